@@ -1,0 +1,60 @@
+// The ScreenWriter: the one way the system puts text on the screen. 80 columns, a cursor whose
+// column may stand at 81 after a character in column 80 (the deferred wrap), a fit rule that moves
+// a text to the next row when it does not fit on the rest of this one, and line ends that scroll
+// the window of all rows but the last. With standard output redirected every character goes to it
+// instead, a line end is CR LF and the column is counted over what was written since the last one.
+#pragma once
+
+#include <string_view>
+
+#include "platform/display.h"
+#include "platform/standard_output.h"
+
+namespace veltrano {
+
+inline constexpr int kScreenColumns = 80;
+
+class ScreenWriter {
+ public:
+  ScreenWriter(Display& display, StandardOutput& output, bool output_redirected);
+
+  // Blanks the window and the bottom row on the display (also when output is redirected) and puts
+  // the cursor in row 1, column 1.
+  void ClearScreen();
+  // Writes a text at the cursor under the fit rule.
+  void WriteText(std::string_view text);
+  // Writes a text at the cursor without the fit rule.
+  void WriteField(std::string_view text);
+  // The cursor goes to column 1 of the next row, scrolling the window on its last row.
+  void EndLine();
+
+  // For the reply editor. Bytes placed as glyphs at the cursor with the deferred wrap, control
+  // bytes included (on redirected output they are not written: the editor writes its finished
+  // reply once with WriteReplyEcho).
+  void PutGlyphs(std::string_view bytes);
+  void PlaceCursor(CursorPosition position);
+  CursorPosition Cursor() const;
+  void SetCursorShape(CursorShape shape);
+  // Writes a whole row of characters on the bottom row, outside the window; the cursor stays.
+  void WriteBottomRow(std::string_view row);
+  // On redirected output: the finished reply as its screen row shows it, written once.
+  void WriteReplyEcho(std::string_view reply);
+
+  // Brings the terminal up to date (before waiting for a key, and at the end of each line).
+  void Flush();
+  // Takes the display's cursor as its own after the direct console output moved it.
+  void SyncCursorFromDisplay();
+
+  bool redirected() const { return redirected_; }
+  // The last row of the scrolling window (24 on a 25-row screen).
+  int WindowBottom() const;
+
+ private:
+  Display& display_;
+  StandardOutput& output_;
+  bool redirected_;
+  CursorPosition cursor_;
+  int written_since_line_end_ = 0;  // the column count of redirected output
+};
+
+}  // namespace veltrano

@@ -1,0 +1,50 @@
+// The errors a run can meet, each a number (internal, never shown) and its text, and the steps
+// of the system at which a failing operation is called.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace veltrano {
+
+enum class ErrorNumber : std::uint8_t {
+  kDeviceTimeout = 24,
+  kDeviceFault = 25,
+  kOutOfPaper = 27,
+  kDeviceIoError = 57,
+  kDiskFull = 61,
+  kInputPastEndOfFile = 62,
+  kBadFileName = 64,
+  kTooManyFiles = 67,
+  kDeviceUnavailable = 68,
+  kPermissionDenied = 70,
+  kDiskNotReady = 71,
+  kDiskMediaError = 72,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+// The error's text, exactly as the report shows it.
+std::string_view ErrorText(ErrorNumber error);
+
+// Where the failing operation was called: shown in the report as SSSS:OOOO. Every step that can
+// fail has its own value, so that a report tells a maintainer where the run stopped.
+struct FailureLocation {
+  std::uint16_t segment;
+  std::uint16_t offset;
+  friend bool operator==(const FailureLocation&, const FailureLocation&) = default;
+};
+
+namespace location {
+inline constexpr FailureLocation kFileNameReply{0x0D6A, 0x0110};       // the file-name question
+inline constexpr FailureLocation kMenuReply{0x0D6A, 0x0128};           // the signalling-type menu
+inline constexpr FailureLocation kCanonicalPath{0x0D6A, 0x01A0};       // CreateLogFile: the name
+inline constexpr FailureLocation kOpenLogFile{0x0D6A, 0x01A8};         // CreateLogFile: open/create
+inline constexpr FailureLocation kHeadingsWrite{0x0D6A, 0x01C0};       // WriteHeadings: a block
+inline constexpr FailureLocation kCaptureRead{0x0D6A, 0x0200};         // the capture loop's port read
+inline constexpr FailureLocation kRecordWrite{0x0D6A, 0x0240};         // WriteChangeRecord: a block
+inline constexpr FailureLocation kCloseLogFile{0x0D6A, 0x0280};        // Close at the end of capture
+inline constexpr FailureLocation kEndRunClose{0x0D6A, 0x02C0};         // EndRun closing the LogFile
+}  // namespace location
+
+}  // namespace veltrano

@@ -1,0 +1,36 @@
+// MonitorRun: the whole course of one run. The dialogue, the LogFile, the headings, and the
+// capture loop that turns every change of the four signalling inputs into a ChangeRecord until a
+// key is pressed or kChangeLimit changes have been recorded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+
+namespace veltrano {
+
+inline constexpr int kChangeLimit = 1000;
+inline constexpr std::uint8_t kPortMask = 0xF0;
+inline constexpr std::uint16_t kPortAddress = 0x379;
+
+// Seconds since local midnight, a single-precision value made from whole hundredths.
+float ReadDayClock(Clock& clock);
+
+// The key test of the capture loop. Empty when no keystroke is waiting; otherwise the oldest
+// keystroke as one or two bytes. Ctrl-Break and the extended-only combinations are discarded.
+// With standard input redirected it reads one byte, waiting for it. The end of a redirected
+// standard input, and a request from outside to end, come back as `ended`.
+struct KeyTestResult {
+  std::string key;
+  bool ended = false;
+};
+KeyTestResult KeyTest(Keyboard& keyboard, bool input_is_console);
+
+// Runs the monitor to its end. Returns normally at the normal and the silent ends; a failure or
+// the break ends through RunEnding, which throws RunEnded.
+void MonitorRun(Machine& machine);
+
+}  // namespace veltrano

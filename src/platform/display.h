@@ -1,0 +1,87 @@
+// The text display: a grid of character cells, each a code page 866 byte shown as its glyph with
+// attribute 0x07, a hardware cursor with two shapes, and the video service's window scroll and
+// clear. Rows and columns count from 1. The ScreenWriter is its only ordinary user; the direct
+// console output (failure report, break text, beep) reaches it as teletype output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veltrano {
+
+inline constexpr std::uint8_t kTextAttribute = 0x07;  // light grey on black
+
+enum class CursorShape : std::uint8_t { kUnderline, kHalfBlock };
+
+struct CursorPosition {
+  int row = 1;
+  int column = 1;
+  friend bool operator==(const CursorPosition&, const CursorPosition&) = default;
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  virtual int Rows() const = 0;
+  virtual int Columns() const = 0;
+  // Places bytes as glyphs from (row, column) onwards on that row; every byte, 0x00 to 0xFF, is
+  // a glyph with no control meaning. The bytes must fit on the row.
+  virtual void PutCells(int row, int column, std::string_view bytes) = 0;
+  // Scrolls rows top to bottom up by one row; the new bottom row is blank.
+  virtual void ScrollUp(int top, int bottom) = 0;
+  // Blanks rows top to bottom.
+  virtual void ClearRows(int top, int bottom) = 0;
+  virtual void SetCursor(CursorPosition position) = 0;
+  virtual CursorPosition Cursor() const = 0;
+  virtual void SetCursorShape(CursorShape shape) = 0;
+  // Teletype output at the cursor, as the console driver writes it: CR to column 1, LF one row
+  // down (scrolling the window at its bottom), BEL beeps, BS one column back; any other byte is
+  // placed as its glyph and the cursor moves on, to the next row after the last column.
+  virtual void WriteTeletype(std::string_view bytes) = 0;
+  // Sends what the display has gathered for the terminal, in one write.
+  virtual void Flush() = 0;
+};
+
+// Test double: display memory in a vector, nothing else.
+class MemoryDisplay : public Display {
+ public:
+  explicit MemoryDisplay(int rows = 25, int columns = 80);
+  int Rows() const override { return rows_; }
+  int Columns() const override { return columns_; }
+  void PutCells(int row, int column, std::string_view bytes) override;
+  void ScrollUp(int top, int bottom) override;
+  void ClearRows(int top, int bottom) override;
+  void SetCursor(CursorPosition position) override { cursor_ = position; }
+  CursorPosition Cursor() const override { return cursor_; }
+  void SetCursorShape(CursorShape shape) override { shape_ = shape; }
+  void WriteTeletype(std::string_view bytes) override;
+  void Flush() override { ++flushes_; }
+
+  // The bytes of a row, all its columns.
+  std::string Row(int row) const;
+  // The bytes of a row without the blanks at its end.
+  std::string RowText(int row) const;
+  std::uint8_t Attribute(int row, int column) const;
+  CursorShape Shape() const { return shape_; }
+  int beeps() const { return beeps_; }
+  int flushes() const { return flushes_; }
+  int scrolls() const { return scrolls_; }
+
+ private:
+  std::size_t Index(int row, int column) const;
+  void TeletypeLineFeed();
+
+  int rows_;
+  int columns_;
+  std::vector<std::uint8_t> cells_;
+  std::vector<std::uint8_t> attributes_;
+  CursorPosition cursor_;
+  CursorShape shape_ = CursorShape::kUnderline;
+  int beeps_ = 0;
+  int flushes_ = 0;
+  int scrolls_ = 0;
+};
+
+}  // namespace veltrano

@@ -1,0 +1,105 @@
+#include <cassert>
+
+#include "platform/display.h"
+
+namespace veltrano {
+
+MemoryDisplay::MemoryDisplay(int rows, int columns)
+    : rows_(rows),
+      columns_(columns),
+      cells_(static_cast<std::size_t>(rows * columns), ' '),
+      attributes_(static_cast<std::size_t>(rows * columns), kTextAttribute) {}
+
+std::size_t MemoryDisplay::Index(int row, int column) const {
+  assert(row >= 1 && row <= rows_ && column >= 1 && column <= columns_);
+  return static_cast<std::size_t>((row - 1) * columns_ + (column - 1));
+}
+
+void MemoryDisplay::PutCells(int row, int column, std::string_view bytes) {
+  assert(column - 1 + static_cast<int>(bytes.size()) <= columns_);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::size_t at = Index(row, column + static_cast<int>(i));
+    cells_[at] = static_cast<std::uint8_t>(bytes[i]);
+    attributes_[at] = kTextAttribute;
+  }
+}
+
+void MemoryDisplay::ScrollUp(int top, int bottom) {
+  ++scrolls_;
+  for (int row = top; row < bottom; ++row) {
+    for (int column = 1; column <= columns_; ++column) {
+      cells_[Index(row, column)] = cells_[Index(row + 1, column)];
+      attributes_[Index(row, column)] = attributes_[Index(row + 1, column)];
+    }
+  }
+  ClearRows(bottom, bottom);
+}
+
+void MemoryDisplay::ClearRows(int top, int bottom) {
+  for (int row = top; row <= bottom; ++row) {
+    for (int column = 1; column <= columns_; ++column) {
+      cells_[Index(row, column)] = ' ';
+      attributes_[Index(row, column)] = kTextAttribute;
+    }
+  }
+}
+
+void MemoryDisplay::TeletypeLineFeed() {
+  if (cursor_.row < rows_ - 1) {
+    ++cursor_.row;
+  } else {
+    ScrollUp(1, rows_ - 1);
+    cursor_.row = rows_ - 1;
+  }
+}
+
+void MemoryDisplay::WriteTeletype(std::string_view bytes) {
+  for (char c : bytes) {
+    switch (c) {
+      case '\r':
+        cursor_.column = 1;
+        break;
+      case '\n':
+        TeletypeLineFeed();
+        break;
+      case '\a':
+        ++beeps_;
+        break;
+      case '\b':
+        if (cursor_.column > 1) --cursor_.column;
+        break;
+      default:
+        if (cursor_.column > columns_) {
+          cursor_.column = 1;
+          TeletypeLineFeed();
+        }
+        PutCells(cursor_.row, cursor_.column, std::string_view(&c, 1));
+        ++cursor_.column;
+        if (cursor_.column > columns_) {
+          cursor_.column = 1;
+          TeletypeLineFeed();
+        }
+        break;
+    }
+  }
+}
+
+std::string MemoryDisplay::Row(int row) const {
+  std::string out;
+  for (int column = 1; column <= columns_; ++column) {
+    out.push_back(static_cast<char>(cells_[Index(row, column)]));
+  }
+  return out;
+}
+
+std::string MemoryDisplay::RowText(int row) const {
+  std::string out = Row(row);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::uint8_t MemoryDisplay::Attribute(int row, int column) const {
+  return attributes_[Index(row, column)];
+}
+
+}  // namespace veltrano
