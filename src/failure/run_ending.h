@@ -13,6 +13,9 @@ namespace veltrano {
 class LogFile;
 class ScreenWriter;
 
+// The name the failure report gives the module that failed: eight characters, fixed at build.
+inline constexpr std::string_view kModuleName = "VELTRANO";
+
 // Thrown at the very end of every ending; carries nothing, the exit code is always 0.
 struct RunEnded {};
 

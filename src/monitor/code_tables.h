@@ -3,6 +3,7 @@
 // backward a-b bit pairs and, where the system gives the pattern a meaning, the state's name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -15,12 +16,23 @@ using LineCode = int;                 // 0 to 15
 inline constexpr int kCodeCount = 16;
 inline constexpr SignallingType kFirstSignallingType = 1;
 inline constexpr SignallingType kLastSignallingType = 3;
+inline constexpr int kSignallingTypeCount = kLastSignallingType - kFirstSignallingType + 1;
+inline constexpr std::size_t kCodeTableLineCount = kSignallingTypeCount * kCodeCount;  // 48
 
 using CodeTable = std::span<const std::string_view, kCodeCount>;
 
+// Whether a menu answer names one of the signalling systems.
+constexpr bool IsSignallingType(int answer) {
+  return answer >= kFirstSignallingType && answer <= kLastSignallingType;
+}
+
 // The title of a SignallingType (1 to 3), leading blanks included.
 std::string_view Title(SignallingType type);
-// The 16 lines of a SignallingType (1 to 3).
+// The 16 lines of a SignallingType (1 to 3), indexed by LineCode.
 CodeTable LoadCodeTable(SignallingType type);
+
+// All 48 stored lines in their one sequence: system 1's 16 in LineCode order, then system 2's,
+// then system 3's.
+std::span<const std::string_view, kCodeTableLineCount> AllCodeTableLines();
 
 }  // namespace veltrano

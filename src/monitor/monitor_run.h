@@ -16,7 +16,8 @@ inline constexpr int kChangeLimit = 1000;
 inline constexpr std::uint8_t kPortMask = 0xF0;
 inline constexpr std::uint16_t kPortAddress = 0x379;
 
-// Seconds since local midnight, a single-precision value made from whole hundredths.
+// Seconds since local midnight, a single-precision value made from whole hundredths: the number
+// of hundredths divided by 100 and rounded to the nearest single.
 float ReadDayClock(Clock& clock);
 
 // The key test of the capture loop. Empty when no keystroke is waiting; otherwise the oldest
@@ -27,7 +28,16 @@ struct KeyTestResult {
   std::string key;
   bool ended = false;
 };
-KeyTestResult KeyTest(Keyboard& keyboard, bool input_is_console);
+
+// The part of KeyTest that takes a keystroke (or, redirected, waits for a byte).
+KeyTestResult TakeKey(Keyboard& keyboard, bool input_is_console);
+
+// The capture loop calls this on every poll, so the usual answer (nothing waiting on the
+// terminal) costs one look at the keyboard's flag and nothing more.
+inline KeyTestResult KeyTest(Keyboard& keyboard, bool input_is_console) {
+  if (input_is_console && !keyboard.KeyWaiting()) return {};
+  return TakeKey(keyboard, input_is_console);
+}
 
 // Runs the monitor to its end. Returns normally at the normal and the silent ends; a failure or
 // the break ends through RunEnding, which throws RunEnded.

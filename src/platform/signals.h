@@ -1,12 +1,16 @@
-// The process signals of a run. (Placeholder: the failure report work completes it.)
+// The process signals of a run. A request from outside to end (SIGTERM, SIGHUP when the terminal
+// goes away, SIGINT) only sets a flag and wakes the keyboard, which then reports kTerminate: the
+// run ends at its silent end, with the LogFile closed and everything it gathered written. A
+// closed standard output (SIGPIPE) is ignored: the write fails with EPIPE and the run goes on. A
+// fatal signal puts the terminal's modes back before the process dies of it.
 #pragma once
 
 namespace veltrano {
 
-// Installs the run's handlers: SIGTERM, SIGHUP and SIGINT ask the run to end as at its silent
-// end; SIGPIPE is ignored; a fatal signal puts the terminal back before the process dies.
+// Installs the run's handlers, keeping the actions they replace. Call after InitAttention() and
+// after the terminal's modes have been saved, so that a crash from then on restores them.
 void InstallSignalHandlers();
-// Puts the handlers back as they were at start.
+// Puts the handlers (and the alternate signal stack) back as they were before the install.
 void RestoreSignalHandlers();
 
 }  // namespace veltrano

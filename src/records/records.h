@@ -12,12 +12,16 @@
 
 namespace veltrano {
 
-// The 8-character TimeOfDayField from a fresh clock reading.
+// The 8-character TimeOfDayField from a fresh clock reading: HH:MM:SS rounded to the nearest
+// second, 24:00:00 in the last half second of the day.
 std::string FormatTimeOfDay(Clock& clock);
-// The IntervalField: 11 characters, or 13 in the "%" overflow form.
+// The IntervalField of an interval between two DayClock readings (so below 86400 s in
+// magnitude): the nearest single, its exact value rounded to five decimals with halves away from
+// zero, right-aligned in 11 characters, or "%" and the whole text when it is longer.
 std::string FormatInterval(double interval);
 
-// The four heading lines, to the screen and then to the LogFile.
+// The four heading lines, heading 3 followed by the title, to the screen and then to the
+// LogFile.
 void WriteHeadings(ScreenWriter& screen, LogFile& log_file, std::string_view title);
 // One change: the screen line, then the file line with its own fresh time of day.
 void WriteChangeRecord(ScreenWriter& screen, LogFile& log_file, Clock& clock, double interval,

@@ -1,0 +1,58 @@
+// A run's ending assembled from test doubles, for the log file tests: standard output is
+// redirected to memory, so a failure report lands in `output` and no key is asked for.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "console/screen_writer.h"
+#include "failure/errors.h"
+#include "failure/run_ending.h"
+#include "platform/clock.h"
+#include "platform/direct_console.h"
+#include "platform/display.h"
+#include "platform/file_system.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/standard_output.h"
+#include "platform/status_port.h"
+
+namespace veltrano {
+
+struct RunDoubles {
+  explicit RunDoubles(FileSystem& files) : files(files) {}
+
+  FileSystem& files;
+  FakeStatusPort port{{0x00}};
+  FakeClock clock;
+  ScriptedKeyboard keyboard;
+  MemoryDisplay display;
+  MemoryOutput output;
+  DirectConsole direct_console{display, output, /*output_is_console=*/false};
+  Machine machine{ConsoleFlags{false, false}, port,   clock, keyboard, display,
+                  output,                      direct_console, files};
+  ScreenWriter screen{display, output, /*output_redirected=*/true};
+  RunEnding ending{machine, screen};
+};
+
+// The report row's text up to the end of its address, as the failure report writes it.
+inline std::string ReportOf(ErrorNumber error, FailureLocation location) {
+  char address[16];
+  std::snprintf(address, sizeof address, "%04X:%04X", location.segment, location.offset);
+  return std::string(ErrorText(error)) + " in module VELTRANO at address " + address;
+}
+
+// Runs a step that must end the run, and checks that it ended with this failure report.
+inline void ExpectFailure(RunDoubles& run, const std::function<void()>& step, ErrorNumber error,
+                          FailureLocation location) {
+  std::size_t before = run.output.bytes().size();
+  EXPECT_THROW(step(), RunEnded);
+  std::string written = run.output.bytes().substr(before);
+  EXPECT_NE(written.find(ReportOf(error, location)), std::string::npos)
+      << "expected the report \"" << ReportOf(error, location) << "\", got \"" << written << "\"";
+}
+
+}  // namespace veltrano
