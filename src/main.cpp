@@ -1,2 +1,58 @@
-// veltrano: the signalling monitor. Placeholder until the Linux machine is assembled.
-int main() { return 0; }
+// veltrano: the signalling monitor. The platform layer assembles the Linux machine from its two
+// settings; a setting that cannot be used refuses the start with one line on standard error,
+// before the screen is touched. Every run of the system itself ends with exit code 0.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "failure/run_ending.h"
+#include "monitor/monitor_run.h"
+#include "platform/linux_machine.h"
+#include "platform/settings.h"
+
+namespace {
+
+constexpr int kRefusedStartExitCode = 2;
+constexpr int kUnexpectedFailureExitCode = 70;
+
+// A standard handle that is closed at start would be reused by the first file opened (the
+// log file could take the place of standard output): each is opened on /dev/null instead.
+void KeepStandardHandlesOpen() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1) continue;
+    int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
+}  // namespace
+
+int main() {
+  KeepStandardHandlesOpen();
+  std::unique_ptr<veltrano::LinuxMachine> linux_machine;
+  try {
+    linux_machine =
+        std::make_unique<veltrano::LinuxMachine>(veltrano::ReadPlatformSettings());
+  } catch (const veltrano::SettingsError& error) {
+    std::fprintf(stderr, "veltrano: %s\n", error.what());
+    return kRefusedStartExitCode;
+  }
+
+  try {
+    veltrano::MonitorRun(linux_machine->machine());
+  } catch (const veltrano::RunEnded&) {
+  } catch (const std::exception& error) {
+    // Not an ending of the system: the terminal is put back before the message.
+    linux_machine.reset();
+    std::fprintf(stderr, "veltrano: %s\n", error.what());
+    return kUnexpectedFailureExitCode;
+  }
+  linux_machine.reset();
+  return 0;
+}

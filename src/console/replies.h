@@ -13,13 +13,21 @@
 
 namespace veltrano {
 
+inline constexpr std::string_view kQuestionMark = "? ";
+inline constexpr std::string_view kRedoFromStart = "Redo from start";
+
 struct ReplyContext {
   Machine& machine;
   ScreenWriter& screen;
   RunEnding& ending;
+  // Whether the function-key line (Ctrl-T) shows on the bottom row: off when the run starts, and
+  // kept from one reply to the next.
+  bool function_key_line = false;
 };
 
+// The file-name question: the reply as a text, which may be empty.
 std::string AskText(ReplyContext& context, std::string_view question);
+// The signalling-type menu's question: the reply as a 16-bit signed whole number.
 std::int16_t AskInteger(ReplyContext& context, std::string_view question);
 
 }  // namespace veltrano

@@ -110,11 +110,11 @@ bool LogFile::WriteBlock(ErrorNumber& failure) {
     failure = ErrorForOsError(written.error, FileStep::kWrite);
     return false;
   }
-  // Taken in part: the disk is full (or a device took what it could). The file is closed at
-  // once with what the disk took.
-  ErrorNumber cause =
-      written.error == 0 ? ErrorNumber::kDiskFull : ErrorForOsError(written.error, FileStep::kWrite);
-  failure = cause == ErrorNumber::kDeviceIoError ? cause : ErrorNumber::kDiskFull;
+  // Taken in part: the file is closed at once with what the disk took. That is a full disk,
+  // unless a device error stopped the block part-way (a device that takes a block only in part).
+  bool device_error = written.error != 0 && ErrorForOsError(written.error, FileStep::kWrite) ==
+                                                ErrorNumber::kDeviceIoError;
+  failure = device_error ? ErrorNumber::kDeviceIoError : ErrorNumber::kDiskFull;
   ErrorNumber ignored{};
   Finish(ignored);
   return false;

@@ -218,8 +218,7 @@ int LinuxFileSystem::Cut(FileHandle handle) {
 WriteResult LinuxFileSystem::Write(FileHandle handle, std::string_view bytes) {
   WriteResult result;
   while (result.taken < bytes.size()) {
-    ssize_t written =
-        ::write(handle, bytes.data() + result.taken, bytes.size() - result.taken);
+    ssize_t written = ::write(handle, bytes.data() + result.taken, bytes.size() - result.taken);
     if (written < 0) {
       if (errno == EINTR) continue;
       result.error = errno;

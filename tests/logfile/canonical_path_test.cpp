@@ -31,7 +31,7 @@ std::vector<Case> Cases() {
       {LogPath("run.1"), kInvalid},      // a second "."
       {LogPath("run1."), kInvalid},
       {LogPath("aZz09"), "C:\\DECODE\\AZZ09.TXT"},
-      {LogPath("r n1"), "C:\\DECODE\\R N1.TXT"},        // a blank is an ordinary character
+      {LogPath("r n1"), "C:\\DECODE\\R N1.TXT"},          // a blank is an ordinary character
       {LogPath("!#$%&'()"), "C:\\DECODE\\!#$%&'().TXT"},  // so is every other allowed byte
       {LogPath("-@^_`{}~"), "C:\\DECODE\\-@^_`{}~.TXT"},
       {LogPath("\x7F\xFF"), "C:\\DECODE\\\x7F\xFF.TXT"},
@@ -81,7 +81,8 @@ std::vector<Case> Cases() {
   // Each invalid byte, in the middle of a name that is otherwise valid.
   std::string invalid_bytes = "\"+,:;<=>[]|*?";
   for (int byte = 0x00; byte < 0x20; ++byte) invalid_bytes.push_back(static_cast<char>(byte));
-  for (char byte : invalid_bytes) cases.push_back({LogPath(std::string("ru") + byte + "n1"), kInvalid});
+  for (char byte : invalid_bytes)
+    cases.push_back({LogPath(std::string("ru") + byte + "n1"), kInvalid});
   return cases;
 }
 

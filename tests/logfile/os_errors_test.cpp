@@ -79,8 +79,8 @@ constexpr Case kCases[] = {
 
 TEST(OsErrorsTest, TableOfCodes) {
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << "errno " << c.os_error << " at step "
-                                    << static_cast<int>(c.step));
+    SCOPED_TRACE(testing::Message()
+                 << "errno " << c.os_error << " at step " << static_cast<int>(c.step));
     EXPECT_EQ(ErrorForOsError(c.os_error, c.step), c.expected);
   }
 }

@@ -32,8 +32,8 @@ struct RunDoubles {
   MemoryDisplay display;
   MemoryOutput output;
   DirectConsole direct_console{display, output, /*output_is_console=*/false};
-  Machine machine{ConsoleFlags{false, false}, port,   clock, keyboard, display,
-                  output,                      direct_console, files};
+  Machine machine{
+      ConsoleFlags{false, false}, port, clock, keyboard, display, output, direct_console, files};
   ScreenWriter screen{display, output, /*output_redirected=*/true};
   RunEnding ending{machine, screen};
 };

@@ -1,0 +1,126 @@
+#include "platform/parport_port.h"
+
+#include <ieee1284.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/line_sources.h"
+#include "platform/settings.h"
+
+namespace veltrano {
+namespace {
+
+constexpr std::string_view kFirstPortName = "the first parallel port";
+constexpr std::string_view kNoPortAdvice =
+    "load the parallel-port drivers (sudo modprobe -a parport_pc ppdev), or set VELTRANO_PORT to "
+    "demo, replay:FILE or play:FILE";
+constexpr std::string_view kMissingAdvice = "name an existing /dev/parportN";
+constexpr std::string_view kDeniedAdvice =
+    "join the lp group (sudo usermod -aG lp $USER) and log in again";
+constexpr std::string_view kBusyAdvice = "another program holds the port; end that program first";
+constexpr std::string_view kInitAdvice =
+    "another driver may hold the port (the printer driver lp: sudo rmmod lp)";
+
+[[noreturn]] void Refuse(std::string_view device, std::string_view setting_value,
+                         std::string_view reason, std::string_view advice) {
+  throw SettingsError(DeviceOpenMessage(device, setting_value, reason, advice));
+}
+
+// A failed libieee1284 call, sorted into what the operator can do about it.
+[[noreturn]] void RefuseResult(std::string_view device, std::string_view setting_value,
+                               int result, int error) {
+  if (result == E1284_SYS) {
+    std::string_view reason = std::strerror(error);
+    switch (error) {
+      case EACCES:
+      case EPERM:
+        Refuse(device, setting_value, reason, kDeniedAdvice);
+      case EBUSY:
+        Refuse(device, setting_value, reason, kBusyAdvice);
+      case ENOENT:
+      case ENODEV:
+      case ENXIO:
+        Refuse(device, setting_value, reason, kMissingAdvice);
+      default:
+        Refuse(device, setting_value, reason, {});
+    }
+  }
+  if (result == E1284_INIT) {
+    Refuse(device, setting_value, "the port could not be initialised", kInitAdvice);
+  }
+  Refuse(device, setting_value, "libieee1284 error " + std::to_string(result), {});
+}
+
+std::string DeviceOf(const parport* port) {
+  if (port->filename != nullptr) return port->filename;
+  return port->name != nullptr ? port->name : std::string(kFirstPortName);
+}
+
+bool Names(const parport* port, std::string_view device) {
+  return (port->filename != nullptr && device == port->filename) ||
+         (port->name != nullptr && device == port->name);
+}
+
+}  // namespace
+
+std::uint8_t StatusRegisterFromIeee1284(int status) {
+  return static_cast<std::uint8_t>((status ^ S1284_INVERTED) & 0xFF);
+}
+
+std::unique_ptr<ParportStatusPort> ParportStatusPort::Open(const std::string& device,
+                                                           std::string_view setting_value) {
+  std::string shown = device.empty() ? std::string(kFirstPortName) : device;
+  parport_list list{};
+  int result = ieee1284_find_ports(&list, 0);
+  if (result != E1284_OK) RefuseResult(shown, setting_value, result, errno);
+
+  parport* chosen = nullptr;
+  for (int i = 0; i < list.portc && chosen == nullptr; ++i) {
+    if (device.empty() || Names(list.portv[i], device)) chosen = list.portv[i];
+  }
+  if (chosen == nullptr) {
+    ieee1284_free_ports(&list);
+    if (device.empty()) Refuse(shown, setting_value, "no parallel port found", kNoPortAdvice);
+    struct stat info {};
+    if (::stat(device.c_str(), &info) != 0) {
+      Refuse(shown, setting_value, std::strerror(errno), kMissingAdvice);
+    }
+    Refuse(shown, setting_value, "not a parallel port that the system knows", kMissingAdvice);
+  }
+
+  shown = DeviceOf(chosen);
+  int capabilities = 0;
+  result = ieee1284_open(chosen, F1284_EXCL, &capabilities);
+  int error = errno;
+  ieee1284_free_ports(&list);  // an opened port stays valid
+  if (result != E1284_OK) RefuseResult(shown, setting_value, result, error);
+  if ((capabilities & CAP1284_RAW) == 0) {
+    ieee1284_close(chosen);
+    Refuse(shown, setting_value, "the port gives no access to its status lines", {});
+  }
+  result = ieee1284_claim(chosen);
+  if (result != E1284_OK) {
+    error = errno;
+    ieee1284_close(chosen);
+    RefuseResult(shown, setting_value, result, error);
+  }
+  return std::unique_ptr<ParportStatusPort>(new ParportStatusPort(chosen, shown));
+}
+
+ParportStatusPort::~ParportStatusPort() {
+  ieee1284_release(port_);
+  ieee1284_close(port_);
+}
+
+std::uint8_t ParportStatusPort::ReadStatusPort() {
+  int status = ieee1284_read_status(port_);
+  if (status < 0) {
+    throw DeviceLost("parallel port " + device_ + " can no longer be read (libieee1284 error " +
+                     std::to_string(status) + ")");
+  }
+  return StatusRegisterFromIeee1284(status);
+}
+
+}  // namespace veltrano

@@ -1,0 +1,521 @@
+// The end-to-end harness: the program in a pseudo-terminal, its screen through libvterm.
+#include "e2e/harness.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace veltrano::e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+void AppendUtf8(std::uint32_t c, std::string& out) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// Answers the program's terminal queries (cursor position reports and the like) as a terminal
+// would.
+void AnswerTerminal(const char* bytes, size_t size, void* user) {
+  int fd = *static_cast<int*>(user);
+  while (size > 0) {
+    ssize_t n = write(fd, bytes, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, 100);
+        continue;
+      }
+      return;
+    }
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+int OpenOrFail(const fs::path& path, int flags) {
+  int fd = open(path.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0) Fail("open " + path.string());
+  return fd;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Scratch drive
+
+TempDrive::TempDrive(bool with_decode) {
+  std::string pattern = (fs::temp_directory_path() / "veltrano-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp");
+  base_ = pattern;
+  fs::create_directory(drive_c());
+  fs::create_directory(work_dir());
+  if (with_decode) fs::create_directory(decode());
+}
+
+TempDrive::~TempDrive() {
+  std::error_code ignored;
+  fs::remove_all(base_, ignored);
+}
+
+fs::path TempDrive::WriteAside(std::string_view name, std::string_view bytes) const {
+  fs::path path = base_ / name;
+  WriteBytes(path, bytes);
+  return path;
+}
+
+std::string TempDrive::ReplayTrace(std::string_view trace) const {
+  return "replay:" + WriteAside("trace.txt", trace).string();
+}
+
+std::vector<std::string> TempDrive::DriveContents() const {
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(drive_c())) {
+    entries.push_back(fs::relative(entry.path(), drive_c()).string());
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+std::optional<std::string> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteBytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) Fail("write " + path.string());
+}
+
+std::string Cp866(std::string_view utf8) {
+  iconv_t converter = iconv_open("CP866", "UTF-8");
+  if (converter == reinterpret_cast<iconv_t>(-1)) Fail("iconv_open CP866");
+  std::string in(utf8);
+  std::string out(in.size() + 1, '\0');
+  char* in_at = in.data();
+  size_t in_left = in.size();
+  char* out_at = out.data();
+  size_t out_left = out.size();
+  size_t done = iconv(converter, &in_at, &in_left, &out_at, &out_left);
+  iconv_close(converter);
+  if (done == static_cast<size_t>(-1)) Fail("iconv of a text without a CP866 form");
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+RunOptions OptionsFor(const TempDrive& drive, std::string port) {
+  RunOptions options;
+  options.environment = {{"VELTRANO_DRIVE_C", drive.drive_c().string()},
+                         {"VELTRANO_PORT", std::move(port)},
+                         {"TERM", "xterm"},
+                         {"LANG", "C.UTF-8"}};
+  options.work_dir = drive.work_dir();
+  return options;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The program in its pseudo-terminal
+
+Program::Program(const RunOptions& options) {
+  winsize size{};
+  size.ws_row = kRows;
+  size.ws_col = kColumns;
+  if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) Fail("openpty");
+  if (ioctl(slave_, TIOCSWINSZ, &size) != 0) Fail("TIOCSWINSZ");
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  if (tcgetattr(slave_, &termios_before_) != 0) Fail("tcgetattr");
+
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> environment;
+  for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string binary = VELTRANO_BINARY;
+  char* argv[] = {binary.data(), nullptr};
+  std::string work_dir = options.work_dir.empty() ? std::string("/") : options.work_dir.string();
+
+  int child_stdin = -1;
+  int child_stdout = -1;
+  int child_stderr = -1;
+  if (options.stdin_file) child_stdin = OpenOrFail(*options.stdin_file, O_RDONLY);
+  if (options.stdin_pipe) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) Fail("pipe");
+    child_stdin = ends[0];
+    stdin_pipe_ = ends[1];
+  }
+  if (options.stdout_file) {
+    child_stdout = OpenOrFail(*options.stdout_file, O_WRONLY | O_CREAT | O_TRUNC);
+  }
+  if (options.stdout_closed_pipe) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) Fail("pipe");
+    close(ends[0]);
+    child_stdout = ends[1];
+  }
+  if (options.stderr_file) {
+    child_stderr = OpenOrFail(*options.stderr_file, O_WRONLY | O_CREAT | O_TRUNC);
+  }
+
+  pid_ = fork();
+  if (pid_ < 0) Fail("fork");
+  if (pid_ == 0) {
+    setsid();
+    ioctl(slave_, TIOCSCTTY, 0);
+    dup2(slave_, 0);
+    dup2(slave_, 1);
+    dup2(slave_, 2);
+    if (child_stdin >= 0) dup2(child_stdin, 0);
+    if (child_stdout >= 0) dup2(child_stdout, 1);
+    if (child_stderr >= 0) dup2(child_stderr, 2);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) signal(sig, SIG_DFL);
+    if (chdir(work_dir.c_str()) != 0) _exit(126);
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  for (int fd : {child_stdin, child_stdout, child_stderr}) {
+    if (fd >= 0) close(fd);
+  }
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  if (stdin_pipe_ >= 0) signal(SIGPIPE, SIG_IGN);
+
+  vterm_ = vterm_new(kRows, kColumns);
+  vterm_set_utf8(vterm_, 1);
+  vterm_output_set_callback(vterm_, AnswerTerminal, &master_);
+  screen_ = vterm_obtain_screen(vterm_);
+  // The program must never switch to the alternate screen; modelling it makes a switch visible
+  // (the normal screen would be empty afterwards).
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+}
+
+Program::~Program() {
+  if (pid_ > 0 && !status_) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  if (vterm_ != nullptr) vterm_free(vterm_);
+  for (int fd : {master_, slave_, stdin_pipe_}) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+void Program::Feed(const char* bytes, std::size_t size) { vterm_input_write(vterm_, bytes, size); }
+
+void Program::Pump(std::chrono::milliseconds duration) {
+  auto deadline = std::chrono::steady_clock::now() + duration;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n > 0) {
+      Feed(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    pollfd p{master_, POLLIN, 0};
+    poll(&p, 1, static_cast<int>(std::min<long>(left.count(), 20)));
+  }
+}
+
+bool Program::ReapNoWait() {
+  if (status_) return true;
+  int status = 0;
+  pid_t done = waitpid(pid_, &status, WNOHANG);
+  if (done == pid_) status_ = status;
+  return status_.has_value();
+}
+
+bool Program::WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    Pump(0ms);
+    if (condition()) return true;
+    if (ReapNoWait()) {
+      // Nothing more will come: what is still in the terminal is read once more.
+      Pump(50ms);
+      return condition();
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    Pump(10ms);
+  }
+}
+
+bool Program::WaitForRow(int n, std::string_view text, std::chrono::milliseconds timeout) {
+  return WaitFor([&] { return Row(n) == text; }, timeout);
+}
+
+bool Program::WaitForText(std::string_view text, std::chrono::milliseconds timeout) {
+  return WaitFor(
+      [&] {
+        for (int row = 1; row <= kRows; ++row) {
+          if (RowUntrimmed(row).find(text) != std::string::npos) return true;
+        }
+        return false;
+      },
+      timeout);
+}
+
+bool Program::WaitForRawMode(std::chrono::milliseconds timeout) {
+  return WaitFor(
+      [&] {
+        termios now = TermiosNow();
+        return (now.c_lflag & (ICANON | ECHO)) == 0;
+      },
+      timeout);
+}
+
+void Program::Type(std::string_view bytes) {
+  int fd = stdin_pipe_ >= 0 ? stdin_pipe_ : master_;
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        Pump(10ms);
+        continue;
+      }
+      return;  // the program is gone or has closed its input
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  Pump(0ms);
+}
+
+void Program::CloseInput() {
+  if (stdin_pipe_ >= 0) close(stdin_pipe_);
+  stdin_pipe_ = -1;
+}
+
+void Program::Signal(int signal_number) {
+  if (pid_ > 0 && !status_) kill(pid_, signal_number);
+}
+
+int Program::WaitExit(std::chrono::milliseconds timeout) {
+  if (!WaitFor([&] { return ReapNoWait(); }, timeout)) return -1;
+  Pump(50ms);
+  if (WIFEXITED(*status_)) return WEXITSTATUS(*status_);
+  if (WIFSIGNALED(*status_)) return 128 + WTERMSIG(*status_);
+  return -1;
+}
+
+bool Program::HasExited() {
+  Pump(0ms);
+  return ReapNoWait();
+}
+
+termios Program::TermiosNow() const {
+  termios now{};
+  tcgetattr(slave_, &now);
+  return now;
+}
+
+std::string Program::RowUntrimmed(int n) const {
+  std::string row;
+  for (int column = 0; column < kColumns; ++column) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{n - 1, column}, &cell);
+    if (cell.chars[0] == 0) {
+      row.push_back(' ');
+      continue;
+    }
+    if (cell.chars[0] == static_cast<std::uint32_t>(-1)) continue;  // right half of a wide one
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+      AppendUtf8(cell.chars[i], row);
+    }
+  }
+  return row;
+}
+
+std::string Program::Row(int n) const {
+  std::string row = RowUntrimmed(n);
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
+std::string Program::Screen() const {
+  std::string screen;
+  char number[8];
+  for (int row = 1; row <= kRows; ++row) {
+    std::snprintf(number, sizeof number, "%2d|", row);
+    screen += number + Row(row) + "\n";
+  }
+  Position cursor = Cursor();
+  screen += "cursor " + std::to_string(cursor.row) + "," + std::to_string(cursor.column) + "\n";
+  return screen;
+}
+
+Position Program::Cursor() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return {pos.row + 1, pos.col + 1};
+}
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+std::string DescribeModes(const termios& modes) {
+  char text[160];
+  std::snprintf(text, sizeof text, "iflag=%#x oflag=%#x cflag=%#x lflag=%#x VMIN=%d VTIME=%d",
+                modes.c_iflag, modes.c_oflag, modes.c_cflag, modes.c_lflag, modes.c_cc[VMIN],
+                modes.c_cc[VTIME]);
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts and traces
+
+namespace text {
+
+std::string_view Title(int system) {
+  switch (system) {
+    case 1:
+      return "R2_DIGITAL_INTNAT / PABX";
+    case 2:
+      return " CL, OCL (2bit)";
+    case 3:
+      return "   TCL (2bit)";
+  }
+  throw std::invalid_argument("no such system");
+}
+
+std::vector<std::string> Headings(int system) {
+  return {std::string(kHeading1), std::string(kHeading2),
+          std::string(kHeading3) + std::string(Title(system)), ""};
+}
+
+}  // namespace text
+
+std::string LogBytes(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += Cp866(line) + "\r\n";
+  return bytes;
+}
+
+std::string Clock(int second_of_day) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", second_of_day / 3600,
+                second_of_day / 60 % 60, second_of_day % 60);
+  return text;
+}
+
+std::string AlternatingTrace(int changes, int start_second, std::string_view first,
+                             std::string_view second) {
+  std::string trace = "# alternating status bytes, one a second\n";
+  for (int i = 0; i < changes; ++i) {
+    trace += Clock(start_second + i) + ".00 " + std::string(i % 2 == 0 ? first : second) + "\n";
+  }
+  return trace;
+}
+
+std::vector<std::string> AlternatingRecords(int count, int start_second, std::string_view first,
+                                            std::string_view second) {
+  std::vector<std::string> records;
+  for (int i = 0; i < count; ++i) {
+    records.push_back(Clock(start_second + i) + (i == 0 ? "    0.00000" : "    1.00000") +
+                      std::string(i % 2 == 0 ? first : second));
+  }
+  return records;
+}
+
+bool IsReportRow(std::string_view row, std::string_view error_text) {
+  std::string head = std::string(error_text) + " in module VELTRANO at address ";
+  if (row.substr(0, head.size()) != head) return false;
+  static const std::regex kAddress("[0-9A-F]{4}:[0-9A-F]{4}");
+  return std::regex_match(std::string(row.substr(head.size())), kAddress);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The fixture
+
+void RunTest::TearDown() {
+  if (HasFailure() && program_) {
+    std::printf("The screen at the end of the case:\n%s", program_->Screen().c_str());
+  }
+}
+
+void RunTest::Start(std::string_view trace, const std::function<void(RunOptions&)>& adjust) {
+  RunOptions options = OptionsFor(drive_, drive_.ReplayTrace(trace));
+  if (adjust) adjust(options);
+  program_ = std::make_unique<Program>(options);
+  if (options.stdin_file || options.stdin_pipe) return;
+  if (!options.stdout_file && !options.stdout_closed_pipe) {
+    ASSERT_TRUE(program_->WaitForRow(1, std::string(text::kFileNameQuestion) + "?"))
+        << "the file-name question never came";
+  }
+  ASSERT_TRUE(program_->WaitForRawMode()) << "the terminal was never put in raw mode";
+}
+
+std::optional<std::string> RunTest::Log(std::string_view name) const {
+  return ReadBytes(drive_.decode() / name);
+}
+
+std::vector<std::string> RunTest::DialogueRows(std::string_view name, std::string_view system) {
+  return {std::string(text::kFileNameQuestion) + "? " + std::string(name),
+          "",
+          std::string(text::kMenu1),
+          std::string(text::kMenu2),
+          std::string(text::kMenu3) + "? " + std::string(system),
+          "",
+          std::string(text::kAnyKeyNotice)};
+}
+
+void RunTest::ExpectRows(int first, const std::vector<std::string>& rows) const {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    int row = first + static_cast<int>(i);
+    EXPECT_EQ(program_->Row(row), rows[i]) << "row " << row;
+  }
+}
+
+}  // namespace veltrano::e2e

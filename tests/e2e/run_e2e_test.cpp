@@ -1,0 +1,152 @@
+// Whole runs of the monitor: the dialogue, the headings, the records, the endings of a run, and
+// the platform settings that refuse a start.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace veltrano::e2e {
+namespace {
+
+using RunE2eTest = RunTest;
+
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The inputs stand at LineCode 2 from 10:15:30.00; the second turn begins with the clock still
+// at 10:15:30.00 and sees LineCode 10 at 10:15:33.50; then a key.
+TEST_F(RunE2eTest, WholeRunShowsEveryRowAndWritesEveryByte) {
+  Start("10:15:30.00 20\n10:15:33.50 A0\n");
+  program().Type("run1\r1\r");
+  const std::string first = "10:15:30    0.00000" + std::string(text::kSys1Code2);
+  const std::string second = "10:15:34    3.50000" + std::string(text::kSys1Code10);
+  ASSERT_TRUE(program().WaitForRow(13, second));
+  program().Type("x");
+  ASSERT_EQ(program().WaitExit(), 0);
+
+  std::vector<std::string> rows = DialogueRows("run1", "1");
+  rows = Concat(rows, text::Headings(1));
+  rows = Concat(rows, {first, second, std::string(text::kClosingLine)});
+  ExpectRows(1, rows);
+  for (int row = 15; row <= kRows; ++row) EXPECT_EQ(program().Row(row), "") << "row " << row;
+  EXPECT_EQ(program().Cursor(), (Position{15, 1}));
+  EXPECT_EQ(Log(), LogBytes(Concat(text::Headings(1), {first, second})));
+  EXPECT_TRUE(SameModes(program().termios_before(), program().TermiosNow()))
+      << "before: " << DescribeModes(program().termios_before())
+      << "\nafter:  " << DescribeModes(program().TermiosNow());
+}
+
+TEST_F(RunE2eTest, KeyTypedAheadEndsTheRunAtTheFirstPoll) {
+  Start("10:00:00.00 20\n");
+  program().Type("run1\r1\rx");
+  ASSERT_EQ(program().WaitExit(), 0);
+  ExpectRows(8, Concat(text::Headings(1), {std::string(text::kClosingLine), ""}));
+  EXPECT_EQ(Log(), LogBytes(text::Headings(1)));
+}
+
+TEST_F(RunE2eTest, ThousandthRecordEndsTheRunByItself) {
+  // One event more than the limit: a run that went on would record it and then wait for a key.
+  const int kStart = 3600;
+  Start(AlternatingTrace(1001, kStart, "20", "A0"));
+  program().Type("run1\r1\r");
+  ASSERT_EQ(program().WaitExit(60s), 0) << "the run did not end by itself";
+  std::vector<std::string> records =
+      AlternatingRecords(1000, kStart, text::kSys1Code2, text::kSys1Code10);
+  EXPECT_EQ(program().Row(22), records.back());
+  EXPECT_EQ(program().Row(23), text::kClosingLine);
+  EXPECT_EQ(program().Row(24), "");
+  EXPECT_EQ(program().Cursor(), (Position{24, 1}));
+  EXPECT_EQ(Log(), LogBytes(Concat(text::Headings(1), records)));
+}
+
+// The inputs stand at LineCode 0 (the value the run starts from) until 10:00:02.00.
+TEST_F(RunE2eTest, InputsStandingAtLineCodeZeroGiveNoRecordUntilTheirFirstChange) {
+  Start("10:00:00.00 00\n10:00:02.00 20\n");
+  program().Type("run1\r1\r");
+  const std::string record = "10:00:02    2.00000" + std::string(text::kSys1Code2);
+  ASSERT_TRUE(program().WaitForRow(12, record));
+  program().Type("x");
+  ASSERT_EQ(program().WaitExit(), 0);
+  EXPECT_EQ(program().Row(13), text::kClosingLine);
+  EXPECT_EQ(Log(), LogBytes(Concat(text::Headings(1), {record})));
+}
+
+struct RedirectedInputCase {
+  const char* name;
+  const char* input;
+  bool closing_line;  // one more byte after the second reply is a key
+};
+
+class RedirectedInputTest : public RunTest,
+                            public testing::WithParamInterface<RedirectedInputCase> {};
+
+TEST_P(RedirectedInputTest, EndOfInputEndsTheRunAtTheFirstPoll) {
+  const RedirectedInputCase& c = GetParam();
+  const auto input = drive_.WriteAside("input.txt", c.input);
+  Start("10:00:00.00 20\n", [&](RunOptions& options) { options.stdin_file = input; });
+  ASSERT_EQ(program().WaitExit(), 0);
+  ExpectRows(1, Concat(DialogueRows("run1", "1"), text::Headings(1)));
+  EXPECT_EQ(program().Row(12), c.closing_line ? text::kClosingLine : "");
+  EXPECT_EQ(Log(), LogBytes(text::Headings(1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, RedirectedInputTest,
+                         testing::Values(RedirectedInputCase{"EndsAfterSecondReply", "run1\r1\r",
+                                                             false},
+                                         RedirectedInputCase{"LineFeedAfterSecondReply",
+                                                             "run1\r\n1\r\n", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A setting the machine cannot work with refuses the start: one line on standard error that
+// names it, a non-zero status, and the screen untouched.
+struct SettingCase {
+  const char* name;
+  const char* port;   // "@good" and "@bad" stand for replays of a good trace and a malformed one
+  const char* drive;  // "" is the scratch drive
+  const char* named;  // what the message must name ("@bad" is the malformed trace's path)
+};
+
+class PlatformSettingTest : public RunTest, public testing::WithParamInterface<SettingCase> {};
+
+TEST_P(PlatformSettingTest, BadSettingRefusesTheStartWithOneLine) {
+  const SettingCase& c = GetParam();
+  const auto good = drive_.WriteAside("good-trace.txt", "10:00:00.00 20\n");
+  const auto bad = drive_.WriteAside("bad-trace.txt", "10:00:00.00 20\nten o'clock A0\n");
+  const auto errors = drive_.base() / "stderr.txt";
+  auto resolve = [&](const std::string& value) {
+    if (value == "@good") return good.string();
+    if (value == "@bad") return bad.string();
+    return value;
+  };
+  std::string port = c.port;
+  if (port.starts_with('@')) port = "replay:" + resolve(port);
+  RunOptions options = OptionsFor(drive_, port);
+  if (*c.drive != '\0') options.environment["VELTRANO_DRIVE_C"] = c.drive;
+  options.stderr_file = errors;
+  program_ = std::make_unique<Program>(options);
+  const int status = program().WaitExit();
+  EXPECT_NE(status, 0);
+  EXPECT_NE(status, -1) << "the program did not end";
+  const std::string message = ReadBytes(errors).value_or("");
+  EXPECT_NE(message.find(resolve(c.named)), std::string::npos) << message;
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+  for (int row = 1; row <= kRows; ++row) EXPECT_EQ(program().Row(row), "") << "row " << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, PlatformSettingTest,
+    testing::Values(SettingCase{"UnknownPort", "bogus", "", "bogus"},
+                    SettingCase{"MissingTrace", "replay:/nonexistent/trace.txt", "",
+                                "/nonexistent/trace.txt"},
+                    SettingCase{"MalformedTrace", "@bad", "", "@bad"},
+                    SettingCase{"MissingDrive", "@good", "/nonexistent/drive-c",
+                                "/nonexistent/drive-c"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace veltrano::e2e

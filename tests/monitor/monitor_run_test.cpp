@@ -1,0 +1,249 @@
+// Whole runs of the monitor on the platform test doubles: the dialogue, the log file, the
+// capture loop and its endings.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "failure/run_ending.h"
+#include "monitor/code_tables.h"
+#include "monitor/monitor_run.h"
+#include "monitor/texts.h"
+#include "platform/clock.h"
+#include "platform/direct_console.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/memory_file_system.h"
+#include "platform/standard_output.h"
+#include "platform/status_port.h"
+#include "records/headings.h"
+
+namespace veltrano {
+namespace {
+
+struct LineEvent {
+  TimeOfDay at;
+  std::uint8_t status;
+};
+
+// The signalling inputs and the clock in virtual time, one event after the other: a read gives the
+// current event's byte, but a read that would give the same byte as the read before it first
+// moves on to the next event, whose time the clock then shows. After the last event both stand
+// still; the first read that finds them standing still calls `when_still` (once).
+class VirtualLine : public StatusPort, public Clock {
+ public:
+  explicit VirtualLine(std::vector<LineEvent> events) : events_(std::move(events)) {}
+  std::uint8_t ReadStatusPort() override {
+    ++reads_;
+    if (read_before_ && events_[current_].status == last_) {
+      if (current_ + 1 < events_.size()) {
+        ++current_;
+      } else if (when_still && !still_called_) {
+        still_called_ = true;
+        when_still();
+      }
+    }
+    read_before_ = true;
+    last_ = events_[current_].status;
+    return last_;
+  }
+  TimeOfDay ReadTimeOfDay() override { return events_[current_].at; }
+  int reads() const { return reads_; }
+
+  std::function<void()> when_still;
+
+ private:
+  std::vector<LineEvent> events_;
+  std::size_t current_ = 0;
+  bool read_before_ = false;
+  std::uint8_t last_ = 0;
+  bool still_called_ = false;
+  int reads_ = 0;
+};
+
+// Each byte of a text as one keystroke, as the terminal or a redirected input gives them.
+std::vector<Keystroke> Typed(std::string_view text) {
+  std::vector<Keystroke> keys;
+  for (char c : text) keys.push_back(CharacterKey(static_cast<std::uint8_t>(c)));
+  return keys;
+}
+
+constexpr char kRunPath[] = "C:\\DECODE\\RUN1.TXT";
+
+std::string HeadingLines(SignallingType type) {
+  return std::string(kHeading1) + "\r\n" + std::string(kHeading2) + "\r\n" +
+         std::string(kHeading3) + std::string(Title(type)) + "\r\n\r\n";
+}
+
+struct RunFixture : ::testing::Test {
+  VirtualLine line{{{{10, 15, 30, 0}, 0x20}, {{10, 15, 33, 50}, 0xA0}}};
+  ScriptedKeyboard keyboard;
+  MemoryDisplay display;
+  MemoryOutput output;
+  ConsoleFlags flags{true, true};
+  MemoryFileSystem files;
+
+  void SetUp() override {
+    files.AddFolder("C:\\DECODE");
+    keyboard.set_end_when_empty(false);
+  }
+  void Type(std::string_view text) {
+    for (const Keystroke& key : Typed(text)) keyboard.Type(key);
+  }
+  // A key press as soon as the inputs stand still.
+  void KeyWhenStill() {
+    line.when_still = [this] { keyboard.Type(CharacterKey(' ')); };
+  }
+  void Run() { Run(line); }
+  void Run(StatusPort& port) {
+    DirectConsole direct_console(display, output, flags.output_is_console);
+    Machine machine{flags, port, line, keyboard, display, output, direct_console, files};
+    MonitorRun(machine);
+  }
+  std::string LogContents() const { return files.Contents(kRunPath); }
+};
+
+using MonitorRunTest = RunFixture;
+
+TEST_F(MonitorRunTest, WholeRunLeavesTheRecordsOnScreenAndInTheFile) {
+  Type("run1\r1\r");
+  KeyWhenStill();
+  Run();
+
+  const std::string record1 = "10:15:30    0.00000" + std::string(LoadCodeTable(1)[2]);
+  const std::string record2 = "10:15:34    3.50000" + std::string(LoadCodeTable(1)[10]);
+  EXPECT_EQ(LogContents(), HeadingLines(1) + record1 + "\r\n" + record2 + "\r\n");
+
+  const std::string rows[] = {
+      std::string(kFileNameQuestion) + "? run1",
+      "",
+      std::string(kMenuLine1),
+      std::string(kMenuLine2),
+      std::string(kMenuQuestion) + "? 1",
+      "",
+      std::string(kAnyKeyEndsNotice),
+      std::string(kHeading1),
+      std::string(kHeading2),
+      std::string(kHeading3) + std::string(Title(1)),
+      "",
+      record1,
+      record2,
+      std::string(kClosingLine),
+      "",
+  };
+  for (int row = 1; row <= 15; ++row) {
+    // MemoryDisplay::RowText drops the blanks at the end of a row; the menu question keeps its
+    // blank only because the reply follows it.
+    EXPECT_EQ(display.RowText(row), rows[row - 1]) << "row " << row;
+  }
+  EXPECT_EQ(display.Cursor(), (CursorPosition{15, 1}));
+}
+
+TEST_F(MonitorRunTest, EmptyFileNameAndUnknownSystemAreAskedAgain) {
+  Type("\r  \rrun1\r0\r2\r");
+  KeyWhenStill();
+  Run();
+  EXPECT_EQ(display.RowText(1), std::string(kFileNameQuestion) + "?");
+  EXPECT_EQ(display.RowText(2), "");
+  EXPECT_EQ(display.RowText(3), std::string(kFileNameQuestion) + "?");
+  EXPECT_EQ(display.RowText(5), std::string(kFileNameQuestion) + "? run1");
+  EXPECT_EQ(display.RowText(9), std::string(kMenuQuestion) + "? 0");
+  EXPECT_EQ(display.RowText(10), "");
+  EXPECT_EQ(display.RowText(11), std::string(kInvalidMenuReply));
+  EXPECT_EQ(display.RowText(12), std::string(kMenuLine1));
+  EXPECT_EQ(display.RowText(14), std::string(kMenuQuestion) + "? 2");
+  EXPECT_EQ(LogContents().substr(0, 166), HeadingLines(2));
+}
+
+TEST_F(MonitorRunTest, KeyTypedAheadEndsTheRunAtTheFirstPoll) {
+  Type("run1\r1\rx");
+  Run();
+  EXPECT_EQ(line.reads(), 0);  // the key wins over the change waiting on the inputs
+  EXPECT_EQ(LogContents(), HeadingLines(1));
+  EXPECT_EQ(display.RowText(12), std::string(kClosingLine));
+}
+
+TEST_F(MonitorRunTest, InputsAtLineCodeZeroGiveNoRecordUntilTheirFirstChange) {
+  line = VirtualLine({{{10, 0, 0, 0}, 0x00}, {{10, 0, 2, 0}, 0x20}});
+  Type("run1\r1\r");
+  KeyWhenStill();
+  Run();
+  EXPECT_EQ(LogContents(),
+            HeadingLines(1) + "10:00:02    2.00000" + std::string(LoadCodeTable(1)[2]) + "\r\n");
+}
+
+TEST_F(MonitorRunTest, TheThousandthRecordEndsTheRun) {
+  std::vector<std::uint8_t> alternating;
+  for (int i = 0; i < kChangeLimit + 10; ++i) alternating.push_back(i % 2 == 0 ? 0x20 : 0xA0);
+  FakeStatusPort port(alternating);
+  Type("run1\r1\r");
+  Run(port);
+  EXPECT_EQ(port.reads(), kChangeLimit);  // no poll after the last record
+  const std::string contents = LogContents();
+  std::size_t lines = 0;
+  for (std::size_t at = contents.find("\r\n"); at != std::string::npos;
+       at = contents.find("\r\n", at + 2)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 4u + kChangeLimit);
+  EXPECT_EQ(display.RowText(display.Cursor().row - 1), std::string(kClosingLine));
+}
+
+// Standard input redirected from a file.
+TEST_F(MonitorRunTest, EndOfRedirectedInputEndsTheRunSilently) {
+  flags.input_is_console = false;
+  keyboard.set_end_when_empty(true);
+  Type("run1\r1\r");
+  Run();
+  EXPECT_EQ(line.reads(), 0);
+  EXPECT_EQ(LogContents(), HeadingLines(1));
+  EXPECT_EQ(display.RowText(12), "");  // no closing line
+}
+
+TEST_F(MonitorRunTest, ByteAfterTheLastReplyIsTheKey) {
+  flags.input_is_console = false;
+  keyboard.set_end_when_empty(true);
+  Type("run1\r1\r\n");
+  Run();
+  EXPECT_EQ(LogContents(), HeadingLines(1));
+  EXPECT_EQ(display.RowText(12), std::string(kClosingLine));
+}
+
+// Standard output redirected: the whole screen output lands there, line ends as CR LF.
+TEST_F(MonitorRunTest, RedirectedOutputGetsTheSameLines) {
+  flags.output_is_console = false;
+  Type("run1\r1\r");
+  KeyWhenStill();
+  Run();
+  const std::string& bytes = output.bytes();
+  const std::string tail = HeadingLines(1) + "10:15:30    0.00000" +
+                           std::string(LoadCodeTable(1)[2]) + "\r\n" + "10:15:34    3.50000" +
+                           std::string(LoadCodeTable(1)[10]) + "\r\n" + std::string(kClosingLine) +
+                           "\r\n";
+  ASSERT_GE(bytes.size(), tail.size());
+  EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
+}
+
+// A port whose device goes away during the capture.
+class LostPort : public StatusPort {
+ public:
+  std::uint8_t ReadStatusPort() override { throw DeviceLost("adapter unplugged"); }
+};
+
+TEST_F(MonitorRunTest, PortLostDuringCaptureIsAFailure) {
+  flags.output_is_console = false;  // the report goes to standard output, with no key prompt
+  Type("run1\r1\r");
+  LostPort port;
+  EXPECT_THROW(Run(port), RunEnded);
+  EXPECT_NE(
+      output.bytes().find("\r\nDevice unavailable in module VELTRANO at address 0D6A:0200\r\n"),
+      std::string::npos);
+  EXPECT_EQ(LogContents(), HeadingLines(1));  // EndRun closed the file with what it held
+}
+
+}  // namespace
+}  // namespace veltrano

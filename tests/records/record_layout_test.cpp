@@ -1,0 +1,166 @@
+// The time-of-day field, the headings and the change records as the screen and the LogFile get
+// them.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/screen_writer.h"
+#include "failure/run_ending.h"
+#include "logfile/log_file.h"
+#include "monitor/code_tables.h"
+#include "platform/clock.h"
+#include "platform/direct_console.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/memory_file_system.h"
+#include "platform/standard_output.h"
+#include "platform/status_port.h"
+#include "records/records.h"
+
+namespace veltrano {
+namespace {
+
+// A clock that gives the listed readings one per call; the last one stands still.
+class SequenceClock : public Clock {
+ public:
+  explicit SequenceClock(std::vector<TimeOfDay> readings) : readings_(std::move(readings)) {}
+  TimeOfDay ReadTimeOfDay() override {
+    const TimeOfDay now = readings_[next_];
+    if (next_ + 1 < readings_.size()) ++next_;
+    ++reads_;
+    return now;
+  }
+  int reads() const { return reads_; }
+
+ private:
+  std::vector<TimeOfDay> readings_;
+  std::size_t next_ = 0;
+  int reads_ = 0;
+};
+
+TEST(FormatTimeOfDay, RoundsToTheNearestSecondWithoutWrappingTheHour) {
+  struct Case {
+    TimeOfDay now;
+    const char* field;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0}, "00:00:00"},     {{9, 5, 7, 0}, "09:05:07"},
+      {{9, 59, 59, 49}, "09:59:59"},  {{9, 59, 59, 50}, "10:00:00"},
+      {{12, 34, 58, 99}, "12:34:59"}, {{12, 34, 59, 50}, "12:35:00"},
+      {{23, 59, 59, 49}, "23:59:59"}, {{23, 59, 59, 50}, "24:00:00"},
+      {{23, 59, 59, 99}, "24:00:00"},
+  };
+  for (const Case& c : cases) {
+    FakeClock clock(c.now);
+    EXPECT_EQ(FormatTimeOfDay(clock), c.field)
+        << c.now.hours << ":" << c.now.minutes << ":" << c.now.seconds << "." << c.now.hundredths;
+  }
+}
+
+TEST(FormatTimeOfDay, ReadsTheClockAfreshEveryTime) {
+  SequenceClock clock({{10, 0, 0, 0}, {10, 0, 1, 0}});
+  EXPECT_EQ(FormatTimeOfDay(clock), "10:00:00");
+  EXPECT_EQ(FormatTimeOfDay(clock), "10:00:01");
+}
+
+constexpr char kLogPath[] = "C:\\DECODE\\RUN1.TXT";
+
+// The machine of doubles that a ScreenWriter, the run's ending and a LogFile need.
+struct RecordsFixture : ::testing::Test {
+  FakeStatusPort port{{0}};
+  FakeClock fake_clock;
+  ScriptedKeyboard keyboard;
+  MemoryDisplay display;
+  MemoryOutput output;
+  DirectConsole direct_console{display, output, false};
+  MemoryFileSystem files;
+  Machine machine{ConsoleFlags{true, false},
+                  port,
+                  fake_clock,
+                  keyboard,
+                  display,
+                  output,
+                  direct_console,
+                  files};
+  // Screen output redirected: every byte the screen gets lands in `output`.
+  ScreenWriter screen{display, output, true};
+  RunEnding ending{machine, screen};
+  std::unique_ptr<LogFile> log_file;
+
+  void SetUp() override {
+    files.AddFolder("C:\\DECODE");
+    log_file = LogFile::CreateLogFile(kLogPath, files, ending);
+  }
+  std::string Closed() {
+    log_file->Close(location::kCloseLogFile);
+    return files.Contents(kLogPath);
+  }
+};
+
+struct HeadingCase {
+  SignallingType type;
+  std::size_t file_size;
+};
+
+class Headings : public RecordsFixture, public ::testing::WithParamInterface<HeadingCase> {};
+
+TEST_P(Headings, AreTheWholeFileOfARunWithoutChanges) {
+  const std::string expected =
+      "                             Ch.1   Ch.2\r\n"
+      // " Время:     Интервал:      Forward Backward   Сигнализация:"
+      " \x82\xE0\xA5\xAC\xEF:     \x88\xAD\xE2\xA5\xE0\xA2\xA0\xAB:      Forward Backward   "
+      "\x91\xA8\xA3\xAD\xA0\xAB\xA8\xA7\xA0\xE6\xA8\xEF:\r\n"
+      // "             (сек.)    Код:   a-b   a-b     " and the title
+      "             (\xE1\xA5\xAA.)    \x8A\xAE\xA4:   a-b   a-b     " +
+      std::string(Title(GetParam().type)) + "\r\n\r\n";
+  WriteHeadings(screen, *log_file, Title(GetParam().type));
+  const std::string contents = Closed();
+  EXPECT_EQ(contents.size(), GetParam().file_size);
+  EXPECT_EQ(contents, expected);
+  // The screen gets the same lines (redirected, its line ends are CR LF too).
+  EXPECT_EQ(output.bytes(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeSystems, Headings,
+                         ::testing::Values(HeadingCase{1, 175}, HeadingCase{2, 166},
+                                           HeadingCase{3, 164}));
+
+using ChangeRecords = RecordsFixture;
+
+TEST_F(ChangeRecords, FileLineIsTheThreeFieldsAndCrLf) {
+  FakeClock clock({9, 15, 3, 0});
+  WriteChangeRecord(screen, *log_file, clock, 0.5, LoadCodeTable(1)[0]);
+  EXPECT_EQ(Closed(), "09:15:03    0.50000           1-0   0-0\r\n");
+  EXPECT_EQ(output.bytes(), "09:15:03    0.50000           1-0   0-0\r\n");
+}
+
+TEST_F(ChangeRecords, TheFileLineReadsItsOwnTimeOfDay) {
+  SequenceClock clock({{9, 15, 3, 49}, {9, 15, 3, 50}});
+  WriteChangeRecord(screen, *log_file, clock, 1.37890625, LoadCodeTable(1)[9]);
+  EXPECT_EQ(clock.reads(), 2);
+  EXPECT_EQ(output.bytes(), "09:15:03    1.37891           0-0   0-1       ANSWER\r\n");
+  EXPECT_EQ(Closed(), "09:15:04    1.37891           0-0   0-1       ANSWER\r\n");
+}
+
+TEST_F(ChangeRecords, LongestLineIsOneFileLine) {
+  FakeClock clock({10, 0, 0, 0});
+  WriteChangeRecord(screen, *log_file, clock, 0.0, LoadCodeTable(3)[2]);
+  const std::string line = "10:00:00    0.00000" + std::string(LoadCodeTable(3)[2]);
+  EXPECT_EQ(line.size(), 84u);
+  EXPECT_EQ(Closed(), line + "\r\n");
+}
+
+TEST_F(ChangeRecords, ChangeAwaitedAcrossMidnightOverflowsTheField) {
+  FakeClock clock({0, 0, 0, 50});
+  // From 23:59:59.00 to 00:00:00.50.
+  WriteChangeRecord(screen, *log_file, clock, 0.5 - 86399.0, LoadCodeTable(1)[2]);
+  const std::string contents = Closed();
+  EXPECT_EQ(contents, "00:00:01%-86398.50000           1-0   1-0       IDLE / RELEASE GUARD\r\n");
+  EXPECT_EQ(contents.find("           1-0"), 21u);  // column 22
+}
+
+}  // namespace
+}  // namespace veltrano
