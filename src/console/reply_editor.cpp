@@ -325,7 +325,8 @@ void ReplyEditor::ToggleFunctionKeyLine() {
   if (function_key_line_) {
     for (int key = 1; key <= kFunctionKeys; ++key) {
       const std::string number = std::to_string(key);
-      row.replace(static_cast<std::size_t>(key - 1) * kFunctionKeyField, number.size(), number);
+      std::copy(number.begin(), number.end(),
+                row.begin() + static_cast<std::ptrdiff_t>((key - 1) * kFunctionKeyField));
     }
   }
   screen_.WriteBottomRow(row);

@@ -5,6 +5,7 @@
 // instead, a line end is CR LF and the column is counted over what was written since the last one.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/display.h"
@@ -17,6 +18,10 @@ inline constexpr int kScreenColumns = 80;
 class ScreenWriter {
  public:
   ScreenWriter(Display& display, StandardOutput& output, bool output_redirected);
+  // Sends what is still gathered.
+  ~ScreenWriter();
+  ScreenWriter(const ScreenWriter&) = delete;
+  ScreenWriter& operator=(const ScreenWriter&) = delete;
 
   // Blanks the window and the bottom row on the display (also when output is redirected) and puts
   // the cursor in row 1, column 1.
@@ -32,15 +37,22 @@ class ScreenWriter {
   // bytes included (on redirected output they are not written: the editor writes its finished
   // reply once with WriteReplyEcho).
   void PutGlyphs(std::string_view bytes);
+  // The column may be 81 (the deferred wrap). On redirected output the column read is the counted
+  // one (1 + the characters written since the last line end), and placing the cursor writes
+  // nothing.
   void PlaceCursor(CursorPosition position);
   CursorPosition Cursor() const;
+  // The hardware cursor's shape, on the display (a stream has none).
   void SetCursorShape(CursorShape shape);
-  // Writes a whole row of characters on the bottom row, outside the window; the cursor stays.
+  // Writes a whole row of characters on the bottom row, outside the window; the cursor stays. It
+  // goes to the display, never to a redirected standard output.
   void WriteBottomRow(std::string_view row);
   // On redirected output: the finished reply as its screen row shows it, written once.
   void WriteReplyEcho(std::string_view reply);
 
-  // Brings the terminal up to date (before waiting for a key, and at the end of each line).
+  // Brings the terminal up to date, or sends the gathered bytes to the redirected standard output,
+  // in one write. EndLine does it by itself; the callers do it before waiting for a key and
+  // before writing around the writer (direct console output).
   void Flush();
   // Takes the display's cursor as its own after the direct console output moved it.
   void SyncCursorFromDisplay();
@@ -50,11 +62,16 @@ class ScreenWriter {
   int WindowBottom() const;
 
  private:
+  void Place(std::string_view bytes);
+  void LineEnd();
+  void StreamLineEnd();
+
   Display& display_;
   StandardOutput& output_;
   bool redirected_;
   CursorPosition cursor_;
   int written_since_line_end_ = 0;  // the column count of redirected output
+  std::string pending_;             // redirected output not yet written
 };
 
 }  // namespace veltrano

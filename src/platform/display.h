@@ -33,6 +33,9 @@ class Display {
   virtual void ScrollUp(int top, int bottom) = 0;
   // Blanks rows top to bottom.
   virtual void ClearRows(int top, int bottom) = 0;
+  // The column may be one beyond the last (the deferred wrap after a character in the last
+  // column): the cursor is shown in the last column, and teletype output goes to the next row
+  // before its next character.
   virtual void SetCursor(CursorPosition position) = 0;
   virtual CursorPosition Cursor() const = 0;
   virtual void SetCursorShape(CursorShape shape) = 0;
@@ -59,6 +62,8 @@ class MemoryDisplay : public Display {
   void WriteTeletype(std::string_view bytes) override;
   void Flush() override { ++flushes_; }
 
+  // The byte of one cell.
+  std::uint8_t Cell(int row, int column) const { return cells_[Index(row, column)]; }
   // The bytes of a row, all its columns.
   std::string Row(int row) const;
   // The bytes of a row without the blanks at its end.

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cassert>
+#include <cstddef>
 
 #include "platform/display.h"
 
@@ -26,22 +28,23 @@ void MemoryDisplay::PutCells(int row, int column, std::string_view bytes) {
 
 void MemoryDisplay::ScrollUp(int top, int bottom) {
   ++scrolls_;
-  for (int row = top; row < bottom; ++row) {
-    for (int column = 1; column <= columns_; ++column) {
-      cells_[Index(row, column)] = cells_[Index(row + 1, column)];
-      attributes_[Index(row, column)] = attributes_[Index(row + 1, column)];
-    }
+  // Rows lie one after the other: the rows below the top move up by one row in one piece.
+  if (top < bottom) {
+    const auto from = static_cast<std::ptrdiff_t>(Index(top + 1, 1));
+    const auto to = static_cast<std::ptrdiff_t>(Index(bottom, columns_)) + 1;
+    const auto into = static_cast<std::ptrdiff_t>(Index(top, 1));
+    std::copy(cells_.begin() + from, cells_.begin() + to, cells_.begin() + into);
+    std::copy(attributes_.begin() + from, attributes_.begin() + to, attributes_.begin() + into);
   }
   ClearRows(bottom, bottom);
 }
 
 void MemoryDisplay::ClearRows(int top, int bottom) {
-  for (int row = top; row <= bottom; ++row) {
-    for (int column = 1; column <= columns_; ++column) {
-      cells_[Index(row, column)] = ' ';
-      attributes_[Index(row, column)] = kTextAttribute;
-    }
-  }
+  if (top > bottom) return;
+  const auto from = static_cast<std::ptrdiff_t>(Index(top, 1));
+  const auto to = static_cast<std::ptrdiff_t>(Index(bottom, columns_)) + 1;
+  std::fill(cells_.begin() + from, cells_.begin() + to, ' ');
+  std::fill(attributes_.begin() + from, attributes_.begin() + to, kTextAttribute);
 }
 
 void MemoryDisplay::TeletypeLineFeed() {

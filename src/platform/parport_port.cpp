@@ -1,7 +1,7 @@
 #include "platform/parport_port.h"
 
 #include <ieee1284.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -13,6 +13,8 @@ namespace veltrano {
 namespace {
 
 constexpr std::string_view kFirstPortName = "the first parallel port";
+constexpr std::string_view kFirstPpdevDevice = "/dev/parport0";
+constexpr std::string_view kPpdevPrefix = "/dev/parport";
 constexpr std::string_view kNoPortAdvice =
     "load the parallel-port drivers (sudo modprobe -a parport_pc ppdev), or set VELTRANO_PORT to "
     "demo, replay:FILE or play:FILE";
@@ -53,9 +55,15 @@ constexpr std::string_view kInitAdvice =
   Refuse(device, setting_value, "libieee1284 error " + std::to_string(result), {});
 }
 
+bool IsPpdev(const parport* port) {
+  return port->filename != nullptr && std::string_view(port->filename).starts_with(kPpdevPrefix);
+}
+
+// How the messages name a port: its ppdev device, else its name (the I/O address).
 std::string DeviceOf(const parport* port) {
-  if (port->filename != nullptr) return port->filename;
-  return port->name != nullptr ? port->name : std::string(kFirstPortName);
+  if (IsPpdev(port)) return port->filename;
+  if (port->name != nullptr) return std::string("the parallel port at ") + port->name;
+  return std::string(kFirstPortName);
 }
 
 bool Names(const parport* port, std::string_view device) {
@@ -71,31 +79,47 @@ std::uint8_t StatusRegisterFromIeee1284(int status) {
 
 std::unique_ptr<ParportStatusPort> ParportStatusPort::Open(const std::string& device,
                                                            std::string_view setting_value) {
+  // libieee1284 passes over a ppdev device it may not open and offers direct port access
+  // instead, which only root has: a refused device is told as such first.
+  const std::string probe = device.empty() ? std::string(kFirstPpdevDevice) : device;
+  if (::access(probe.c_str(), R_OK | W_OK) != 0) {
+    int error = errno;
+    if (error == EACCES || error == EPERM) {
+      Refuse(probe, setting_value, std::strerror(error), kDeniedAdvice);
+    }
+    if (!device.empty()) Refuse(device, setting_value, std::strerror(error), kMissingAdvice);
+  }
+
   std::string shown = device.empty() ? std::string(kFirstPortName) : device;
   parport_list list{};
   int result = ieee1284_find_ports(&list, 0);
   if (result != E1284_OK) RefuseResult(shown, setting_value, result, errno);
 
+  // The named port; else the first one that ppdev serves, else the first one at all.
   parport* chosen = nullptr;
   for (int i = 0; i < list.portc && chosen == nullptr; ++i) {
-    if (device.empty() || Names(list.portv[i], device)) chosen = list.portv[i];
+    if (device.empty() ? IsPpdev(list.portv[i]) : Names(list.portv[i], device)) {
+      chosen = list.portv[i];
+    }
   }
+  if (chosen == nullptr && device.empty() && list.portc > 0) chosen = list.portv[0];
   if (chosen == nullptr) {
     ieee1284_free_ports(&list);
     if (device.empty()) Refuse(shown, setting_value, "no parallel port found", kNoPortAdvice);
-    struct stat info {};
-    if (::stat(device.c_str(), &info) != 0) {
-      Refuse(shown, setting_value, std::strerror(errno), kMissingAdvice);
-    }
     Refuse(shown, setting_value, "not a parallel port that the system knows", kMissingAdvice);
   }
+  const bool ppdev = IsPpdev(chosen);
 
   shown = DeviceOf(chosen);
   int capabilities = 0;
   result = ieee1284_open(chosen, F1284_EXCL, &capabilities);
   int error = errno;
   ieee1284_free_ports(&list);  // an opened port stays valid
-  if (result != E1284_OK) RefuseResult(shown, setting_value, result, error);
+  if (result != E1284_OK) {
+    // Without ppdev only direct port access is left, and it was refused.
+    if (!ppdev) Refuse(shown, setting_value, "no ppdev device serves it", kNoPortAdvice);
+    RefuseResult(shown, setting_value, result, error);
+  }
   if ((capabilities & CAP1284_RAW) == 0) {
     ieee1284_close(chosen);
     Refuse(shown, setting_value, "the port gives no access to its status lines", {});

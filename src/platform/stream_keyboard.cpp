@@ -12,7 +12,7 @@ namespace veltrano {
 Keystroke StreamKeyboard::ReadKey() {
   while (true) {
     if (g_termination_requested) return {KeyKind::kTerminate, 0, 0, false};
-    if (ended_) return {KeyKind::kEndOfInput, 0, 0, false};
+    if (ended_ || fd_ < 0) return {KeyKind::kEndOfInput, 0, 0, false};
     pollfd fds[2] = {{fd_, POLLIN, 0}, {AttentionWakeupFd(), POLLIN, 0}};
     int ready = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
     if (ready < 0) {

@@ -56,7 +56,7 @@ bool TerminalKeyboard::CheckInput() {
     return true;
   }
   if (decoder_.Holding() && EscapeTimeoutPassed()) decoder_.EscapeTimeoutPassed(keys_);
-  UpdatePending();
+  KeepAttention();
   return !keys_.empty() || lost_;
 }
 
@@ -76,7 +76,7 @@ std::size_t TerminalKeyboard::ReadAvailable() {
     if (n < 0 && errno != EAGAIN) lost_ = true;  // EIO: the terminal hung up
     break;
   }
-  UpdatePending();
+  KeepAttention();
   return total;
 }
 
@@ -84,8 +84,10 @@ bool TerminalKeyboard::EscapeTimeoutPassed() const {
   return std::chrono::steady_clock::now() - held_since_ >= kEscapeTimeout;
 }
 
-void TerminalKeyboard::UpdatePending() {
-  pending_ = !keys_.empty() || decoder_.Holding() || lost_;
+void TerminalKeyboard::KeepAttention() {
+  if (!keys_.empty() || decoder_.Holding() || lost_ || g_termination_requested) {
+    g_keyboard_attention = 1;
+  }
 }
 
 Keystroke TerminalKeyboard::ReadKey() {
@@ -94,7 +96,7 @@ Keystroke TerminalKeyboard::ReadKey() {
     if (!keys_.empty()) {
       Keystroke key = keys_.front();
       keys_.pop_front();
-      UpdatePending();
+      KeepAttention();
       return key;
     }
     int timeout = -1;
@@ -102,7 +104,7 @@ Keystroke TerminalKeyboard::ReadKey() {
       auto left = kEscapeTimeout - (std::chrono::steady_clock::now() - held_since_);
       if (left <= decltype(left)::zero()) {
         decoder_.EscapeTimeoutPassed(keys_);
-        UpdatePending();
+        KeepAttention();
         continue;
       }
       timeout =
@@ -130,7 +132,7 @@ void TerminalKeyboard::DiscardWaitingKeys() {
   ReadAvailable();
   keys_.clear();
   decoder_.Reset();
-  UpdatePending();
+  KeepAttention();
 }
 
 }  // namespace veltrano

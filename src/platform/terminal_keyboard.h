@@ -26,9 +26,10 @@ class TerminalKeyboard : public Keyboard {
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
 
   // A request to end, or a terminal that went away, counts as waiting (ReadKey then gives
-  // kTerminate).
+  // kTerminate). The attention flag stays raised while anything is left to look at (keys
+  // decoded, a sequence held, the end), so that the usual answer is one load of it.
   bool KeyWaiting() override {
-    if (!g_keyboard_attention && !g_termination_requested && !pending_) return false;
+    if (!g_keyboard_attention) return false;
     return CheckInput();
   }
   Keystroke ReadKey() override;
@@ -40,14 +41,14 @@ class TerminalKeyboard : public Keyboard {
   // Reads what has arrived, without waiting; the number of bytes read.
   std::size_t ReadAvailable();
   bool EscapeTimeoutPassed() const;
-  void UpdatePending();
+  // Raises the attention flag again while keys are queued, bytes held or the terminal lost.
+  void KeepAttention();
 
   int fd_;
   KeyDecoder decoder_;
   std::deque<Keystroke> keys_;
   std::chrono::steady_clock::time_point held_since_{};
   bool lost_ = false;     // the terminal hung up or failed
-  bool pending_ = true;   // keys queued, bytes held, or the terminal lost: KeyWaiting must look
   int saved_status_flags_ = -1;
   int saved_owner_ = 0;
   struct sigaction saved_action_ {};

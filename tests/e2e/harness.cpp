@@ -445,8 +445,8 @@ std::string LogBytes(const std::vector<std::string>& lines) {
 
 std::string Clock(int second_of_day) {
   char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", second_of_day / 3600,
-                second_of_day / 60 % 60, second_of_day % 60);
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", second_of_day / 3600, second_of_day / 60 % 60,
+                second_of_day % 60);
   return text;
 }
 
@@ -490,11 +490,17 @@ void RunTest::Start(std::string_view trace, const std::function<void(RunOptions&
   if (adjust) adjust(options);
   program_ = std::make_unique<Program>(options);
   if (options.stdin_file || options.stdin_pipe) return;
-  if (!options.stdout_file && !options.stdout_closed_pipe) {
-    ASSERT_TRUE(program_->WaitForRow(1, std::string(text::kFileNameQuestion) + "?"))
-        << "the file-name question never came";
+  // Keys typed before raw mode would be echoed and turned by the line discipline.
+  if (!program_->WaitForRawMode()) {
+    throw std::runtime_error("the terminal was never put in raw mode");
   }
-  ASSERT_TRUE(program_->WaitForRawMode()) << "the terminal was never put in raw mode";
+  if (!options.stdout_file && !options.stdout_closed_pipe) {
+    // Only the ASCII end of the question: its Russian part is checked by the cases themselves.
+    const std::string_view question_end = "(C:\\DECODE\\*.TXT) :?";
+    if (!program_->WaitFor([&] { return program_->Row(1).ends_with(question_end); })) {
+      throw std::runtime_error("the file-name question never came; row 1: " + program_->Row(1));
+    }
+  }
 }
 
 std::optional<std::string> RunTest::Log(std::string_view name) const {

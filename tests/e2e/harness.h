@@ -84,7 +84,7 @@ struct RunOptions {
 RunOptions OptionsFor(const TempDrive& drive, std::string port);
 
 struct Position {
-  int row = 0;  // 1 to 25
+  int row = 0;     // 1 to 25
   int column = 0;  // 1 to 80
   bool operator==(const Position&) const = default;
 };
@@ -105,7 +105,8 @@ class Program {
   Position Cursor() const;
 
   // Pump the program's output into the screen until the condition holds; false on timeout.
-  bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kPatience);
+  bool WaitFor(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = kPatience);
   bool WaitForRow(int n, std::string_view text, std::chrono::milliseconds timeout = kPatience);
   bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = kPatience);
   // Until the terminal is in the raw mode of a run (no canonical input, no echo).
@@ -153,8 +154,10 @@ namespace text {
 
 inline constexpr std::string_view kFileNameQuestion =
     "Введите имя файла записи данных (C:\\DECODE\\*.TXT) :";
-inline constexpr std::string_view kMenu1 = "Введите тип сигнализации: R2_DIGITAL_INTNAT / PABX - 1;";
-inline constexpr std::string_view kMenu2 = "                          CL, OCL (2bit)           - 2;";
+inline constexpr std::string_view kMenu1 =
+    "Введите тип сигнализации: R2_DIGITAL_INTNAT / PABX - 1;";
+inline constexpr std::string_view kMenu2 =
+    "                          CL, OCL (2bit)           - 2;";
 inline constexpr std::string_view kMenu3 =
     "                          TCL (2bit)               - 3. ";
 inline constexpr std::string_view kInvalidMenuReply = "Недопустимый ввод. Повторите...";
@@ -210,7 +213,8 @@ class RunTest : public testing::Test {
   void TearDown() override;
 
   // Starts the program on a replay of the trace and, when the keyboard is the terminal, waits
-  // until the file-name question is shown and the terminal is in raw mode.
+  // until the terminal is in raw mode and the file-name question is shown; throws (which ends
+  // the case) when that never happens.
   void Start(std::string_view trace, const std::function<void(RunOptions&)>& adjust = {});
   Program& program() { return *program_; }
 

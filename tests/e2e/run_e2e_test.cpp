@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,7 @@ struct RedirectedInputCase {
   const char* input;
   bool closing_line;  // one more byte after the second reply is a key
 };
+void PrintTo(const RedirectedInputCase& c, std::ostream* os) { *os << c.name; }
 
 class RedirectedInputTest : public RunTest,
                             public testing::WithParamInterface<RedirectedInputCase> {};
@@ -95,12 +97,11 @@ TEST_P(RedirectedInputTest, EndOfInputEndsTheRunAtTheFirstPoll) {
   EXPECT_EQ(Log(), LogBytes(text::Headings(1)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, RedirectedInputTest,
-                         testing::Values(RedirectedInputCase{"EndsAfterSecondReply", "run1\r1\r",
-                                                             false},
-                                         RedirectedInputCase{"LineFeedAfterSecondReply",
-                                                             "run1\r\n1\r\n", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RedirectedInputTest,
+    testing::Values(RedirectedInputCase{"EndsAfterSecondReply", "run1\r1\r", false},
+                    RedirectedInputCase{"LineFeedAfterSecondReply", "run1\r\n1\r\n", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A setting the machine cannot work with refuses the start: one line on standard error that
 // names it, a non-zero status, and the screen untouched.
@@ -110,6 +111,7 @@ struct SettingCase {
   const char* drive;  // "" is the scratch drive
   const char* named;  // what the message must name ("@bad" is the malformed trace's path)
 };
+void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.name; }
 
 class PlatformSettingTest : public RunTest, public testing::WithParamInterface<SettingCase> {};
 
@@ -140,12 +142,11 @@ TEST_P(PlatformSettingTest, BadSettingRefusesTheStartWithOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, PlatformSettingTest,
-    testing::Values(SettingCase{"UnknownPort", "bogus", "", "bogus"},
-                    SettingCase{"MissingTrace", "replay:/nonexistent/trace.txt", "",
-                                "/nonexistent/trace.txt"},
-                    SettingCase{"MalformedTrace", "@bad", "", "@bad"},
-                    SettingCase{"MissingDrive", "@good", "/nonexistent/drive-c",
-                                "/nonexistent/drive-c"}),
+    testing::Values(
+        SettingCase{"UnknownPort", "bogus", "", "bogus"},
+        SettingCase{"MissingTrace", "replay:/nonexistent/trace.txt", "", "/nonexistent/trace.txt"},
+        SettingCase{"MalformedTrace", "@bad", "", "@bad"},
+        SettingCase{"MissingDrive", "@good", "/nonexistent/drive-c", "/nonexistent/drive-c"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

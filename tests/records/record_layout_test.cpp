@@ -162,5 +162,58 @@ TEST_F(ChangeRecords, ChangeAwaitedAcrossMidnightOverflowsTheField) {
   EXPECT_EQ(contents.find("           1-0"), 21u);  // column 22
 }
 
+// The screen line on the display: the fit rule may move the code-table line whole to the next
+// row; the interval field never moves.
+TEST_F(ChangeRecords, ScreenLineMovesALongCodeLineToTheNextRow) {
+  struct Case {
+    const char* name;
+    double interval;
+    SignallingType type;
+    LineCode code;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"61 characters fill the row to column 80", 0.0, 2, 8, false},
+      {"63 characters move", 0.0, 2, 5, true},
+      {"65 characters move", 0.0, 3, 2, true},
+      {"after the overflow form 61 characters move", -86399.5, 2, 8, true},
+      {"after the overflow form 47 characters fit", -86399.5, 1, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryDisplay screen_display;
+    MemoryOutput unused;
+    ScreenWriter console(screen_display, unused, false);
+    console.ClearScreen();
+    FakeClock clock({10, 0, 0, 0});
+    const std::string_view code_line = LoadCodeTable(c.type)[c.code];
+    WriteChangeRecord(console, *log_file, clock, c.interval, code_line);
+    WriteChangeRecord(console, *log_file, clock, c.interval, code_line);
+    const std::string time_and_interval = "10:00:00" + FormatInterval(c.interval);
+    if (c.moves) {
+      EXPECT_EQ(screen_display.RowText(1), time_and_interval);
+      EXPECT_EQ(screen_display.RowText(2), code_line);
+      EXPECT_EQ(screen_display.RowText(3), time_and_interval);
+      EXPECT_EQ(screen_display.RowText(4), code_line);
+      EXPECT_EQ(screen_display.Cursor(), (CursorPosition{5, 1}));
+    } else {
+      // A row filled to column 80 leaves no empty row behind it.
+      EXPECT_EQ(screen_display.RowText(1), time_and_interval + std::string(code_line));
+      EXPECT_EQ(screen_display.RowText(2), time_and_interval + std::string(code_line));
+      EXPECT_EQ(screen_display.Cursor(), (CursorPosition{3, 1}));
+    }
+  }
+  // The file lines are never broken.
+  const std::string contents = Closed();
+  EXPECT_EQ(contents.find("\r\n           "), std::string::npos);
+}
+
+TEST_F(ChangeRecords, RedirectedScreenBreaksWhereTheDisplayWould) {
+  FakeClock clock({10, 0, 0, 0});
+  WriteChangeRecord(screen, *log_file, clock, 0.0, LoadCodeTable(3)[2]);
+  EXPECT_EQ(output.bytes(), "10:00:00    0.00000\r\n" + std::string(LoadCodeTable(3)[2]) + "\r\n");
+  EXPECT_EQ(Closed(), "10:00:00    0.00000" + std::string(LoadCodeTable(3)[2]) + "\r\n");
+}
+
 }  // namespace
 }  // namespace veltrano

@@ -1,0 +1,89 @@
+// The capture loop's poll, with the signalling inputs standing still: one KeyTest and one read
+// of the status byte, compared with the previous value, against a bare loop of the same reads.
+// The keyboard is the real TerminalKeyboard on a pseudo-terminal in raw mode, so the poll pays
+// what the terminal costs while nothing is typed. The ratio of the two rates is the loop's own
+// cost per poll.
+#include <benchmark/benchmark.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "monitor/monitor_run.h"
+#include "platform/attention.h"
+#include "platform/terminal.h"
+#include "platform/terminal_keyboard.h"
+#include "platform/trace_sources.h"
+
+namespace veltrano {
+namespace {
+
+// A replay that has passed its last event: it stands still, as an idle line does.
+std::unique_ptr<StatusPort> StandingReplay() {
+  auto source = std::make_unique<ReplaySource>(ParseTrace("10:15:30.00 20\n", "bench"));
+  source->ReadStatusPort();
+  return source;
+}
+
+std::unique_ptr<StatusPort> StandingDemo() {
+  auto source = std::make_unique<DemoSource>();
+  source->ReadStatusPort();
+  return source;
+}
+
+// The bare loop: the reads and the comparison of the poll, nothing else.
+void BareReads(benchmark::State& state, std::unique_ptr<StatusPort> (*make_source)()) {
+  std::unique_ptr<StatusPort> source = make_source();
+  StatusPort& port = *source;
+  const std::uint8_t previous = port.ReadStatusPort() & kPortMask;
+  for (auto _ : state) {
+    const std::uint8_t current = port.ReadStatusPort() & kPortMask;
+    benchmark::DoNotOptimize(current == previous);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The poll of the capture loop on the terminal keyboard.
+void CapturePolls(benchmark::State& state, std::unique_ptr<StatusPort> (*make_source)()) {
+  int master = -1;
+  int slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  InitAttention();
+  EnableRawMode(slave);
+  {
+    TerminalKeyboard terminal_keyboard(slave);
+    // Reached through its interface, as the run reaches the machine's keyboard.
+    Keyboard* keyboard_pointer = &terminal_keyboard;
+    benchmark::DoNotOptimize(keyboard_pointer);
+    Keyboard& keyboard = *keyboard_pointer;
+    keyboard.KeyWaiting();  // takes the start's attention
+    std::unique_ptr<StatusPort> source = make_source();
+    StatusPort& port = *source;
+    const std::uint8_t previous = port.ReadStatusPort() & kPortMask;
+    for (auto _ : state) {
+      const KeyTestResult key = KeyTest(keyboard, true);
+      if (!key.key.empty() || key.ended) {
+        state.SkipWithError("a key arrived");
+        break;
+      }
+      const std::uint8_t current = port.ReadStatusPort() & kPortMask;
+      benchmark::DoNotOptimize(current == previous);
+    }
+    state.SetItemsProcessed(state.iterations());
+  }
+  DisableRawMode();
+  ::close(slave);
+  ::close(master);
+}
+
+BENCHMARK_CAPTURE(BareReads, replay, StandingReplay);
+BENCHMARK_CAPTURE(CapturePolls, replay, StandingReplay);
+BENCHMARK_CAPTURE(BareReads, demo, StandingDemo);
+BENCHMARK_CAPTURE(CapturePolls, demo, StandingDemo);
+
+}  // namespace
+}  // namespace veltrano
