@@ -66,7 +66,7 @@ void CapturePolls(benchmark::State& state, std::unique_ptr<StatusPort> (*make_so
     const std::uint8_t previous = port.ReadStatusPort() & kPortMask;
     for (auto _ : state) {
       const KeyTestResult key = KeyTest(keyboard, true);
-      if (!key.key.empty() || key.ended) {
+      if (!key.empty() || key.ended) {
         state.SkipWithError("a key arrived");
         break;
       }

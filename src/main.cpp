@@ -37,8 +37,7 @@ int main() {
   KeepStandardHandlesOpen();
   std::unique_ptr<veltrano::LinuxMachine> linux_machine;
   try {
-    linux_machine =
-        std::make_unique<veltrano::LinuxMachine>(veltrano::ReadPlatformSettings());
+    linux_machine = std::make_unique<veltrano::LinuxMachine>(veltrano::ReadPlatformSettings());
   } catch (const veltrano::SettingsError& error) {
     std::fprintf(stderr, "veltrano: %s\n", error.what());
     return kRefusedStartExitCode;

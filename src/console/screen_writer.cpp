@@ -18,7 +18,11 @@ ScreenWriter::ScreenWriter(Display& display, StandardOutput& output, bool output
   if (!redirected_) cursor_ = display_.Cursor();
 }
 
-ScreenWriter::~ScreenWriter() { Flush(); }
+// Redirected bytes still gathered are written; the terminal's display sends what it holds at its
+// own end.
+ScreenWriter::~ScreenWriter() {
+  if (!pending_.empty()) output_.Write(pending_);
+}
 
 int ScreenWriter::WindowBottom() const { return std::max(display_.Rows() - 1, 1); }
 

@@ -18,7 +18,7 @@ inline constexpr int kScreenColumns = 80;
 class ScreenWriter {
  public:
   ScreenWriter(Display& display, StandardOutput& output, bool output_redirected);
-  // Sends what is still gathered.
+  // Writes what is still gathered for a redirected standard output.
   ~ScreenWriter();
   ScreenWriter(const ScreenWriter&) = delete;
   ScreenWriter& operator=(const ScreenWriter&) = delete;

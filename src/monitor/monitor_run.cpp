@@ -43,7 +43,7 @@ CaptureEnd Capture(Machine& machine, ScreenWriter& screen, LogFile& log_file, Ru
     for (;;) {
       const KeyTestResult key = KeyTest(machine.keyboard, input_is_console);
       if (key.ended) return CaptureEnd::kSilent;
-      if (!key.key.empty()) return CaptureEnd::kNormal;  // a key and a change together: the key
+      if (!key.empty()) return CaptureEnd::kNormal;  // a key and a change together: the key
       current = ReadSignallingBits(machine.port, ending);
       if (current != previous) break;
     }
@@ -70,21 +70,21 @@ KeyTestResult TakeKey(Keyboard& keyboard, bool input_is_console) {
   if (!input_is_console) {
     // Redirected standard input: one byte, waited for, is the key.
     const Keystroke byte = keyboard.ReadKey();
-    if (byte.kind != KeyKind::kKey) return {{}, true};
-    return {std::string(1, static_cast<char>(byte.character)), false};
+    if (byte.kind != KeyKind::kKey) return {{}, 0, true};
+    return {{static_cast<char>(byte.character), 0}, 1, false};
   }
   for (;;) {
     const Keystroke key = keyboard.ReadKey();
     // A terminal that goes away ends the run like a request from outside.
-    if (key.kind != KeyKind::kKey) return {{}, true};
+    if (key.kind != KeyKind::kKey) return {{}, 0, true};
     const bool ctrl_break = key.character == 0 && key.scan == 0;
     if (ctrl_break || key.extended_only) {
       // Taken and discarded, so that it never stops the capture; a key behind it counts.
       if (!keyboard.KeyWaiting()) return {};
       continue;
     }
-    if (key.character != 0) return {std::string(1, static_cast<char>(key.character)), false};
-    return {std::string{'\0', static_cast<char>(key.scan)}, false};
+    if (key.character != 0) return {{static_cast<char>(key.character), 0}, 1, false};
+    return {{'\0', static_cast<char>(key.scan)}, 2, false};
   }
 }
 

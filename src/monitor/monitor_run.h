@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -25,8 +26,14 @@ float ReadDayClock(Clock& clock);
 // With standard input redirected it reads one byte, waiting for it. The end of a redirected
 // standard input, and a request from outside to end, come back as `ended`.
 struct KeyTestResult {
-  std::string key;
+  // The keystroke's one or two bytes, held in place: the capture loop builds an empty result on
+  // every poll, and this must cost no more than the port read beside it.
+  char bytes[2] = {0, 0};
+  std::uint8_t size = 0;  // 0: no key
   bool ended = false;
+
+  bool empty() const { return size == 0; }
+  std::string_view key() const { return {bytes, size}; }
 };
 
 // The part of KeyTest that takes a keystroke (or, redirected, waits for a byte).

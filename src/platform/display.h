@@ -12,6 +12,9 @@
 namespace veltrano {
 
 inline constexpr std::uint8_t kTextAttribute = 0x07;  // light grey on black
+// The text mode of the usual display: 80 columns by 25 rows.
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;
 
 enum class CursorShape : std::uint8_t { kUnderline, kHalfBlock };
 
@@ -50,7 +53,7 @@ class Display {
 // Test double: display memory in a vector, nothing else.
 class MemoryDisplay : public Display {
  public:
-  explicit MemoryDisplay(int rows = 25, int columns = 80);
+  explicit MemoryDisplay(int rows = kTextRows, int columns = kTextColumns);
   int Rows() const override { return rows_; }
   int Columns() const override { return columns_; }
   void PutCells(int row, int column, std::string_view bytes) override;

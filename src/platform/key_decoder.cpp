@@ -91,13 +91,13 @@ constexpr std::array<KeyRun, 5> kKeyRuns = {{
     {"\\", "|", 0x2B},
     {"zxcvbnm,./", "ZXCVBNM<>?", 0x2C},
 }};
-constexpr std::uint8_t kFirstDigitScan = 0x02;    // 1
-constexpr std::uint8_t kEqualsScan = 0x0D;        // =
-constexpr std::uint8_t kAltDigitOffset = 0x76;    // Alt-1 is 0x78 ... Alt-= is 0x83
-constexpr std::uint8_t kAltEnterScan = 0x1C;      // extended only
-constexpr std::uint8_t kAltEscScan = 0x01;        // extended only
-constexpr std::uint8_t kAltTabScan = 0xA5;        // extended only
-constexpr std::uint8_t kCtrlTabScan = 0x94;       // extended only
+constexpr std::uint8_t kFirstDigitScan = 0x02;  // 1
+constexpr std::uint8_t kEqualsScan = 0x0D;      // =
+constexpr std::uint8_t kAltDigitOffset = 0x76;  // Alt-1 is 0x78 ... Alt-= is 0x83
+constexpr std::uint8_t kAltEnterScan = 0x1C;    // extended only
+constexpr std::uint8_t kAltEscScan = 0x01;      // extended only
+constexpr std::uint8_t kAltTabScan = 0xA5;      // extended only
+constexpr std::uint8_t kCtrlTabScan = 0x94;     // extended only
 
 std::uint8_t KeyScan(char32_t c) {
   for (const KeyRun& run : kKeyRuns) {
@@ -124,7 +124,9 @@ struct Key {
   int modifiers = 0;
 };
 
-std::optional<Keystroke> Extended(PcCode code) { return ExtendedKey(code.scan, code.extended_only); }
+std::optional<Keystroke> Extended(PcCode code) {
+  return ExtendedKey(code.scan, code.extended_only);
+}
 
 std::optional<Keystroke> RowKeystroke(const KeyRow& row, int modifiers) {
   // The PC keyboard gives Alt precedence over Ctrl, and Ctrl over Shift.

@@ -7,6 +7,8 @@
 #include <deque>
 #include <vector>
 
+#include "platform/attention.h"
+
 namespace veltrano {
 
 enum class KeyKind : std::uint8_t {
@@ -28,7 +30,9 @@ struct Keystroke {
   friend bool operator==(const Keystroke&, const Keystroke&) = default;
 };
 
-inline Keystroke CharacterKey(std::uint8_t character) { return {KeyKind::kKey, character, 0, false}; }
+inline Keystroke CharacterKey(std::uint8_t character) {
+  return {KeyKind::kKey, character, 0, false};
+}
 inline Keystroke ExtendedKey(std::uint8_t scan, bool extended_only = false) {
   return {KeyKind::kKey, 0, scan, extended_only};
 }
@@ -37,22 +41,36 @@ class Keyboard {
  public:
   virtual ~Keyboard() = default;
   // Whether something is waiting: a keystroke, the end of input or a request to end. Never waits,
-  // and costs no system call while nothing has arrived: the capture loop calls it on every poll.
-  virtual bool KeyWaiting() = 0;
+  // and costs no system call while nothing has arrived: the capture loop calls it on every poll,
+  // so the usual answer is one load of the attention flag, inline, without a virtual call. (The
+  // flag is a global on purpose: a load through the keyboard object costs the poll as much again.)
+  bool KeyWaiting() { return g_keyboard_attention != 0 && CheckWaiting(); }
   // The oldest waiting keystroke, waiting for one when none is there.
   virtual Keystroke ReadKey() = 0;
   // Empties the type-ahead buffer.
   virtual void DiscardWaitingKeys() = 0;
+
+ protected:
+  // Asked only while g_keyboard_attention is raised. The terminal keyboard keeps the flag raised
+  // while it holds anything; a keyboard without an input notification keeps it raised for good
+  // (KeepAttentionRaised), so that it is asked every time.
+  virtual bool CheckWaiting() = 0;
+  static void KeepAttentionRaised() { g_keyboard_attention = 1; }
 };
 
 // Test double: hands out scripted keystrokes. When the script is used up it reports the end of
 // input (as a redirected standard input would).
 class ScriptedKeyboard : public Keyboard {
  public:
-  ScriptedKeyboard() = default;
-  explicit ScriptedKeyboard(std::vector<Keystroke> keys) : keys_(keys.begin(), keys.end()) {}
+  ScriptedKeyboard() { KeepAttentionRaised(); }
+  explicit ScriptedKeyboard(std::vector<Keystroke> keys) : keys_(keys.begin(), keys.end()) {
+    KeepAttentionRaised();
+  }
   void Type(Keystroke key) { keys_.push_back(key); }
-  bool KeyWaiting() override { return !keys_.empty() || end_when_empty_; }
+  bool CheckWaiting() override {
+    KeepAttentionRaised();
+    return !keys_.empty() || end_when_empty_;
+  }
   Keystroke ReadKey() override {
     if (keys_.empty()) return {KeyKind::kEndOfInput, 0, 0, false};
     Keystroke key = keys_.front();

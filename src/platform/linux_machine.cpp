@@ -39,8 +39,7 @@ std::unique_ptr<StatusPort> OpenPort(const PlatformSettings& settings) {
       }
       break;
   }
-  throw SettingsError(std::string(kPortSettingName) + '=' + settings.port_value +
-                      ": unknown port");
+  throw SettingsError(std::string(kPortSettingName) + '=' + settings.port_value + ": unknown port");
 }
 
 }  // namespace
@@ -62,8 +61,8 @@ LinuxMachine::LinuxMachine(const PlatformSettings& settings) {
     if (std::optional<TerminalSize> size = QueryTerminalSize(STDOUT_FILENO)) {
       if (size->columns < kDisplayColumns) {
         throw SettingsError("the terminal is " + std::to_string(size->columns) +
-                            " columns wide; the monitor needs " +
-                            std::to_string(kDisplayColumns) + ": widen the window");
+                            " columns wide; the monitor needs " + std::to_string(kDisplayColumns) +
+                            ": widen the window");
       }
       rows = size->rows;
     }

@@ -19,11 +19,11 @@ std::size_t MemoryDisplay::Index(int row, int column) const {
 
 void MemoryDisplay::PutCells(int row, int column, std::string_view bytes) {
   assert(column - 1 + static_cast<int>(bytes.size()) <= columns_);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    std::size_t at = Index(row, column + static_cast<int>(i));
-    cells_[at] = static_cast<std::uint8_t>(bytes[i]);
-    attributes_[at] = kTextAttribute;
-  }
+  if (bytes.empty()) return;
+  const auto at = static_cast<std::ptrdiff_t>(Index(row, column));
+  const auto length = static_cast<std::ptrdiff_t>(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), cells_.begin() + at);
+  std::fill(attributes_.begin() + at, attributes_.begin() + at + length, kTextAttribute);
 }
 
 void MemoryDisplay::ScrollUp(int top, int bottom) {

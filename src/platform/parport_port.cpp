@@ -31,8 +31,8 @@ constexpr std::string_view kInitAdvice =
 }
 
 // A failed libieee1284 call, sorted into what the operator can do about it.
-[[noreturn]] void RefuseResult(std::string_view device, std::string_view setting_value,
-                               int result, int error) {
+[[noreturn]] void RefuseResult(std::string_view device, std::string_view setting_value, int result,
+                               int error) {
   if (result == E1284_SYS) {
     std::string_view reason = std::strerror(error);
     switch (error) {

@@ -35,13 +35,15 @@ std::string DriveC(const char* value) {
   }
   std::string setting = Setting(kDriveCSettingName, value);
   path = std::filesystem::absolute(value, error);
-  if (error) throw SettingsError(setting + ": " + error.message() + "; " + std::string(kDriveCAdvice));
+  if (error)
+    throw SettingsError(setting + ": " + error.message() + "; " + std::string(kDriveCAdvice));
   std::filesystem::file_status status = std::filesystem::status(path, error);
   if (status.type() == std::filesystem::file_type::not_found) {
     throw SettingsError(setting + ": no such directory; create it or " +
                         std::string(kDriveCAdvice));
   }
-  if (error) throw SettingsError(setting + ": " + error.message() + "; " + std::string(kDriveCAdvice));
+  if (error)
+    throw SettingsError(setting + ": " + error.message() + "; " + std::string(kDriveCAdvice));
   if (status.type() != std::filesystem::file_type::directory) {
     throw SettingsError(setting + ": not a directory; " + std::string(kDriveCAdvice));
   }

@@ -10,8 +10,11 @@ namespace veltrano {
 
 class StreamKeyboard : public Keyboard {
  public:
-  explicit StreamKeyboard(int fd) : fd_(fd) {}
-  bool KeyWaiting() override { return true; }
+  explicit StreamKeyboard(int fd) : fd_(fd) { KeepAttentionRaised(); }
+  bool CheckWaiting() override {
+    KeepAttentionRaised();
+    return true;
+  }
   // One byte at a time, so that nothing after the bytes the run took is consumed.
   Keystroke ReadKey() override;
   // A redirected input has no type-ahead buffer: nothing to empty.

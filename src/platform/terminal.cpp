@@ -86,7 +86,7 @@ void DisableRawMode() {
 void SetTerminalResetSequence(std::string_view sequence) {
   g_reset_pending = 0;
   g_reset_length = sequence.size() < kMaxResetSequence ? sequence.size() : kMaxResetSequence;
-  std::memcpy(g_reset_sequence, sequence.data(), g_reset_length);
+  if (g_reset_length > 0) std::memcpy(g_reset_sequence, sequence.data(), g_reset_length);
   g_reset_pending = g_reset_length > 0 ? 1 : 0;
 }
 

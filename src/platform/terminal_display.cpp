@@ -51,6 +51,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/cp866.h"
 #include "platform/terminal.h"
@@ -58,8 +59,8 @@
 namespace veltrano {
 namespace {
 
-constexpr int kTerminalColumns = 80;
-constexpr int kMinimumRows = 2;  // the window and the bottom row
+constexpr int kTerminalColumns = kTextColumns;  // whatever the terminal's own width
+constexpr int kMinimumRows = 2;                 // the window and the bottom row
 
 constexpr std::string_view kDefaultRendition = "\x1b[m";
 constexpr std::string_view kControlSequenceIntroducer = "\x1b[";
@@ -86,7 +87,9 @@ constexpr std::string_view kResetSequence =
     "\x1b[0 q"
     "\x1b[?25h";
 
-// The UTF-8 of every byte's glyph, worked out once.
+// The UTF-8 of every byte's glyph, worked out once. Every glyph of the table lies in the Basic
+// Multilingual Plane: three bytes at most.
+constexpr std::size_t kLongestGlyph = 3;
 struct Utf8Glyph {
   std::array<char, 4> bytes{};
   std::uint8_t length = 0;
@@ -98,6 +101,7 @@ std::array<Utf8Glyph, 256> MakeGlyphTable() {
     std::string utf8;
     AppendUtf8(Cp866Glyph(static_cast<std::uint8_t>(byte)), utf8);
     Utf8Glyph& glyph = table[static_cast<std::size_t>(byte)];
+    assert(utf8.size() <= kLongestGlyph);
     std::copy(utf8.begin(), utf8.end(), glyph.bytes.begin());
     glyph.length = static_cast<std::uint8_t>(utf8.size());
   }
@@ -111,7 +115,7 @@ const std::array<Utf8Glyph, 256> kUtf8Glyphs = MakeGlyphTable();
 TerminalDisplay::TerminalDisplay(int fd, int rows)
     : fd_(fd), memory_(std::max(rows, kMinimumRows), kTerminalColumns) {
   SetTerminalResetSequence(kResetSequence);
-  out_.reserve(static_cast<std::size_t>(Rows()) * kTerminalColumns * 3);
+  out_.reserve(static_cast<std::size_t>(Rows() * kTerminalColumns) * kLongestGlyph);
   out_.append(kDefaultRendition);
   out_.append(kControlSequenceIntroducer);
   AppendNumber(1);
@@ -138,9 +142,8 @@ void TerminalDisplay::PutCells(int row, int column, std::string_view bytes) {
   // Cells that already show these bytes need not be sent again, unless the terminal's cursor
   // stands at the start anyway (sending them then costs less than moving over them).
   if (memory_shown_ && terminal_cursor_ != start) {
-    while (skip < bytes.size() &&
-           memory_.Cell(row, column + static_cast<int>(skip)) ==
-               static_cast<std::uint8_t>(bytes[skip])) {
+    while (skip < bytes.size() && memory_.Cell(row, column + static_cast<int>(skip)) ==
+                                      static_cast<std::uint8_t>(bytes[skip])) {
       ++skip;
     }
     if (skip == bytes.size()) return;
@@ -253,10 +256,17 @@ void TerminalDisplay::MoveTo(CursorPosition target) {
 }
 
 void TerminalDisplay::AppendGlyphs(std::string_view bytes) {
+  // Room for the longest glyphs first, then each glyph's four table bytes copied and the end
+  // moved on by its length: no growth check per byte.
+  const std::size_t at = out_.size();
+  out_.resize(at + bytes.size() * kLongestGlyph + 1);
+  char* end = out_.data() + at;
   for (char byte : bytes) {
     const Utf8Glyph& glyph = kUtf8Glyphs[static_cast<std::uint8_t>(byte)];
-    out_.append(glyph.bytes.data(), glyph.length);
+    std::memcpy(end, glyph.bytes.data(), glyph.bytes.size());
+    end += glyph.length;
   }
+  out_.resize(static_cast<std::size_t>(end - out_.data()));
 }
 
 void TerminalDisplay::AppendNumber(int value) {
@@ -274,10 +284,7 @@ void TerminalDisplay::RepaintRow(int row) {
   int length = kTerminalColumns;
   while (length > 0 && memory_.Cell(row, length) == ' ') --length;
   MoveTo({row, 1});
-  for (int column = 1; column <= length; ++column) {
-    const char byte = static_cast<char>(memory_.Cell(row, column));
-    AppendGlyphs(std::string_view(&byte, 1));
-  }
+  AppendGlyphs(std::string_view(memory_.Row(row)).substr(0, static_cast<std::size_t>(length)));
   terminal_cursor_.column = 1 + length;
   if (length < kTerminalColumns) out_.append(kEraseToEndOfRow);
 }

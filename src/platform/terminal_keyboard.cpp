@@ -42,7 +42,7 @@ TerminalKeyboard::~TerminalKeyboard() {
   ::sigaction(SIGIO, &saved_action_, nullptr);
 }
 
-bool TerminalKeyboard::CheckInput() {
+bool TerminalKeyboard::CheckWaiting() {
   if (g_keyboard_attention) {
     // Cleared before reading: input that arrives from here on raises it again.
     g_keyboard_attention = 0;
@@ -56,7 +56,7 @@ bool TerminalKeyboard::CheckInput() {
     return true;
   }
   if (decoder_.Holding() && EscapeTimeoutPassed()) decoder_.EscapeTimeoutPassed(keys_);
-  KeepAttention();
+  UpdatePending();
   return !keys_.empty() || lost_;
 }
 
@@ -76,7 +76,7 @@ std::size_t TerminalKeyboard::ReadAvailable() {
     if (n < 0 && errno != EAGAIN) lost_ = true;  // EIO: the terminal hung up
     break;
   }
-  KeepAttention();
+  UpdatePending();
   return total;
 }
 
@@ -84,10 +84,9 @@ bool TerminalKeyboard::EscapeTimeoutPassed() const {
   return std::chrono::steady_clock::now() - held_since_ >= kEscapeTimeout;
 }
 
-void TerminalKeyboard::KeepAttention() {
-  if (!keys_.empty() || decoder_.Holding() || lost_ || g_termination_requested) {
-    g_keyboard_attention = 1;
-  }
+void TerminalKeyboard::UpdatePending() {
+  pending_ = !keys_.empty() || decoder_.Holding() || lost_;
+  if (pending_) g_keyboard_attention = 1;
 }
 
 Keystroke TerminalKeyboard::ReadKey() {
@@ -96,7 +95,7 @@ Keystroke TerminalKeyboard::ReadKey() {
     if (!keys_.empty()) {
       Keystroke key = keys_.front();
       keys_.pop_front();
-      KeepAttention();
+      UpdatePending();
       return key;
     }
     int timeout = -1;
@@ -104,11 +103,10 @@ Keystroke TerminalKeyboard::ReadKey() {
       auto left = kEscapeTimeout - (std::chrono::steady_clock::now() - held_since_);
       if (left <= decltype(left)::zero()) {
         decoder_.EscapeTimeoutPassed(keys_);
-        KeepAttention();
+        UpdatePending();
         continue;
       }
-      timeout =
-          static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+      timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
     }
     pollfd fds[2] = {{fd_, POLLIN, 0}, {AttentionWakeupFd(), POLLIN, 0}};
     int ready = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
@@ -132,7 +130,7 @@ void TerminalKeyboard::DiscardWaitingKeys() {
   ReadAvailable();
   keys_.clear();
   decoder_.Reset();
-  KeepAttention();
+  UpdatePending();
 }
 
 }  // namespace veltrano

@@ -25,30 +25,26 @@ class TerminalKeyboard : public Keyboard {
   TerminalKeyboard(const TerminalKeyboard&) = delete;
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
 
-  // A request to end, or a terminal that went away, counts as waiting (ReadKey then gives
-  // kTerminate). The attention flag stays raised while anything is left to look at (keys
-  // decoded, a sequence held, the end), so that the usual answer is one load of it.
-  bool KeyWaiting() override {
-    if (!g_keyboard_attention) return false;
-    return CheckInput();
-  }
   Keystroke ReadKey() override;
   // Empties the terminal's input queue and the keystrokes decoded from it.
   void DiscardWaitingKeys() override;
 
  private:
-  bool CheckInput();
+  // A request to end, or a terminal that went away, counts as waiting (ReadKey then gives
+  // kTerminate). Called only while g_keyboard_attention is raised: the keyboard keeps it raised
+  // for as long as keys are queued, bytes held or the terminal lost.
+  bool CheckWaiting() override;
   // Reads what has arrived, without waiting; the number of bytes read.
   std::size_t ReadAvailable();
   bool EscapeTimeoutPassed() const;
-  // Raises the attention flag again while keys are queued, bytes held or the terminal lost.
-  void KeepAttention();
+  void UpdatePending();
 
   int fd_;
   KeyDecoder decoder_;
   std::deque<Keystroke> keys_;
   std::chrono::steady_clock::time_point held_since_{};
-  bool lost_ = false;     // the terminal hung up or failed
+  bool lost_ = false;    // the terminal hung up or failed
+  bool pending_ = true;  // keys queued, bytes held, or the terminal lost: KeyWaiting must look
   int saved_status_flags_ = -1;
   int saved_owner_ = 0;
   struct sigaction saved_action_ {};

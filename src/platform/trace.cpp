@@ -14,7 +14,8 @@ namespace {
 constexpr char kCommentStart = '#';
 constexpr std::string_view kBlanks = " \t\r";
 constexpr std::string_view kHexPrefixes[] = {"0x", "0X"};
-constexpr std::string_view kLineForm = "; a line is \"HH:MM:SS.hh VALUE\", such as \"10:15:30.00 A0\"";
+constexpr std::string_view kLineForm =
+    "; a line is \"HH:MM:SS.hh VALUE\", such as \"10:15:30.00 A0\"";
 
 [[noreturn]] void Malformed(std::string_view file_name, int line, const std::string& reason) {
   throw TraceError("trace " + std::string(file_name) + " line " + std::to_string(line) + ": " +
@@ -40,8 +41,7 @@ std::optional<std::int64_t> ParseTime(std::string_view text) {
   std::optional<int> seconds = TwoDigits(text, 6, 59);
   std::optional<int> hundredths = TwoDigits(text, 9, 99);
   if (!hours || !minutes || !seconds || !hundredths) return std::nullopt;
-  return ((static_cast<std::int64_t>(*hours) * 60 + *minutes) * 60 + *seconds) * 100 +
-         *hundredths;
+  return ((static_cast<std::int64_t>(*hours) * 60 + *minutes) * 60 + *seconds) * 100 + *hundredths;
 }
 
 int HexDigit(char c) {

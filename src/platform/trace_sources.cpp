@@ -33,9 +33,10 @@ ReplaySource::ReplaySource(std::vector<TraceEvent> events) : events_(std::move(e
 }
 
 std::uint8_t ReplaySource::ReadStatusPort() {
-  if (last_read_ && *last_read_ == events_[current_].value && current_ + 1 < events_.size()) {
-    ++current_;
-  }
+  const std::uint8_t value = events_[current_].value;
+  // After the last event the value and the clock stand still, and nothing changes here.
+  if (current_ + 1 == events_.size() && last_read_) return value;
+  if (last_read_ && *last_read_ == value) ++current_;
   last_read_ = events_[current_].value;
   return *last_read_;
 }
@@ -59,18 +60,12 @@ std::uint8_t PlaySource::ValueAt(std::chrono::steady_clock::duration elapsed) {
 
 const std::vector<DemoStep>& DemoSource::Call() {
   static const std::vector<DemoStep> call = {
-      {kIdle, milliseconds(3000)},
-      {kSeizure, milliseconds(1000)},
-      {kSeizureAck, milliseconds(2500)},
-      {kAnswer, milliseconds(3000)},
-      {kMetering, kMeteringPulse},
-      {kAnswer, milliseconds(2000)},
-      {kMetering, kMeteringPulse},
-      {kAnswer, milliseconds(2000)},
-      {kMetering, kMeteringPulse},
-      {kAnswer, milliseconds(3000)},
-      {kClearBack, milliseconds(2000)},
-      {kClearForward, milliseconds(1000)},
+      {kIdle, milliseconds(3000)},         {kSeizure, milliseconds(1000)},
+      {kSeizureAck, milliseconds(2500)},   {kAnswer, milliseconds(3000)},
+      {kMetering, kMeteringPulse},         {kAnswer, milliseconds(2000)},
+      {kMetering, kMeteringPulse},         {kAnswer, milliseconds(2000)},
+      {kMetering, kMeteringPulse},         {kAnswer, milliseconds(3000)},
+      {kClearBack, milliseconds(2000)},    {kClearForward, milliseconds(1000)},
       {kReleaseGuard, milliseconds(3000)},
   };
   return call;

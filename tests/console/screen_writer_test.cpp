@@ -16,7 +16,7 @@ namespace veltrano {
 namespace {
 
 constexpr std::string_view kTime = "09:15:03";
-constexpr std::string_view kInterval = "    0.50000";      // the 11-character IntervalField
+constexpr std::string_view kInterval = "    0.50000";        // the 11-character IntervalField
 constexpr std::string_view kLongInterval = "%-86399.50000";  // the 13-character overflow form
 
 // The code-table lines the fit rule is about.

@@ -46,6 +46,33 @@ TEST_F(FailureE2eTest, MissingFolderShowsTheReportAndWaitsForAKey) {
   ExpectModesRestored(program());
 }
 
+// Keys waiting when the prompt comes are discarded: only a key pressed afterwards ends it.
+struct TypedAheadCase {
+  const char* name;
+  const char* keys;
+  int prompt_row;
+};
+void PrintTo(const TypedAheadCase& c, std::ostream* os) { *os << c.name; }
+
+class TypedAheadPromptTest : public RunTest, public testing::WithParamInterface<TypedAheadCase> {};
+
+TEST_P(TypedAheadPromptTest, KeyTypedAheadDoesNotAnswerThePrompt) {
+  const TypedAheadCase& c = GetParam();
+  std::filesystem::remove(drive_.decode());
+  Start(kTrace);
+  program().Type(c.keys);
+  ASSERT_TRUE(program().WaitForRow(c.prompt_row, text::kHitAnyKey));
+  program().Pump(kWhileWaiting);
+  ASSERT_FALSE(program().HasExited()) << "a key typed before the prompt ended the wait";
+  program().Type("y");
+  EXPECT_EQ(program().WaitExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, TypedAheadPromptTest,
+                         testing::Values(TypedAheadCase{"AfterFailure", "run1\r1\rxyz", 11},
+                                         TypedAheadCase{"AfterBreak", "abc\x03xyz", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FailureE2eTest, RedirectedOutputGetsTheReportAndTheRunEndsWithoutWaiting) {
   std::filesystem::remove(drive_.decode());
   const auto output = drive_.base() / "stdout.txt";
@@ -111,13 +138,48 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalEndingTest,
                                          SignalCase{"Interrupt", SIGINT}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The terminal window closed during capture: every record shown is in the file, exit code 0.
+TEST_F(FailureE2eTest, ClosedTerminalKeepsEveryRecordShown) {
+  Start(kTrace);
+  program().Type("run1\r1\r");
+  const std::string second = "10:00:01    1.00000" + std::string(text::kSys1Code10);
+  ASSERT_TRUE(program().WaitForRow(13, second));
+  program().HangUp();
+  ASSERT_EQ(program().WaitExit(), 0);
+  std::vector<std::string> lines = text::Headings(1);
+  lines.push_back("10:00:00    0.00000" + std::string(text::kSys1Code2));
+  lines.push_back(second);
+  EXPECT_EQ(Log(), LogBytes(lines));
+}
+
+// Before the log file exists a signal ends the run with nothing written.
+TEST_F(FailureE2eTest, SignalDuringTheDialogueCreatesNoFile) {
+  Start(kTrace);
+  program().Type("run1\r");
+  ASSERT_TRUE(program().WaitForRow(5, std::string(text::kMenu3) + "?"));
+  program().Signal(SIGTERM);
+  ASSERT_EQ(program().WaitExit(), 0);
+  EXPECT_EQ(drive_.DriveContents(), std::vector<std::string>{"DECODE"});
+  ExpectModesRestored(program());
+}
+
+// A crash still leaves the terminal usable.
+TEST_F(FailureE2eTest, FatalSignalStillRestoresTheTerminal) {
+  Start(kTrace);
+  program().Type("run1\r1\r");
+  ASSERT_TRUE(program().WaitForRow(13, "10:00:01    1.00000" + std::string(text::kSys1Code10)));
+  program().Signal(SIGSEGV);
+  ASSERT_NE(program().WaitExit(), -1) << "the program did not end";
+  ExpectModesRestored(program());
+}
+
 // Standard output is a pipe nobody reads any more: the run goes on to its thousandth record.
 TEST_F(FailureE2eTest, ClosedOutputDoesNotStopTheRun) {
   const int kStart = 3600;
   Start(AlternatingTrace(1000, kStart, "20", "A0"),
         [](RunOptions& options) { options.stdout_closed_pipe = true; });
   program().Type("run1\r1\r");
-  ASSERT_EQ(program().WaitExit(60s), 0);
+  ASSERT_EQ(program().WaitExit(30s), 0);
   std::vector<std::string> lines = text::Headings(1);
   for (const std::string& record :
        AlternatingRecords(1000, kStart, text::kSys1Code2, text::kSys1Code10)) {

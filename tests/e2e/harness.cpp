@@ -21,6 +21,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 namespace veltrano::e2e {
 
@@ -68,6 +69,33 @@ void AnswerTerminal(const char* bytes, size_t size, void* user) {
     bytes += n;
     size -= static_cast<size_t>(n);
   }
+}
+
+int TrackProp(VTermProp prop, VTermValue* value, void* user) {
+  auto* props = static_cast<TerminalProps*>(user);
+  switch (prop) {
+    case VTERM_PROP_CURSORVISIBLE:
+      props->cursor_visible = value->boolean;
+      break;
+    case VTERM_PROP_CURSORBLINK:
+      props->cursor_blink = value->boolean;
+      break;
+    case VTERM_PROP_CURSORSHAPE:
+      props->cursor_shape = value->number;
+      break;
+    case VTERM_PROP_ALTSCREEN:
+      props->alternate_screen = value->boolean;
+      break;
+    case VTERM_PROP_REVERSE:
+      props->reverse = value->boolean;
+      break;
+    case VTERM_PROP_MOUSE:
+      props->mouse = value->number;
+      break;
+    default:
+      break;
+  }
+  return 1;
 }
 
 int OpenOrFail(const fs::path& path, int flags) {
@@ -128,6 +156,12 @@ void WriteBytes(const fs::path& path, std::string_view bytes) {
   if (!out) Fail("write " + path.string());
 }
 
+std::size_t Columns(std::string_view utf8) {
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
 std::string Cp866(std::string_view utf8) {
   iconv_t converter = iconv_open("CP866", "UTF-8");
   if (converter == reinterpret_cast<iconv_t>(-1)) Fail("iconv_open CP866");
@@ -160,7 +194,7 @@ RunOptions OptionsFor(const TempDrive& drive, std::string port) {
 Program::Program(const RunOptions& options) {
   winsize size{};
   size.ws_row = kRows;
-  size.ws_col = kColumns;
+  size.ws_col = static_cast<unsigned short>(options.columns);
   if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) Fail("openpty");
   if (ioctl(slave_, TIOCSWINSZ, &size) != 0) Fail("TIOCSWINSZ");
   fcntl(master_, F_SETFD, FD_CLOEXEC);
@@ -232,7 +266,20 @@ Program::Program(const RunOptions& options) {
   // The program must never switch to the alternate screen; modelling it makes a switch visible
   // (the normal screen would be empty afterwards).
   vterm_screen_enable_altscreen(screen_, 1);
+  static const VTermScreenCallbacks kCallbacks = [] {
+    VTermScreenCallbacks callbacks{};
+    callbacks.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+      return TrackProp(prop, value, &static_cast<Program*>(user)->props_);
+    };
+    callbacks.bell = [](void* user) {
+      ++static_cast<Program*>(user)->bells_;
+      return 1;
+    };
+    return callbacks;
+  }();
+  vterm_screen_set_callbacks(screen_, &kCallbacks, this);
   vterm_screen_reset(screen_, 1);
+  props_before_ = props_;
 }
 
 Program::~Program() {
@@ -247,15 +294,21 @@ Program::~Program() {
   }
 }
 
-void Program::Feed(const char* bytes, std::size_t size) { vterm_input_write(vterm_, bytes, size); }
+void Program::FeedTerminal(std::string_view bytes) {
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+}
 
 void Program::Pump(std::chrono::milliseconds duration) {
+  if (master_ < 0) {
+    std::this_thread::sleep_for(duration);
+    return;
+  }
   auto deadline = std::chrono::steady_clock::now() + duration;
   char buffer[4096];
   for (;;) {
     ssize_t n = read(master_, buffer, sizeof buffer);
     if (n > 0) {
-      Feed(buffer, static_cast<std::size_t>(n));
+      FeedTerminal(std::string_view(buffer, static_cast<std::size_t>(n)));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -331,6 +384,12 @@ void Program::Type(std::string_view bytes) {
   Pump(0ms);
 }
 
+void Program::HangUp() {
+  Pump(0ms);
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
 void Program::CloseInput() {
   if (stdin_pipe_ >= 0) close(stdin_pipe_);
   stdin_pipe_ = -1;
@@ -398,6 +457,15 @@ Position Program::Cursor() const {
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
   return {pos.row + 1, pos.col + 1};
+}
+
+std::string Describe(const TerminalProps& props) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "cursor visible=%d blink=%d shape=%d, alternate screen=%d, reverse=%d, mouse=%d",
+                props.cursor_visible, props.cursor_blink, props.cursor_shape,
+                props.alternate_screen, props.reverse, props.mouse);
+  return text;
 }
 
 bool SameModes(const termios& a, const termios& b) {
@@ -480,7 +548,8 @@ bool IsReportRow(std::string_view row, std::string_view error_text) {
 // The fixture
 
 void RunTest::TearDown() {
-  if (HasFailure() && program_) {
+  // E2E_SHOW_SCREEN=1 prints it after every case, for a look at what a passing case saw.
+  if (program_ && (HasFailure() || std::getenv("E2E_SHOW_SCREEN") != nullptr)) {
     std::printf("The screen at the end of the case:\n%s", program_->Screen().c_str());
   }
 }

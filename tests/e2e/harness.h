@@ -61,6 +61,9 @@ class TempDrive {
 std::optional<std::string> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
 
+// The screen columns a UTF-8 text takes (one a character).
+std::size_t Columns(std::string_view utf8);
+
 // A UTF-8 text in code page 866, through the C library's own converter.
 std::string Cp866(std::string_view utf8);
 
@@ -77,6 +80,8 @@ struct RunOptions {
   bool stdout_closed_pipe = false;
   // Standard error to this file instead of the terminal.
   std::optional<std::filesystem::path> stderr_file;
+  // The width the terminal reports (the emulated screen stays 80 columns).
+  int columns = kColumns;
 };
 
 // The environment a run gets from a scratch drive: VELTRANO_DRIVE_C, VELTRANO_PORT, TERM=xterm
@@ -88,6 +93,18 @@ struct Position {
   int column = 0;  // 1 to 80
   bool operator==(const Position&) const = default;
 };
+
+// The terminal settings that escape sequences change and that a run must put back.
+struct TerminalProps {
+  bool cursor_visible = true;
+  bool cursor_blink = true;
+  int cursor_shape = 1;  // VTERM_PROP_CURSORSHAPE_BLOCK; 2 is underline
+  bool alternate_screen = false;
+  bool reverse = false;
+  int mouse = 0;
+  bool operator==(const TerminalProps&) const = default;
+};
+std::string Describe(const TerminalProps& props);
 
 // One run of the program. The destructor kills a program that is still running (by its id).
 class Program {
@@ -117,9 +134,15 @@ class Program {
   // Bytes as a terminal sends them for keys: "run1\r", "\x1b[A" for Up, "\x03" for Ctrl-C.
   // Written to the terminal, or to the standard-input pipe when there is one.
   void Type(std::string_view bytes);
+  // Bytes into the emulator as if the program had written them: probes the terminal's state
+  // after a run (a line feed on row 24 shows whether the scrolling region was put back).
+  void FeedTerminal(std::string_view bytes);
   // Closes the standard-input pipe (its end of file).
   void CloseInput();
   void Signal(int signal_number);
+  // Closes the terminal's master side, as when a terminal window is closed: the kernel hangs up
+  // the program's terminal. The screen stays as it was.
+  void HangUp();
 
   // Waits for the program to end and gives its exit code (128 + the signal when a signal ended
   // it, -1 on timeout).
@@ -127,12 +150,17 @@ class Program {
   // Whether the program has ended, reading its output meanwhile.
   bool HasExited();
 
+  // The terminal settings of the emulator as they were before the program wrote anything, and
+  // now; the beeps (BEL) it has received.
+  const TerminalProps& props_before() const { return props_before_; }
+  const TerminalProps& props() const { return props_; }
+  int bells() const { return bells_; }
+
   // The terminal's modes when the program was started, and now.
   const termios& termios_before() const { return termios_before_; }
   termios TermiosNow() const;
 
  private:
-  void Feed(const char* bytes, std::size_t size);
   bool ReapNoWait();
 
   int master_ = -1;
@@ -143,6 +171,9 @@ class Program {
   termios termios_before_{};
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
+  TerminalProps props_before_;
+  TerminalProps props_;
+  int bells_ = 0;
 };
 
 // The modes that matter of two terminal settings are the same.

@@ -160,7 +160,7 @@ TEST_F(DiskFullTest, DiskThatFillsKeepsEveryBlockWrittenBefore) {
   const int kStart = 3600;
   Start(AlternatingTrace(1000, kStart, "20", "A0"));
   program().Type("run1\r1\r");
-  ASSERT_TRUE(program().WaitForText(text::kHitAnyKey, 60s));
+  ASSERT_TRUE(program().WaitForText(text::kHitAnyKey));
   int prompt = 0;
   for (int row = 1; row <= kRows; ++row) {
     if (program().Row(row) == text::kHitAnyKey) prompt = row;

@@ -88,6 +88,38 @@ INSTANTIATE_TEST_SUITE_P(Clock, TimeOfDayTest,
                                          TimeCase{"LastHalfSecond", "23:59:59.50", "24:00:00"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The interval is the difference of two single-precision readings: its last decimals are
+// binary fractions of the grid that the time of day lies on.
+struct IntervalCase {
+  const char* name;
+  const char* start;
+  const char* change;
+  const char* field;
+};
+void PrintTo(const IntervalCase& c, std::ostream* os) { *os << c.name; }
+
+class IntervalTest : public RunTest, public testing::WithParamInterface<IntervalCase> {};
+
+TEST_P(IntervalTest, IntervalComesFromTheSingleReadings) {
+  const IntervalCase& c = GetParam();
+  Start(std::string(c.start) + " 20\n" + c.change + " A0\n");
+  program().Type("run1\r1\r");
+  const std::string code = std::string(c.field) + std::string(text::kSys1Code10);
+  ASSERT_TRUE(program().WaitFor([&] { return program().Row(13).ends_with(code); }));
+  program().Type("x");
+  ASSERT_EQ(program().WaitExit(), 0);
+  const std::string log = Log().value_or("");
+  EXPECT_NE(log.find(code + "\r\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, IntervalTest,
+    testing::Values(IntervalCase{"Noon", "12:00:00.00", "12:00:00.05", "    0.05078"},
+                    IntervalCase{"Evening", "19:00:00.00", "19:00:00.05", "    0.04688"},
+                    IntervalCase{"Midnight", "00:00:00.00", "00:00:00.05", "    0.05000"},
+                    IntervalCase{"LastHundredth", "00:00:00.00", "23:59:59.99", "86399.99219"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Awaited from 23:59:59.00 to 00:00:00.50: the interval 0.5 - 86399 is -86398.5, written in the
 // 13-character overflow form; on the screen the 61-character line of system 2 LineCode 8 no
 // longer fits behind it and moves, in the file it begins in column 22.

@@ -64,6 +64,43 @@ INSTANTIATE_TEST_SUITE_P(
                              {"", "Type mismatch", std::string(text::kRedo), MenuQuestionRow()}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// File-name replies that give no name: an empty one is asked again under an empty row with no
+// message, one that does not convert after "Redo from start".
+struct FileNameCase {
+  const char* name;
+  const char* reply;
+  std::vector<std::string> rows;  // from row 2 on, ending with the question asked again
+};
+void PrintTo(const FileNameCase& c, std::ostream* os) { *os << c.name; }
+
+class FileNameReplyTest : public RunTest, public testing::WithParamInterface<FileNameCase> {};
+
+TEST_P(FileNameReplyTest, ReplyWithoutANameAsksAgain) {
+  const FileNameCase& c = GetParam();
+  Start(kTrace);
+  program().Type(std::string(c.reply) + "\r");
+  const int question_row = 1 + static_cast<int>(c.rows.size());
+  ASSERT_TRUE(program().WaitForRow(question_row, c.rows.back()));
+  ExpectRows(2, c.rows);
+  program().Type("run1\r1\rx");
+  ASSERT_EQ(program().WaitExit(), 0);
+  EXPECT_EQ(program().Row(question_row), c.rows.back() + " run1");
+  EXPECT_EQ(Log(), LogBytes(text::Headings(1)));
+}
+
+const std::string kFileQuestionRow = std::string(text::kFileNameQuestion) + "?";
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, FileNameReplyTest,
+    testing::Values(FileNameCase{"Empty", "", {"", kFileQuestionRow}},
+                    FileNameCase{"Blanks", "   ", {"", kFileQuestionRow}},
+                    FileNameCase{"TwoQuotes", "\"\"", {"", kFileQuestionRow}},
+                    FileNameCase{"Comma", "a,b", {"", std::string(text::kRedo), kFileQuestionRow}},
+                    FileNameCase{"TextAfterQuote",
+                                 "\"run1\"x",
+                                 {"", std::string(text::kRedo), kFileQuestionRow}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Editing keys as xterm sends them; every sequence leaves the reply run1.
 struct EditCase {
   const char* name;
@@ -91,8 +128,121 @@ INSTANTIATE_TEST_SUITE_P(
                     EditCase{"CtrlEndErasesToTheEnd", "run1xyz\x1b[D\x1b[D\x1b[D\x1b[1;5F"},
                     EditCase{"CtrlLeftOverWords", "xx run1\x1b[1;5D\x1b[1;5D\x1b[3~\x1b[3~\x1b[3~"},
                     EditCase{"CtrlUErasesTheReply", "abc\x15run1"},
-                    EditCase{"RightAtTheEndTypesABlank", "run1\x1b[C"}),
+                    EditCase{"RightAtTheEndTypesABlank", "run1\x1b[C"},
+                    EditCase{"CharacterWithoutCp866FormIsDropped", "ru€n1"},
+                    EditCase{"FunctionKeysDoNothing", "ru\x1bOP\x1b[15~n1"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A thin underline in overwrite mode, a block in insert mode; put back at the end.
+TEST_F(ReplyE2eTest, CursorShapeShowsTheEditMode) {
+  constexpr int kBlock = 1;
+  constexpr int kUnderline = 2;
+  Start(kTrace);
+  EXPECT_EQ(program().props().cursor_shape, kUnderline);
+  program().Type("\x1b[2~");
+  EXPECT_TRUE(program().WaitFor([&] { return program().props().cursor_shape == kBlock; }))
+      << "Ins gave no block cursor";
+  program().Type("\x1b[H");
+  EXPECT_TRUE(program().WaitFor([&] { return program().props().cursor_shape == kUnderline; }))
+      << "Home did not switch insert mode off";
+  program().Type("run1\r1\rx");
+  ASSERT_EQ(program().WaitExit(), 0);
+  EXPECT_EQ(Log(), LogBytes(text::Headings(1)));
+  EXPECT_EQ(program().props(), program().props_before())
+      << "now: " << Describe(program().props())
+      << "\nbefore: " << Describe(program().props_before());
+}
+
+// A reply of 255 characters continues over the next rows; a 256th character, Right at its end
+// and Up beep and change nothing. The name is too long for the file: "Bad file name".
+TEST_F(ReplyE2eTest, LongestReplyWrapsAndFurtherKeysBeep) {
+  Start(kTrace);
+  const std::string reply(255, 'a');
+  program().Type(reply);
+  const int first_row = 80 - static_cast<int>(Columns(text::kFileNameQuestion)) - 2;
+  const int last_row = 255 - first_row - 2 * 80;
+  const std::string first =
+      std::string(text::kFileNameQuestion) + "? " + reply.substr(0, first_row);
+  const std::vector<std::string> rows = {first, std::string(80, 'a'), std::string(80, 'a'),
+                                         std::string(last_row, 'a')};
+  ASSERT_TRUE(program().WaitFor([&] {
+    return program().Row(4) == rows[3] && program().Cursor() == Position{4, last_row + 1};
+  }));
+  ExpectRows(1, rows);
+  EXPECT_EQ(program().bells(), 0);
+  for (const char* key : {"b", "\x1b[C", "\x1b[A"}) {
+    const int bells = program().bells();
+    program().Type(key);
+    EXPECT_TRUE(program().WaitFor([&] { return program().bells() == bells + 1; }))
+        << "no beep for " << (key[0] == 'b' ? "the 256th character" : key + 1);
+  }
+  ExpectRows(1, rows);
+  EXPECT_EQ(program().Cursor(), (Position{4, last_row + 1}));
+  program().Type("\r1\r");
+  ASSERT_TRUE(program().WaitForRow(14, text::kHitAnyKey));
+  ExpectRows(5, {"", std::string(text::kMenu1), std::string(text::kMenu2),
+                 std::string(text::kMenu3) + "? 1", "", std::string(text::kAnyKeyNotice), ""});
+  EXPECT_TRUE(IsReportRow(program().Row(12), "Bad file name")) << program().Row(12);
+  program().Type("x");
+  EXPECT_EQ(program().WaitExit(), 0);
+  EXPECT_EQ(drive_.DriveContents(), std::vector<std::string>{"DECODE"});
+}
+
+// Twelve empty replies bring the question to row 24; a reply that runs past column 80 there
+// scrolls rows 1 to 24 (the function-key line on row 25 stays), and Backspace brings it back.
+TEST_F(ReplyE2eTest, ReplyOnTheLastRowScrollsAndShrinksBack) {
+  Start(kTrace);
+  const std::string keys =
+      "1       2       3       4       5       6       7       8       9       10";
+  program().Type("\x14");
+  for (int i = 0; i < 12; ++i) program().Type("\r");
+  const std::string question = std::string(text::kFileNameQuestion) + "?";
+  ASSERT_TRUE(program().WaitFor(
+      [&] { return program().Row(24) == question && program().Row(22) == question; }));
+  const std::string reply = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+  const std::size_t on_first_row = 80 - Columns(text::kFileNameQuestion) - 2;
+  program().Type(reply);
+  ASSERT_TRUE(program().WaitFor([&] { return program().Cursor() == Position{24, 14}; }));
+  ExpectRows(
+      22, {"", question + " " + reply.substr(0, on_first_row), reply.substr(on_first_row), keys});
+  program().Type(std::string(14, '\x7f'));
+  ASSERT_TRUE(program().WaitFor([&] { return program().Cursor() == Position{23, 80}; }));
+  ExpectRows(23, {question + " " + reply.substr(0, 26), "", keys});
+  program().Type("\x15run1\r1\rx");
+  ASSERT_EQ(program().WaitExit(), 0);
+  EXPECT_EQ(program().Row(25), keys);
+  EXPECT_EQ(Log(), LogBytes(text::Headings(1)));
+}
+
+// Control characters typed into a reply show their code page 866 glyphs; in a file name they
+// are invalid.
+TEST_F(ReplyE2eTest, ControlCharactersShowTheirGlyphs) {
+  Start(kTrace);
+  program().Type("ab\x01\x04");
+  const std::string row = std::string(text::kFileNameQuestion) + "? ab☺♦";
+  ASSERT_TRUE(program().WaitForRow(1, row));
+  program().Type("\r1\r");
+  ASSERT_TRUE(program().WaitForRow(11, text::kHitAnyKey));
+  EXPECT_TRUE(IsReportRow(program().Row(9), "Bad file name")) << program().Row(9);
+  program().Type("x");
+  EXPECT_EQ(program().WaitExit(), 0);
+  EXPECT_EQ(drive_.DriveContents(), std::vector<std::string>{"DECODE"});
+}
+
+// A reply that ends in column 80 leaves the cursor beyond the row; the line end after it then
+// moves one row only.
+TEST_F(ReplyE2eTest, ReplyEndingInColumn80LeavesNoExtraRow) {
+  Start(kTrace);
+  const std::string reply(80 - Columns(text::kFileNameQuestion) - 2, 'z');
+  program().Type(reply + "\r1\r");
+  ASSERT_TRUE(program().WaitForText(text::kHitAnyKey));
+  ExpectRows(1, {std::string(text::kFileNameQuestion) + "? " + reply, "", std::string(text::kMenu1),
+                 std::string(text::kMenu2), std::string(text::kMenu3) + "? 1", "",
+                 std::string(text::kAnyKeyNotice), ""});
+  EXPECT_TRUE(IsReportRow(program().Row(9), "Bad file name")) << program().Row(9);
+  program().Type("x");
+  EXPECT_EQ(program().WaitExit(), 0);
+}
 
 // The break moves the cursor to the end of the reply first.
 TEST_F(ReplyE2eTest, BreakIsWrittenBehindTheWholeReply) {

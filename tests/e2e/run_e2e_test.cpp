@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,12 @@ TEST_F(RunE2eTest, WholeRunShowsEveryRowAndWritesEveryByte) {
   EXPECT_TRUE(SameModes(program().termios_before(), program().TermiosNow()))
       << "before: " << DescribeModes(program().termios_before())
       << "\nafter:  " << DescribeModes(program().TermiosNow());
+  EXPECT_EQ(program().props(), program().props_before())
+      << "now: " << Describe(program().props())
+      << "\nbefore: " << Describe(program().props_before());
+  // A line feed on row 24 reaches row 25 only when the scrolling region is the whole screen again.
+  program().FeedTerminal("\x1b[24;1H\n");
+  EXPECT_EQ(program().Cursor().row, 25) << "the scrolling region was not put back";
 }
 
 TEST_F(RunE2eTest, KeyTypedAheadEndsTheRunAtTheFirstPoll) {
@@ -55,7 +63,7 @@ TEST_F(RunE2eTest, ThousandthRecordEndsTheRunByItself) {
   const int kStart = 3600;
   Start(AlternatingTrace(1001, kStart, "20", "A0"));
   program().Type("run1\r1\r");
-  ASSERT_EQ(program().WaitExit(60s), 0) << "the run did not end by itself";
+  ASSERT_EQ(program().WaitExit(30s), 0) << "the run did not end by itself";
   std::vector<std::string> records =
       AlternatingRecords(1000, kStart, text::kSys1Code2, text::kSys1Code10);
   EXPECT_EQ(program().Row(22), records.back());
@@ -67,7 +75,7 @@ TEST_F(RunE2eTest, ThousandthRecordEndsTheRunByItself) {
 
 // The inputs stand at LineCode 0 (the value the run starts from) until 10:00:02.00.
 TEST_F(RunE2eTest, InputsStandingAtLineCodeZeroGiveNoRecordUntilTheirFirstChange) {
-  Start("10:00:00.00 00\n10:00:02.00 20\n");
+  Start("# idle line, all inputs low\n\n10:00:00.00 0x00\n10:00:02.00 20\n");
   program().Type("run1\r1\r");
   const std::string record = "10:00:02    2.00000" + std::string(text::kSys1Code2);
   ASSERT_TRUE(program().WaitForRow(12, record));
@@ -100,8 +108,100 @@ TEST_P(RedirectedInputTest, EndOfInputEndsTheRunAtTheFirstPoll) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, RedirectedInputTest,
     testing::Values(RedirectedInputCase{"EndsAfterSecondReply", "run1\r1\r", false},
-                    RedirectedInputCase{"LineFeedAfterSecondReply", "run1\r\n1\r\n", true}),
+                    RedirectedInputCase{"LineFeedAfterSecondReply", "run1\r\n1\r\n", true},
+                    RedirectedInputCase{"ControlBytesActAsKeys",
+                                        "runx\b1\r9\x1b"
+                                        "1\r\n",
+                                        true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// With standard input redirected, each key test waits for a byte: the capture waits with it,
+// and the byte that comes stops it like a key.
+TEST_F(RunE2eTest, RedirectedInputKeyTestWaitsForAByte) {
+  Start("10:00:00.00 20\n", [](RunOptions& options) { options.stdin_pipe = true; });
+  program().Type("run1\r1\r");
+  ASSERT_TRUE(program().WaitForRow(10, text::Headings(1)[2]));
+  program().Pump(500ms);
+  ASSERT_FALSE(program().HasExited()) << "the key test did not wait for its byte";
+  program().Type("x");
+  ASSERT_EQ(program().WaitExit(), 0);
+  EXPECT_EQ(program().Row(12), text::kClosingLine);
+  EXPECT_EQ(Log(), LogBytes(text::Headings(1)));
+}
+
+// During capture every keystroke stops the run, Ctrl-C included; Ctrl-Up and Alt-Enter, which
+// only the extended keyboard service reports, are taken and discarded.
+struct CaptureKeyCase {
+  const char* name;
+  const char* keys;
+  bool stops;
+};
+void PrintTo(const CaptureKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class CaptureKeyTest : public RunTest, public testing::WithParamInterface<CaptureKeyCase> {};
+
+TEST_P(CaptureKeyTest, KeyDuringCaptureStopsTheRunOrIsDiscarded) {
+  const CaptureKeyCase& c = GetParam();
+  Start("10:00:00.00 20\n");
+  program().Type("run1\r1\r");
+  const std::string record = "10:00:00    0.00000" + std::string(text::kSys1Code2);
+  ASSERT_TRUE(program().WaitForRow(12, record));
+  program().Type(c.keys);
+  if (!c.stops) {
+    program().Pump(500ms);
+    ASSERT_FALSE(program().HasExited()) << "the key stopped the capture";
+    EXPECT_EQ(program().Row(13), "");
+    program().Type("x");
+  }
+  ASSERT_EQ(program().WaitExit(), 0);
+  EXPECT_EQ(program().Row(13), text::kClosingLine);
+  EXPECT_EQ(Log(), LogBytes(Concat(text::Headings(1), {record})));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CaptureKeyTest,
+                         testing::Values(CaptureKeyCase{"CtrlC", "\x03", true},
+                                         CaptureKeyCase{"F1", "\x1bOP", true},
+                                         CaptureKeyCase{"Up", "\x1b[A", true},
+                                         CaptureKeyCase{"UpInApplicationMode", "\x1bOA", true},
+                                         CaptureKeyCase{"LoneEsc", "\x1b", true},
+                                         CaptureKeyCase{"CyrillicLetter", "ж", true},
+                                         CaptureKeyCase{"CtrlUp", "\x1b[1;5A", false},
+                                         CaptureKeyCase{"AltEnter", "\x1b\r", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The real-time sources: the built-in demo line and a trace played against the clock. Only
+// what they show is checked, never when.
+TEST_F(RunE2eTest, DemoLineShowsRecords) {
+  RunOptions options = OptionsFor(drive_, "demo");
+  program_ = std::make_unique<Program>(options);
+  ASSERT_TRUE(program().WaitForRawMode());
+  program().Type("run1\r1\r");
+  const std::regex record(R"(\d\d:\d\d:\d\d +-?\d+\.\d{5} {11}[01]-[01]   [01]-[01].*)");
+  ASSERT_TRUE(program().WaitFor([&] {
+    return std::regex_match(program().Row(12), record) &&
+           std::regex_match(program().Row(13), record);
+  }));
+  program().Type("x");
+  ASSERT_EQ(program().WaitExit(), 0);
+  EXPECT_TRUE(Log().value_or("").starts_with(LogBytes(text::Headings(1))));
+}
+
+TEST_F(RunE2eTest, PlayedTraceShowsItsChanges) {
+  RunOptions options = OptionsFor(drive_, "play:" + drive_
+                                                        .WriteAside("play.txt",
+                                                                    "10:00:00.00 20\n"
+                                                                    "10:00:00.30 A0\n")
+                                                        .string());
+  program_ = std::make_unique<Program>(options);
+  ASSERT_TRUE(program().WaitForRawMode());
+  program().Type("run1\r1\r");
+  ASSERT_TRUE(program().WaitFor([&] {
+    return program().Row(12).ends_with(text::kSys1Code2) &&
+           program().Row(13).ends_with(text::kSys1Code10);
+  }));
+  program().Type("x");
+  EXPECT_EQ(program().WaitExit(), 0);
+}
 
 // A setting the machine cannot work with refuses the start: one line on standard error that
 // names it, a non-zero status, and the screen untouched.

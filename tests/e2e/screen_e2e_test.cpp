@@ -2,6 +2,7 @@
 // that moves a long code-table line, scrolling of rows 1 to 24, and the CR LF byte stream.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,20 @@ TEST_F(ScreenE2eTest, LongCodeLineMovesWholeToTheNextRow) {
   std::vector<std::string> lines = text::Headings(3);
   lines.push_back(file_line);
   EXPECT_EQ(Log(), LogBytes(lines));
+}
+
+// The 61-character line of system 2 LineCode 8 fills the row to column 80; the next record
+// follows on the very next row.
+TEST_F(ScreenE2eTest, RecordOfEightyColumnsLeavesNoEmptyRow) {
+  Start("10:00:00.00 80\n10:00:01.00 20\n");
+  program().Type("run1\r2\r");
+  const std::string first = "10:00:00    0.00000" + std::string(text::kSys2Code8);
+  const std::string second = "10:00:01    1.00000" + std::string(text::kSys2Code2);
+  ASSERT_EQ(first.size(), 80u);
+  ASSERT_TRUE(program().WaitForRow(13, second));
+  program().Type("x");
+  ASSERT_EQ(program().WaitExit(), 0);
+  ExpectRows(12, {first, second, std::string(text::kClosingLine), ""});
 }
 
 // 7 dialogue rows, 4 headings, 30 records and the closing line: the screen has scrolled, rows 1
@@ -82,6 +97,45 @@ TEST_F(ScreenE2eTest, RedirectedOutputIsTheScreenAsCrLfLines) {
   lines.push_back(std::string(text::kSys3Code2));
   lines.push_back(std::string(text::kClosingLine));
   EXPECT_EQ(ReadBytes(output), LogBytes(lines));
+}
+
+// Both redirected: the output is a clean transcript of the dialogue, the headings and the
+// closing line (the line feed after the second reply is the key that stops the capture).
+TEST_F(ScreenE2eTest, BothRedirectedGiveACleanTranscript) {
+  const auto input = drive_.WriteAside("input.txt", "run1\r\n3\r\n");
+  const auto output = drive_.base() / "stdout.txt";
+  Start(kSystem3Trace, [&](RunOptions& options) {
+    options.stdin_file = input;
+    options.stdout_file = output;
+  });
+  ASSERT_EQ(program().WaitExit(), 0);
+  std::vector<std::string> lines = {std::string(text::kFileNameQuestion) + "? run1",
+                                    "",
+                                    std::string(text::kMenu1),
+                                    std::string(text::kMenu2),
+                                    std::string(text::kMenu3) + "? 3",
+                                    "",
+                                    std::string(text::kAnyKeyNotice)};
+  for (const std::string& heading : text::Headings(3)) lines.push_back(heading);
+  lines.push_back(std::string(text::kClosingLine));
+  EXPECT_EQ(ReadBytes(output), LogBytes(lines));
+  EXPECT_EQ(Log(), LogBytes(text::Headings(3)));
+}
+
+// The fit rule and the records are made for 80 columns: a narrower terminal refuses the start
+// with a message, before any question.
+TEST_F(ScreenE2eTest, NarrowTerminalRefusesTheStart) {
+  const auto errors = drive_.base() / "stderr.txt";
+  RunOptions options = OptionsFor(drive_, drive_.ReplayTrace(kSystem3Trace));
+  options.columns = 79;
+  options.stderr_file = errors;
+  program_ = std::make_unique<Program>(options);
+  const int status = program().WaitExit();
+  EXPECT_NE(status, 0);
+  EXPECT_NE(status, -1) << "the program did not end";
+  EXPECT_NE(ReadBytes(errors).value_or(""), "") << "no message";
+  EXPECT_EQ(program().Row(1).find("(C:\\DECODE\\*.TXT)"), std::string::npos) << program().Row(1);
+  EXPECT_TRUE(drive_.DriveContents() == std::vector<std::string>{"DECODE"});
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ TEST(KeyTest, TakesOneKeystrokeAndDiscardsWhatNeverStopsTheCapture) {
     // On the terminal an empty buffer means nothing is waiting; redirected, it is the end.
     keyboard.set_end_when_empty(!c.console);
     const KeyTestResult result = KeyTest(keyboard, c.console);
-    EXPECT_EQ(result.key, c.key);
+    EXPECT_EQ(result.key(), c.key);
     EXPECT_EQ(result.ended, c.ended);
     EXPECT_EQ(keyboard.waiting(), c.left);
   }

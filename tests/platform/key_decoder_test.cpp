@@ -41,9 +41,16 @@ const DecodeCase kCases[] = {
     {"numero sign", {"№"}, false, {Char(0xFC)}},
     {"a character without CP866 byte is dropped", {"€x"}, false, {Char('x')}},
     {"a broken UTF-8 lead byte is dropped", {"\xd0x"}, false, {Char('x')}},
-    {"an invalid byte is dropped", {"\xff" "b"}, false, {Char('b')}},
+    {"an invalid byte is dropped",
+     {"\xff"
+      "b"},
+     false,
+     {Char('b')}},
     {"UTF-8 split across reads", {"\xd0", "\xb9"}, false, {Char(0xA9)}},
-    {"several keys in one read", {"ab\x1b[Ac"}, false, {Char('a'), Char('b'), Scan(0x48), Char('c')}},
+    {"several keys in one read",
+     {"ab\x1b[Ac"},
+     false,
+     {Char('a'), Char('b'), Scan(0x48), Char('c')}},
 
     // Function keys, in their VT220 and xterm forms, with modifiers.
     {"F1 SS3", {"\x1bOP"}, false, {Scan(0x3B)}},
@@ -101,10 +108,22 @@ const DecodeCase kCases[] = {
     // ESC before a key is Alt with it.
     {"Alt-q", {"\x1bq"}, false, {Scan(0x10)}},
     {"Alt-Q", {"\x1bQ"}, false, {Scan(0x10)}},
-    {"Alt-a", {"\x1b" "a"}, false, {Scan(0x1E)}},
+    {"Alt-a",
+     {"\x1b"
+      "a"},
+     false,
+     {Scan(0x1E)}},
     {"Alt-m", {"\x1bm"}, false, {Scan(0x32)}},
-    {"Alt-1", {"\x1b" "1"}, false, {Scan(0x78)}},
-    {"Alt-0", {"\x1b" "0"}, false, {Scan(0x81)}},
+    {"Alt-1",
+     {"\x1b"
+      "1"},
+     false,
+     {Scan(0x78)}},
+    {"Alt-0",
+     {"\x1b"
+      "0"},
+     false,
+     {Scan(0x81)}},
     {"Alt-minus", {"\x1b-"}, false, {Scan(0x82)}},
     {"Alt-equals", {"\x1b="}, false, {Scan(0x83)}},
     {"Alt-Shift-1 is Alt-1", {"\x1b!"}, false, {Scan(0x78)}},

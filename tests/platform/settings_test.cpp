@@ -63,8 +63,9 @@ TEST_F(SettingsTest, ABadPortValueNamesTheSettingAndTheChoices) {
     const char* expected;
   };
   const Case kCases[] = {
-      {"lpt1", "VELTRANO_PORT=lpt1: unknown port; use parport, parport:/dev/parportN, "
-               "replay:FILE, play:FILE, demo"},
+      {"lpt1",
+       "VELTRANO_PORT=lpt1: unknown port; use parport, parport:/dev/parportN, "
+       "replay:FILE, play:FILE, demo"},
       {"Demo", "VELTRANO_PORT=Demo: unknown port"},
       {"parport:", "VELTRANO_PORT=parport:: no DEVICE named; write parport:DEVICE"},
       {"replay:", "VELTRANO_PORT=replay:: no FILE named; write replay:FILE"},
@@ -84,8 +85,8 @@ TEST_F(SettingsTest, DriveCMustBeAnExistingDirectory) {
                 "stands for drive C: (with its DECODE folder)");
   const std::string file = dir_ + "/file";
   std::ofstream(file) << "x";
-  EXPECT_EQ(Message(file.c_str(), "demo").rfind("VELTRANO_DRIVE_C=" + file + ": not a directory", 0),
-            0u);
+  EXPECT_EQ(
+      Message(file.c_str(), "demo").rfind("VELTRANO_DRIVE_C=" + file + ": not a directory", 0), 0u);
 }
 
 TEST_F(SettingsTest, DriveCDefaultsToTheCurrentDirectoryAndIsMadeAbsolute) {

@@ -21,7 +21,7 @@ TEST(RawModesTest, TurnOffEchoLineEditingSignalsAndFlowControlOnly) {
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 5;
   MakeRawModes(modes);
-  EXPECT_EQ(modes.c_iflag, static_cast<tcflag_t>(IUTF8));  // CR stays CR, no XON/XOFF
+  EXPECT_EQ(modes.c_iflag, static_cast<tcflag_t>(IUTF8));          // CR stays CR, no XON/XOFF
   EXPECT_EQ(modes.c_oflag, static_cast<tcflag_t>(OPOST | ONLCR));  // output as it was
   EXPECT_EQ(modes.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
   EXPECT_EQ(modes.c_cflag, static_cast<tcflag_t>(CS8 | CREAD));
@@ -63,8 +63,7 @@ class TerminalModesTest : public ::testing::Test {
   }
   static bool Same(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-           a.c_cflag == b.c_cflag && a.c_cc[VMIN] == b.c_cc[VMIN] &&
-           a.c_cc[VTIME] == b.c_cc[VTIME];
+           a.c_cflag == b.c_cflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
   }
 
   PseudoTerminal terminal_;

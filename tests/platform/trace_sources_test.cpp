@@ -33,7 +33,8 @@ TEST(ReplaySourceTest, TheWholeRunExample) {
 
 TEST(ReplaySourceTest, ClockReadsNeverMoveTheTrace) {
   ReplaySource source(Trace("10:00:00.00 20\n10:00:01.00 A0\n"));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(Hms(source.ReadTimeOfDay()), (std::vector<int>{10, 0, 0, 0}));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(Hms(source.ReadTimeOfDay()), (std::vector<int>{10, 0, 0, 0}));
   EXPECT_EQ(source.ReadStatusPort(), 0x20);
 }
 

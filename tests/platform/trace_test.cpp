@@ -24,12 +24,11 @@ TEST(TraceParserTest, ReadsEventsCommentsBlankLinesAndBothValueForms) {
       "10:15:33.50 0Xb0\n"
       "10:15:34.07 f\n"
       "23:59:59.99 00";  // no line end at the end
-  EXPECT_EQ(ParseTrace(text, "t.txt"),
-            (std::vector<TraceEvent>{{At(10, 15, 30, 0), 0x20},
-                                     {At(10, 15, 33, 50), 0xA0},
-                                     {At(10, 15, 33, 50), 0xB0},
-                                     {At(10, 15, 34, 7), 0x0F},
-                                     {At(23, 59, 59, 99), 0x00}}));
+  EXPECT_EQ(ParseTrace(text, "t.txt"), (std::vector<TraceEvent>{{At(10, 15, 30, 0), 0x20},
+                                                                {At(10, 15, 33, 50), 0xA0},
+                                                                {At(10, 15, 33, 50), 0xB0},
+                                                                {At(10, 15, 34, 7), 0x0F},
+                                                                {At(23, 59, 59, 99), 0x00}}));
 }
 
 TEST(TraceParserTest, AnEarlierTimeLiesOnTheNextDay) {
