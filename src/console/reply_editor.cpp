@@ -3,40 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/pc_keys.h"
+
 namespace veltrano {
 
 namespace {
-
-// Character codes of the control keys (Ctrl with a letter gives the letter's place in the
-// alphabet; Ctrl-[, Ctrl-\, Ctrl-], Ctrl-6 and Ctrl-minus give 27 to 31).
-namespace code {
-constexpr std::uint8_t kCtrlA = 1, kCtrlB = 2, kCtrlC = 3, kCtrlD = 4, kCtrlE = 5, kCtrlF = 6,
-                       kCtrlG = 7, kCtrlH = 8, kCtrlI = 9, kCtrlJ = 10, kCtrlK = 11, kCtrlL = 12,
-                       kCtrlM = 13, kCtrlN = 14, kCtrlO = 15, kCtrlP = 16, kCtrlQ = 17, kCtrlR = 18,
-                       kCtrlS = 19, kCtrlT = 20, kCtrlU = 21, kCtrlV = 22, kCtrlW = 23, kCtrlX = 24,
-                       kCtrlY = 25, kCtrlZ = 26, kEsc = 27, kCtrlBackslash = 28,
-                       kCtrlRightBracket = 29, kCtrl6 = 30, kCtrlMinus = 31;
-}  // namespace code
-
-// PC scan codes of the keys without a character (character code 0).
-namespace scan {
-constexpr std::uint8_t kCtrlBreak = 0x00;  // with character code 0: the break combination
-constexpr std::uint8_t kCtrl2 = 0x03;
-constexpr std::uint8_t kShiftTab = 0x0F;
-constexpr std::uint8_t kAltQ = 0x10, kAltP = 0x19;  // Alt with the letters of the top row
-constexpr std::uint8_t kAltA = 0x1E, kAltL = 0x26;  // ... of the middle row
-constexpr std::uint8_t kAltZ = 0x2C, kAltM = 0x32;  // ... of the bottom row
-constexpr std::uint8_t kF1 = 0x3B, kF10 = 0x44;
-constexpr std::uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D,
-                       kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51, kIns = 0x52, kDel = 0x53;
-constexpr std::uint8_t kShiftF1 = 0x54, kAltF10 = 0x71;  // F1..F10 with Shift, Ctrl or Alt
-constexpr std::uint8_t kCtrlPrtSc = 0x72, kCtrlLeft = 0x73, kCtrlRight = 0x74, kCtrlEnd = 0x75,
-                       kCtrlPgDn = 0x76, kCtrlHome = 0x77;
-constexpr std::uint8_t kAlt1 = 0x78, kAltEquals = 0x83;  // Alt with 1..0, minus and equals
-constexpr std::uint8_t kCtrlPgUp = 0x84;
-constexpr std::uint8_t kF11 = 0x85, kF12 = 0x86;
-constexpr std::uint8_t kShiftF11 = 0x87, kAltF12 = 0x8C;  // F11, F12 with Shift, Ctrl or Alt
-}  // namespace scan
 
 constexpr std::uint8_t kBlank = ' ';
 constexpr std::string_view kBeep = "\a";
@@ -56,54 +27,54 @@ bool IsWordCharacter(char c) {
 
 EditKey DecodeCharacter(std::uint8_t character, bool input_is_console) {
   switch (character) {
-    case code::kCtrlM:
+    case pc_char::kCtrlM:
       return EditKey::kEnter;
-    case code::kCtrlH:
+    case pc_char::kCtrlH:
       return EditKey::kBackspace;
-    case code::kCtrlRightBracket:
+    case pc_char::kCtrlRightBracket:
       return EditKey::kLeft;
-    case code::kCtrlBackslash:
+    case pc_char::kCtrlBackslash:
       return EditKey::kRight;
-    case code::kCtrlK:
+    case pc_char::kCtrlK:
       return EditKey::kHome;
-    case code::kCtrlN:
+    case pc_char::kCtrlN:
       return EditKey::kEnd;
-    case code::kCtrlB:
+    case pc_char::kCtrlB:
       return EditKey::kWordLeft;
-    case code::kCtrlF:
+    case pc_char::kCtrlF:
       return EditKey::kWordRight;
-    case code::kCtrlE:
+    case pc_char::kCtrlE:
       return EditKey::kEraseToEnd;
-    case code::kEsc:
-    case code::kCtrlU:
+    case pc_char::kEsc:
+    case pc_char::kCtrlU:
       return EditKey::kEraseAll;
-    case code::kCtrlI:
+    case pc_char::kCtrlI:
       return EditKey::kTab;
-    case code::kCtrlR:
+    case pc_char::kCtrlR:
       return EditKey::kInsert;
-    case code::kCtrlT:
+    case pc_char::kCtrlT:
       return EditKey::kFunctionKeyLine;
-    case code::kCtrlJ:
+    case pc_char::kCtrlJ:
       // A line feed of a redirected input (a CR LF line end) does nothing at all.
       return input_is_console ? EditKey::kLineFeed : EditKey::kIgnored;
-    case code::kCtrlC:
+    case pc_char::kCtrlC:
       return EditKey::kBreak;
-    case code::kCtrlG:
-    case code::kCtrlL:
-    case code::kCtrl6:
-    case code::kCtrlMinus:
+    case pc_char::kCtrlG:
+    case pc_char::kCtrlL:
+    case pc_char::kCtrl6:
+    case pc_char::kCtrlMinus:
       return EditKey::kBeep;
-    case code::kCtrlA:
-    case code::kCtrlD:
-    case code::kCtrlO:
-    case code::kCtrlP:
-    case code::kCtrlQ:
-    case code::kCtrlS:
-    case code::kCtrlV:
-    case code::kCtrlW:
-    case code::kCtrlX:
-    case code::kCtrlY:
-    case code::kCtrlZ:
+    case pc_char::kCtrlA:
+    case pc_char::kCtrlD:
+    case pc_char::kCtrlO:
+    case pc_char::kCtrlP:
+    case pc_char::kCtrlQ:
+    case pc_char::kCtrlS:
+    case pc_char::kCtrlV:
+    case pc_char::kCtrlW:
+    case pc_char::kCtrlX:
+    case pc_char::kCtrlY:
+    case pc_char::kCtrlZ:
     default:  // every code page 866 character from 32 to 255
       return EditKey::kCharacter;
   }
@@ -111,49 +82,50 @@ EditKey DecodeCharacter(std::uint8_t character, bool input_is_console) {
 
 EditKey DecodeScan(std::uint8_t scan_code) {
   switch (scan_code) {
-    case scan::kCtrlBreak:
+    case pc_scan::kCtrlBreak:
       return EditKey::kBreak;
-    case scan::kHome:
+    case pc_scan::kHome:
       return EditKey::kHome;
-    case scan::kEnd:
+    case pc_scan::kEnd:
       return EditKey::kEnd;
-    case scan::kLeft:
+    case pc_scan::kLeft:
       return EditKey::kLeft;
-    case scan::kRight:
+    case pc_scan::kRight:
       return EditKey::kRight;
-    case scan::kCtrlLeft:
+    case pc_scan::kCtrlLeft:
       return EditKey::kWordLeft;
-    case scan::kCtrlRight:
+    case pc_scan::kCtrlRight:
       return EditKey::kWordRight;
-    case scan::kCtrlEnd:
+    case pc_scan::kCtrlEnd:
       return EditKey::kEraseToEnd;
-    case scan::kIns:
+    case pc_scan::kIns:
       return EditKey::kInsert;
-    case scan::kDel:
+    case pc_scan::kDel:
       return EditKey::kDelete;
-    case scan::kF11:
-    case scan::kF12:
+    case pc_scan::kF11:
+    case pc_scan::kF12:
       return EditKey::kIgnored;
-    case scan::kUp:
-    case scan::kDown:
-    case scan::kPgUp:
-    case scan::kPgDn:
-    case scan::kCtrlHome:
-    case scan::kCtrlPgUp:
-    case scan::kCtrlPgDn:
-    case scan::kShiftTab:
-    case scan::kCtrlPrtSc:
-    case scan::kCtrl2:
+    case pc_scan::kUp:
+    case pc_scan::kDown:
+    case pc_scan::kPgUp:
+    case pc_scan::kPgDn:
+    case pc_scan::kCtrlHome:
+    case pc_scan::kCtrlPgUp:
+    case pc_scan::kCtrlPgDn:
+    case pc_scan::kShiftTab:
+    case pc_scan::kCtrlPrtSc:
+    case pc_scan::kCtrl2:
       return EditKey::kBeep;
     default:
       break;
   }
-  if (Within(scan_code, scan::kF1, scan::kF10)) return EditKey::kIgnored;
-  if (Within(scan_code, scan::kAltQ, scan::kAltP) || Within(scan_code, scan::kAltA, scan::kAltL) ||
-      Within(scan_code, scan::kAltZ, scan::kAltM) ||
-      Within(scan_code, scan::kAlt1, scan::kAltEquals) ||
-      Within(scan_code, scan::kShiftF1, scan::kAltF10) ||
-      Within(scan_code, scan::kShiftF11, scan::kAltF12)) {
+  if (Within(scan_code, pc_scan::kF1, pc_scan::kF10)) return EditKey::kIgnored;
+  if (Within(scan_code, pc_scan::kAltQ, pc_scan::kAltP) ||
+      Within(scan_code, pc_scan::kAltA, pc_scan::kAltL) ||
+      Within(scan_code, pc_scan::kAltZ, pc_scan::kAltM) ||
+      Within(scan_code, pc_scan::kAlt1, pc_scan::kAltEquals) ||
+      Within(scan_code, pc_scan::kShiftF1, pc_scan::kAltF10) ||
+      Within(scan_code, pc_scan::kShiftF11, pc_scan::kAltF12)) {
     return EditKey::kBeep;
   }
   return EditKey::kIgnored;  // the centre key of the pad, the extended-only combinations, ...

@@ -8,7 +8,6 @@
 namespace veltrano {
 namespace {
 
-constexpr std::string_view kStreamLineEnd = "\r\n";
 constexpr char kBlank = ' ';
 
 }  // namespace
@@ -152,7 +151,7 @@ void ScreenWriter::LineEnd() {
 }
 
 void ScreenWriter::StreamLineEnd() {
-  pending_.append(kStreamLineEnd);
+  pending_.append(kLineEnd);
   written_since_line_end_ = 0;
 }
 

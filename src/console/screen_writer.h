@@ -13,7 +13,7 @@
 
 namespace veltrano {
 
-inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenColumns = kTextColumns;
 
 class ScreenWriter {
  public:

@@ -11,7 +11,6 @@ namespace veltrano {
 
 namespace {
 
-inline constexpr std::string_view kLineEnd = "\r\n";
 inline constexpr std::string_view kReportIn = " in ";
 inline constexpr std::string_view kReportModule = "module ";
 inline constexpr std::string_view kReportAtAddress = " at address ";

@@ -7,11 +7,10 @@
 
 #include "logfile/canonical_path.h"
 #include "logfile/os_errors.h"
+#include "platform/standard_output.h"
 
 namespace veltrano {
 namespace {
-
-constexpr std::string_view kLineEnd = "\r\n";
 
 ErrorNumber ErrorFor(PathStatus status, FileStep step) {
   return ErrorForOsError(status.error, status.in_folder ? FileStep::kFolder : step);

@@ -10,6 +10,7 @@
 #include "logfile/log_file.h"
 #include "monitor/code_tables.h"
 #include "monitor/texts.h"
+#include "platform/pc_keys.h"
 #include "records/records.h"
 
 namespace veltrano {
@@ -77,7 +78,7 @@ KeyTestResult TakeKey(Keyboard& keyboard, bool input_is_console) {
     const Keystroke key = keyboard.ReadKey();
     // A terminal that goes away ends the run like a request from outside.
     if (key.kind != KeyKind::kKey) return {{}, 0, true};
-    const bool ctrl_break = key.character == 0 && key.scan == 0;
+    const bool ctrl_break = key.character == 0 && key.scan == pc_scan::kCtrlBreak;
     if (ctrl_break || key.extended_only) {
       // Taken and discarded, so that it never stops the capture; a key behind it counts.
       if (!keyboard.KeyWaiting()) return {};

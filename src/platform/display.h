@@ -12,7 +12,8 @@
 namespace veltrano {
 
 inline constexpr std::uint8_t kTextAttribute = 0x07;  // light grey on black
-// The text mode of the usual display: 80 columns by 25 rows.
+// The text mode of the usual display: 80 columns by 25 rows. A narrower terminal refuses the
+// start; a terminal that does not tell its height gets 25 rows.
 inline constexpr int kTextColumns = 80;
 inline constexpr int kTextRows = 25;
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 
 #include "platform/line_levels.h"
 #include "platform/line_sources.h"
@@ -29,44 +28,29 @@ constexpr std::string_view kDeniedAdvice =
 constexpr std::string_view kNotChipReason = "not a GPIO chip";
 constexpr std::string_view kBusyReason = "a line is held by another program";
 constexpr std::string_view kBusyAdvice = "gpioinfo shows which; end that program first";
+// What an open that failed tells the operator, by errno.
+constexpr OpenErrorText kOpenErrorTexts[] = {
+    {ENOENT, {}, kMissingAdvice},
+    {ENODEV, {}, kMissingAdvice},
+    {ENXIO, {}, kMissingAdvice},
+    {EACCES, {}, kDeniedAdvice},
+    {EPERM, {}, kDeniedAdvice},
+    {ENOTTY, kNotChipReason, kMissingAdvice},
+    {EINVAL, kNotChipReason, kMissingAdvice},
+    {EBUSY, kBusyReason, kBusyAdvice},
+};
 
 [[noreturn]] void RefuseSetting(std::string_view setting_value, std::string_view fault) {
-  std::string text(kPortSettingName);
-  text += '=';
-  text += setting_value;
+  std::string text = SettingText(kPortSettingName, setting_value);
   text += ": ";
   text += fault;
   text += "; ";
   text += kGpioForm;
-  throw LineSourceError(text);
+  throw SettingsError(text);
 }
 
 [[noreturn]] void RefuseOpen(const std::string& chip, std::string_view setting_value, int error) {
-  std::string_view reason = std::strerror(error);
-  std::string_view advice;
-  switch (error) {
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-      advice = kMissingAdvice;
-      break;
-    case EACCES:
-    case EPERM:
-      advice = kDeniedAdvice;
-      break;
-    case ENOTTY:
-    case EINVAL:
-      reason = kNotChipReason;
-      advice = kMissingAdvice;
-      break;
-    case EBUSY:
-      reason = kBusyReason;
-      advice = kBusyAdvice;
-      break;
-    default:
-      break;
-  }
-  throw LineSourceError(DeviceOpenMessage(chip, setting_value, reason, advice));
+  throw SettingsError(DeviceOpenErrorMessage(chip, setting_value, error, kOpenErrorTexts));
 }
 
 gpiod_chip* OpenChip(const std::string& chip) {
@@ -156,11 +140,8 @@ GpioStatusPort::GpioStatusPort(std::unique_ptr<LineReader> lines, std::string ch
     : lines_(std::move(lines)), chip_(std::move(chip)) {}
 
 std::uint8_t GpioStatusPort::ReadStatusPort() {
-  LineValues reading = lines_->GetValues();
-  while (reading.error == EINTR) reading = lines_->GetValues();
-  if (reading.error != 0) {
-    throw DeviceLost("GPIO chip " + chip_ + " went away: " + std::strerror(reading.error));
-  }
+  const LineValues reading =
+      ReadFromDevice([this] { return lines_->GetValues(); }, "GPIO chip", chip_);
   return ComposeStatusByte({.forward_a = reading.values[0] != 0,
                             .forward_b = reading.values[1] != 0,
                             .backward_a = reading.values[2] != 0,

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/scripted_readings.h"
 #include "platform/status_port.h"
 
 namespace veltrano {
@@ -26,7 +27,7 @@ struct GpioSetting {
 };
 
 // Parses a whole "gpio:CHIP:FA,FB,BA,BB" value strictly: a chip, and exactly four distinct
-// offsets written as decimal digits. Throws LineSourceError naming the setting and the fault.
+// offsets written as decimal digits. Throws SettingsError naming the setting and the fault.
 GpioSetting ParseGpioSetting(std::string_view setting_value);
 
 // One reading of the four lines, in the order of the setting (1 = high), or the errno of a
@@ -56,7 +57,7 @@ class GpioStatusPort : public StatusPort {
 
 // Opens the chip and requests the four lines as inputs with pull-downs (plain inputs where the
 // kernel cannot set a bias), for as long as the reader lives. setting_value is the whole
-// VELTRANO_PORT value, for the messages. Throws LineSourceError when the chip is missing or not
+// VELTRANO_PORT value, for the messages. Throws SettingsError when the chip is missing or not
 // permitted, an offset is beyond its lines, or a line is held by another program.
 std::unique_ptr<LineReader> OpenGpioLines(const GpioSetting& setting,
                                           std::string_view setting_value);
@@ -65,19 +66,11 @@ std::unique_ptr<LineReader> OpenGpioLines(const GpioSetting& setting,
 class FakeLineReader : public LineReader {
  public:
   explicit FakeLineReader(std::vector<LineValues> readings) : readings_(std::move(readings)) {}
-  LineValues GetValues() override {
-    ++calls_;
-    if (readings_.empty()) return {};
-    LineValues reading = readings_[next_];
-    if (next_ + 1 < readings_.size()) ++next_;
-    return reading;
-  }
-  int calls() const { return calls_; }
+  LineValues GetValues() override { return readings_.Next(); }
+  int calls() const { return readings_.calls(); }
 
  private:
-  std::vector<LineValues> readings_;
-  std::size_t next_ = 0;
-  int calls_ = 0;
+  ScriptedReadings<LineValues> readings_;
 };
 
 }  // namespace veltrano

@@ -6,18 +6,18 @@
 #include <vector>
 
 #include "platform/cp866.h"
+#include "platform/pc_keys.h"
 
 namespace veltrano {
 namespace {
 
-constexpr char kEsc = 0x1B;
-constexpr char32_t kEscCode = 0x1B;
-constexpr char32_t kBackspaceCode = 0x08;
-constexpr char32_t kTabCode = 0x09;
-constexpr char32_t kEnterCode = 0x0D;
-constexpr char32_t kDelCode = 0x7F;
-constexpr std::uint8_t kBackspaceScan = 0x0E;
-constexpr std::uint8_t kCtrl2Scan = 0x03;  // Ctrl-2 (Ctrl-@): 0x00 0x03
+// The control bytes a terminal sends for keys: the ASCII codes, which are also the PC's.
+constexpr char kEsc = pc_char::kEsc;
+constexpr char32_t kEscCode = pc_char::kEsc;
+constexpr char32_t kBackspaceCode = pc_char::kBackspace;
+constexpr char32_t kTabCode = pc_char::kTab;
+constexpr char32_t kEnterCode = pc_char::kEnter;
+constexpr char32_t kDelCode = 0x7F;  // what most terminals send for Backspace
 
 // The xterm modifier bits (the parameter minus 1); Meta counts as Alt.
 constexpr int kShift = 1;
@@ -46,30 +46,40 @@ struct KeyRow {
   PcCode plain, shift, ctrl, alt;
 };
 
+namespace sc = pc_scan;
+
+// F1 to F10: the n-th code of each run of ten.
+constexpr KeyRow FunctionKeyRow(char final, int tilde, int n) {
+  const auto nth = [n](std::uint8_t first) { return S(static_cast<std::uint8_t>(first + n - 1)); };
+  return {final,          final, tilde, 0, nth(sc::kF1), nth(sc::kShiftF1), nth(sc::kCtrlF1),
+          nth(sc::kAltF1)};
+}
+
 constexpr std::array<KeyRow, 23> kKeyRows = {{
-    {'A', 'A', 0, 0, S(0x48), S(0x48), X(0x8D), X(0x98)},   // Up
-    {'B', 'B', 0, 0, S(0x50), S(0x50), X(0x91), X(0xA0)},   // Down
-    {'C', 'C', 0, 0, S(0x4D), S(0x4D), S(0x74), X(0x9D)},   // Right
-    {'D', 'D', 0, 0, S(0x4B), S(0x4B), S(0x73), X(0x9B)},   // Left
-    {'H', 'H', 1, 7, S(0x47), S(0x47), S(0x77), X(0x97)},   // Home
-    {'F', 'F', 4, 8, S(0x4F), S(0x4F), S(0x75), X(0x9F)},   // End
-    {0, 0, 2, 0, S(0x52), S(0x52), X(0x92), X(0xA2)},       // Insert
-    {0, 0, 3, 0, S(0x53), S(0x53), X(0x93), X(0xA3)},       // Delete
-    {0, 0, 5, 0, S(0x49), S(0x49), S(0x84), X(0x99)},       // Page Up
-    {0, 0, 6, 0, S(0x51), S(0x51), S(0x76), X(0xA1)},       // Page Down
-    {'P', 'P', 11, 0, S(0x3B), S(0x54), S(0x5E), S(0x68)},  // F1
-    {'Q', 'Q', 12, 0, S(0x3C), S(0x55), S(0x5F), S(0x69)},  // F2
-    {'R', 'R', 13, 0, S(0x3D), S(0x56), S(0x60), S(0x6A)},  // F3
-    {'S', 'S', 14, 0, S(0x3E), S(0x57), S(0x61), S(0x6B)},  // F4
-    {0, 0, 15, 0, S(0x3F), S(0x58), S(0x62), S(0x6C)},      // F5
-    {0, 0, 17, 0, S(0x40), S(0x59), S(0x63), S(0x6D)},      // F6
-    {0, 0, 18, 0, S(0x41), S(0x5A), S(0x64), S(0x6E)},      // F7
-    {0, 0, 19, 0, S(0x42), S(0x5B), S(0x65), S(0x6F)},      // F8
-    {0, 0, 20, 0, S(0x43), S(0x5C), S(0x66), S(0x70)},      // F9
-    {0, 0, 21, 0, S(0x44), S(0x5D), S(0x67), S(0x71)},      // F10
-    {0, 0, 23, 0, S(0x85), S(0x87), S(0x89), S(0x8B)},      // F11
-    {0, 0, 24, 0, S(0x86), S(0x88), S(0x8A), S(0x8C)},      // F12
-    {'Z', 0, 0, 0, S(0x0F), S(0x0F), X(0x94), X(0xA5)},     // Shift-Tab (the key is Tab)
+    {'A', 'A', 0, 0, S(sc::kUp), S(sc::kUp), X(sc::kCtrlUp), X(sc::kAltUp)},
+    {'B', 'B', 0, 0, S(sc::kDown), S(sc::kDown), X(sc::kCtrlDown), X(sc::kAltDown)},
+    {'C', 'C', 0, 0, S(sc::kRight), S(sc::kRight), S(sc::kCtrlRight), X(sc::kAltRight)},
+    {'D', 'D', 0, 0, S(sc::kLeft), S(sc::kLeft), S(sc::kCtrlLeft), X(sc::kAltLeft)},
+    {'H', 'H', 1, 7, S(sc::kHome), S(sc::kHome), S(sc::kCtrlHome), X(sc::kAltHome)},
+    {'F', 'F', 4, 8, S(sc::kEnd), S(sc::kEnd), S(sc::kCtrlEnd), X(sc::kAltEnd)},
+    {0, 0, 2, 0, S(sc::kIns), S(sc::kIns), X(sc::kCtrlIns), X(sc::kAltIns)},
+    {0, 0, 3, 0, S(sc::kDel), S(sc::kDel), X(sc::kCtrlDel), X(sc::kAltDel)},
+    {0, 0, 5, 0, S(sc::kPgUp), S(sc::kPgUp), S(sc::kCtrlPgUp), X(sc::kAltPgUp)},
+    {0, 0, 6, 0, S(sc::kPgDn), S(sc::kPgDn), S(sc::kCtrlPgDn), X(sc::kAltPgDn)},
+    FunctionKeyRow('P', 11, 1),
+    FunctionKeyRow('Q', 12, 2),
+    FunctionKeyRow('R', 13, 3),
+    FunctionKeyRow('S', 14, 4),
+    FunctionKeyRow(0, 15, 5),
+    FunctionKeyRow(0, 17, 6),
+    FunctionKeyRow(0, 18, 7),
+    FunctionKeyRow(0, 19, 8),
+    FunctionKeyRow(0, 20, 9),
+    FunctionKeyRow(0, 21, 10),
+    {0, 0, 23, 0, S(sc::kF11), S(sc::kShiftF11), S(sc::kCtrlF11), S(sc::kAltF11)},
+    {0, 0, 24, 0, S(sc::kF12), S(sc::kShiftF12), S(sc::kCtrlF12), S(sc::kAltF12)},
+    // Shift-Tab (the key is Tab)
+    {'Z', 0, 0, 0, S(sc::kShiftTab), S(sc::kShiftTab), X(sc::kCtrlTab), X(sc::kAltTab)},
 }};
 constexpr std::size_t kShiftTabRow = 22;
 static_assert(kKeyRows[kShiftTabRow].csi_final == 'Z');
@@ -85,19 +95,13 @@ struct KeyRun {
   std::uint8_t first_scan;
 };
 constexpr std::array<KeyRun, 5> kKeyRuns = {{
-    {"1234567890-=", "!@#$%^&*()_+", 0x02},
-    {"qwertyuiop[]", "QWERTYUIOP{}", 0x10},
-    {"asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E},
-    {"\\", "|", 0x2B},
-    {"zxcvbnm,./", "ZXCVBNM<>?", 0x2C},
+    {"1234567890-=", "!@#$%^&*()_+", pc_scan::k1},
+    {"qwertyuiop[]", "QWERTYUIOP{}", pc_scan::kQ},
+    {"asdfghjkl;'`", "ASDFGHJKL:\"~", pc_scan::kA},
+    {"\\", "|", pc_scan::kBackslash},
+    {"zxcvbnm,./", "ZXCVBNM<>?", pc_scan::kZ},
 }};
-constexpr std::uint8_t kFirstDigitScan = 0x02;  // 1
-constexpr std::uint8_t kEqualsScan = 0x0D;      // =
-constexpr std::uint8_t kAltDigitOffset = 0x76;  // Alt-1 is 0x78 ... Alt-= is 0x83
-constexpr std::uint8_t kAltEnterScan = 0x1C;    // extended only
-constexpr std::uint8_t kAltEscScan = 0x01;      // extended only
-constexpr std::uint8_t kAltTabScan = 0xA5;      // extended only
-constexpr std::uint8_t kCtrlTabScan = 0x94;     // extended only
+static_assert(pc_scan::kAltEquals - pc_scan::kAlt1 == pc_scan::kEquals - pc_scan::k1);
 
 std::uint8_t KeyScan(char32_t c) {
   for (const KeyRun& run : kKeyRuns) {
@@ -112,8 +116,9 @@ std::uint8_t KeyScan(char32_t c) {
 }
 
 bool IsLetterScan(std::uint8_t scan) {
-  return (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) ||
-         (scan >= 0x2C && scan <= 0x32);
+  return (scan >= pc_scan::kQ && scan <= pc_scan::kP) ||
+         (scan >= pc_scan::kA && scan <= pc_scan::kL) ||
+         (scan >= pc_scan::kZ && scan <= pc_scan::kM);
 }
 
 // A decoded key before it becomes a PC keystroke: a row of kKeyRows or a character, with the
@@ -139,25 +144,26 @@ std::optional<Keystroke> RowKeystroke(const KeyRow& row, int modifiers) {
 std::optional<Keystroke> AltCharacter(char32_t c) {
   switch (c) {
     case kEnterCode:
-      return ExtendedKey(kAltEnterScan, true);
+      return ExtendedKey(pc_scan::kEnter, true);
     case kEscCode:
-      return ExtendedKey(kAltEscScan, true);
+      return ExtendedKey(pc_scan::kEsc, true);
     case kBackspaceCode:
     case kDelCode:
-      return ExtendedKey(kBackspaceScan, true);
+      return ExtendedKey(pc_scan::kBackspace, true);
     case kTabCode:
-      return ExtendedKey(kAltTabScan, true);
+      return ExtendedKey(pc_scan::kAltTab, true);
     case ' ':
       return CharacterKey(' ');  // Alt-Space types a blank on a PC
     default:
       break;
   }
-  if (c >= 0x01 && c <= 0x1A) c += 0x60;  // Ctrl-Alt-letter: Alt takes precedence
+  // Ctrl-Alt-letter: Alt takes precedence.
+  if (c >= pc_char::kCtrlA && c <= pc_char::kCtrlZ) c += 'a' - pc_char::kCtrlA;
   std::uint8_t scan = KeyScan(c);
   if (scan == 0) return std::nullopt;
   if (IsLetterScan(scan)) return ExtendedKey(scan);
-  if (scan >= kFirstDigitScan && scan <= kEqualsScan) {
-    return ExtendedKey(static_cast<std::uint8_t>(scan + kAltDigitOffset));
+  if (scan >= pc_scan::k1 && scan <= pc_scan::kEquals) {
+    return ExtendedKey(static_cast<std::uint8_t>(scan - pc_scan::k1 + pc_scan::kAlt1));
   }
   return ExtendedKey(scan, true);  // Alt with other punctuation
 }
@@ -170,37 +176,37 @@ std::optional<Keystroke> CtrlCharacter(char32_t c) {
     case '@':
     case '2':
     case ' ':
-      return ExtendedKey(kCtrl2Scan);
+      return ExtendedKey(pc_scan::kCtrl2);
     case '[':
-      return CharacterKey(0x1B);
+      return CharacterKey(pc_char::kEsc);
     case '\\':
-      return CharacterKey(0x1C);
+      return CharacterKey(pc_char::kCtrlBackslash);
     case ']':
-      return CharacterKey(0x1D);
+      return CharacterKey(pc_char::kCtrlRightBracket);
     case '^':
     case '6':
-      return CharacterKey(0x1E);
+      return CharacterKey(pc_char::kCtrl6);
     case '_':
     case '-':
-      return CharacterKey(0x1F);
+      return CharacterKey(pc_char::kCtrlMinus);
     case kTabCode:
-      return ExtendedKey(kCtrlTabScan, true);
+      return ExtendedKey(pc_scan::kCtrlTab, true);
     case kEnterCode:
-      return CharacterKey(0x0A);
+      return CharacterKey(pc_char::kCtrlEnter);
     case kBackspaceCode:
     case kDelCode:
-      return Keystroke{KeyKind::kKey, 0x7F, kBackspaceScan, false};
+      return Keystroke{KeyKind::kKey, pc_char::kCtrlBackspace, pc_scan::kBackspace, false};
     case kEscCode:
-      return CharacterKey(0x1B);
+      return CharacterKey(pc_char::kEsc);
     default:
       return std::nullopt;  // no keystroke on a PC
   }
 }
 
 std::optional<Keystroke> PlainCharacter(char32_t c, int modifiers) {
-  if (c == 0x00) return ExtendedKey(kCtrl2Scan);
+  if (c == 0x00) return ExtendedKey(pc_scan::kCtrl2);
   if (c == kBackspaceCode || c == kDelCode) {
-    return Keystroke{KeyKind::kKey, 0x08, kBackspaceScan, false};
+    return Keystroke{KeyKind::kKey, pc_char::kBackspace, pc_scan::kBackspace, false};
   }
   if (c == kTabCode && (modifiers & kShift)) return RowKeystroke(kKeyRows[kShiftTabRow], 0);
   if (c < 0x80) return CharacterKey(static_cast<std::uint8_t>(c));

@@ -4,7 +4,13 @@
 // here and nowhere else.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/status_port.h"
 
 namespace veltrano {
 
@@ -25,5 +31,19 @@ inline constexpr int kBackwardBBit = 4;
 // The byte as the port presents it: forward a on bit 7, inverted as the BUSY input is; forward b
 // on bit 6, backward a on bit 5, backward b on bit 4, each as its level; the low four bits 0.
 std::uint8_t ComposeStatusByte(LineLevels levels);
+
+// One reading of a source's lines: `read` returns a reading with the errno of a failed read in
+// its `error`. An interrupted read is repeated; any other failure means that the device went away
+// (a USB adapter unplugged): DeviceLost says "DEVICE went away: REASON".
+template <typename Read>
+auto ReadFromDevice(Read read, std::string_view kind, const std::string& name) {
+  auto reading = read();
+  while (reading.error == EINTR) reading = read();
+  if (reading.error != 0) {
+    throw DeviceLost(std::string(kind) + ' ' + name +
+                     " went away: " + std::strerror(reading.error));
+  }
+  return reading;
+}
 
 }  // namespace veltrano

@@ -1,5 +1,7 @@
 #include "platform/line_sources.h"
 
+#include <cstring>
+
 #include "platform/gpio_port.h"
 #include "platform/serial_port.h"
 
@@ -10,9 +12,7 @@ std::string DeviceOpenMessage(std::string_view device, std::string_view setting_
   std::string text = "cannot open ";
   text += device;
   text += " (";
-  text += kPortSettingName;
-  text += '=';
-  text += setting_value;
+  text += SettingText(kPortSettingName, setting_value);
   text += "): ";
   text += reason;
   if (!advice.empty()) {
@@ -22,12 +22,24 @@ std::string DeviceOpenMessage(std::string_view device, std::string_view setting_
   return text;
 }
 
+std::string DeviceOpenErrorMessage(std::string_view device, std::string_view setting_value,
+                                   int error, std::span<const OpenErrorText> texts) {
+  for (const OpenErrorText& text : texts) {
+    if (text.error == error) {
+      return DeviceOpenMessage(
+          device, setting_value,
+          text.reason.empty() ? std::string_view(std::strerror(error)) : text.reason, text.advice);
+    }
+  }
+  return DeviceOpenMessage(device, setting_value, std::strerror(error), {});
+}
+
 std::unique_ptr<StatusPort> OpenLineSource(std::string_view setting_value) {
   if (setting_value.starts_with(kSerialPrefix)) {
     std::string device(setting_value.substr(kSerialPrefix.size()));
     if (device.empty()) {
-      throw LineSourceError(std::string(kPortSettingName) + '=' + std::string(setting_value) +
-                            ": no device; expected serial:DEVICE, for example serial:/dev/ttyUSB0");
+      throw SettingsError(SettingText(kPortSettingName, setting_value) +
+                          ": no device; expected serial:DEVICE, for example serial:/dev/ttyUSB0");
     }
     return std::make_unique<SerialStatusPort>(OpenModemLines(device, setting_value), device);
   }

@@ -4,35 +4,41 @@
 #pragma once
 
 #include <memory>
-#include <stdexcept>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/settings.h"
 #include "platform/status_port.h"
 
 namespace veltrano {
 
-// The setting that chooses the source, and the prefixes of the values handled here.
-inline constexpr std::string_view kPortSettingName = "VELTRANO_PORT";
+// The prefixes of the VELTRANO_PORT values handled here.
 inline constexpr std::string_view kSerialPrefix = "serial:";
 inline constexpr std::string_view kGpioPrefix = "gpio:";
 
-// A serial or gpio setting that is malformed, or whose device cannot be opened: the text is one
-// line for standard error that names the device, the setting and what to do. It refuses the
-// start; no run has begun.
-class LineSourceError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // The start-up line for a device that could not be opened, or is not the kind of device its
 // setting names: "cannot open DEVICE (VELTRANO_PORT=VALUE): REASON; ADVICE", without the advice
-// part when there is none.
+// part when there is none. A source refuses the start with it as a SettingsError.
 std::string DeviceOpenMessage(std::string_view device, std::string_view setting_value,
                               std::string_view reason, std::string_view advice);
 
+// What an open that failed with an errno tells the operator: the reason (empty: the system's own
+// text for the errno) and the advice (empty: none).
+struct OpenErrorText {
+  int error;
+  std::string_view reason;
+  std::string_view advice;
+};
+
+// DeviceOpenMessage for an open that failed with errno `error`, with the reason and the advice of
+// its entry in `texts`; an errno without an entry gets the system's text and no advice.
+std::string DeviceOpenErrorMessage(std::string_view device, std::string_view setting_value,
+                                   int error, std::span<const OpenErrorText> texts);
+
 // The status port for a "serial:" or "gpio:" value, opened and ready for the whole run; nullptr
-// for any other value, which the caller handles. Throws LineSourceError.
+// for any other value, which the caller handles. A malformed value, or a device that cannot be
+// opened, throws SettingsError: one line that names the device, the setting and what to do.
 std::unique_ptr<StatusPort> OpenLineSource(std::string_view setting_value);
 
 }  // namespace veltrano

@@ -32,14 +32,10 @@ std::unique_ptr<StatusPort> OpenPort(const PlatformSettings& settings) {
     case PortSource::kDemo:
       return std::make_unique<DemoSource>();
     case PortSource::kLineSource:
-      try {
-        if (std::unique_ptr<StatusPort> port = OpenLineSource(settings.port_value)) return port;
-      } catch (const LineSourceError& error) {
-        throw SettingsError(error.what());
-      }
+      if (std::unique_ptr<StatusPort> port = OpenLineSource(settings.port_value)) return port;
       break;
   }
-  throw SettingsError(std::string(kPortSettingName) + '=' + settings.port_value + ": unknown port");
+  throw SettingsError(SettingText(kPortSettingName, settings.port_value) + ": unknown port");
 }
 
 }  // namespace
@@ -56,12 +52,12 @@ LinuxMachine::LinuxMachine(const PlatformSettings& settings) {
     clock_ = real_clock_.get();
   }
 
-  int rows = kDefaultDisplayRows;
+  int rows = kTextRows;
   if (flags_.output_is_console) {
     if (std::optional<TerminalSize> size = QueryTerminalSize(STDOUT_FILENO)) {
-      if (size->columns < kDisplayColumns) {
+      if (size->columns < kTextColumns) {
         throw SettingsError("the terminal is " + std::to_string(size->columns) +
-                            " columns wide; the monitor needs " + std::to_string(kDisplayColumns) +
+                            " columns wide; the monitor needs " + std::to_string(kTextColumns) +
                             ": widen the window");
       }
       rows = size->rows;
@@ -81,7 +77,7 @@ LinuxMachine::LinuxMachine(const PlatformSettings& settings) {
     if (flags_.output_is_console) {
       display_ = std::make_unique<TerminalDisplay>(STDOUT_FILENO, rows);
     } else {
-      display_ = std::make_unique<MemoryDisplay>(kDefaultDisplayRows, kDisplayColumns);
+      display_ = std::make_unique<MemoryDisplay>(kTextRows, kTextColumns);
     }
     output_ = std::make_unique<FdOutput>(STDOUT_FILENO);
     direct_console_ =

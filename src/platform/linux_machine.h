@@ -19,11 +19,6 @@
 
 namespace veltrano {
 
-// The text display's width; a narrower terminal refuses the start.
-inline constexpr int kDisplayColumns = 80;
-// The display's height when the terminal does not tell its own.
-inline constexpr int kDefaultDisplayRows = 25;
-
 class LinuxMachine {
  public:
   // Throws SettingsError, before the terminal has been touched, when a setting cannot be used

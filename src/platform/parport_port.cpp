@@ -15,15 +15,21 @@ namespace {
 constexpr std::string_view kFirstPortName = "the first parallel port";
 constexpr std::string_view kFirstPpdevDevice = "/dev/parport0";
 constexpr std::string_view kPpdevPrefix = "/dev/parport";
-constexpr std::string_view kNoPortAdvice =
-    "load the parallel-port drivers (sudo modprobe -a parport_pc ppdev), or set VELTRANO_PORT to "
-    "demo, replay:FILE or play:FILE";
+std::string NoPortAdvice() {
+  return "load the parallel-port drivers (sudo modprobe -a parport_pc ppdev), or set " +
+         std::string(kPortSettingName) + " to demo, replay:FILE or play:FILE";
+}
 constexpr std::string_view kMissingAdvice = "name an existing /dev/parportN";
 constexpr std::string_view kDeniedAdvice =
     "join the lp group (sudo usermod -aG lp $USER) and log in again";
 constexpr std::string_view kBusyAdvice = "another program holds the port; end that program first";
 constexpr std::string_view kInitAdvice =
     "another driver may hold the port (the printer driver lp: sudo rmmod lp)";
+// The errno of a failed system call under libieee1284, by what the operator can do about it.
+constexpr OpenErrorText kOpenErrorTexts[] = {
+    {EACCES, {}, kDeniedAdvice},  {EPERM, {}, kDeniedAdvice},   {EBUSY, {}, kBusyAdvice},
+    {ENOENT, {}, kMissingAdvice}, {ENODEV, {}, kMissingAdvice}, {ENXIO, {}, kMissingAdvice},
+};
 
 [[noreturn]] void Refuse(std::string_view device, std::string_view setting_value,
                          std::string_view reason, std::string_view advice) {
@@ -34,20 +40,7 @@ constexpr std::string_view kInitAdvice =
 [[noreturn]] void RefuseResult(std::string_view device, std::string_view setting_value, int result,
                                int error) {
   if (result == E1284_SYS) {
-    std::string_view reason = std::strerror(error);
-    switch (error) {
-      case EACCES:
-      case EPERM:
-        Refuse(device, setting_value, reason, kDeniedAdvice);
-      case EBUSY:
-        Refuse(device, setting_value, reason, kBusyAdvice);
-      case ENOENT:
-      case ENODEV:
-      case ENXIO:
-        Refuse(device, setting_value, reason, kMissingAdvice);
-      default:
-        Refuse(device, setting_value, reason, {});
-    }
+    throw SettingsError(DeviceOpenErrorMessage(device, setting_value, error, kOpenErrorTexts));
   }
   if (result == E1284_INIT) {
     Refuse(device, setting_value, "the port could not be initialised", kInitAdvice);
@@ -105,7 +98,7 @@ std::unique_ptr<ParportStatusPort> ParportStatusPort::Open(const std::string& de
   if (chosen == nullptr && device.empty() && list.portc > 0) chosen = list.portv[0];
   if (chosen == nullptr) {
     ieee1284_free_ports(&list);
-    if (device.empty()) Refuse(shown, setting_value, "no parallel port found", kNoPortAdvice);
+    if (device.empty()) Refuse(shown, setting_value, "no parallel port found", NoPortAdvice());
     Refuse(shown, setting_value, "not a parallel port that the system knows", kMissingAdvice);
   }
   const bool ppdev = IsPpdev(chosen);
@@ -117,7 +110,7 @@ std::unique_ptr<ParportStatusPort> ParportStatusPort::Open(const std::string& de
   ieee1284_free_ports(&list);  // an opened port stays valid
   if (result != E1284_OK) {
     // Without ppdev only direct port access is left, and it was refused.
-    if (!ppdev) Refuse(shown, setting_value, "no ppdev device serves it", kNoPortAdvice);
+    if (!ppdev) Refuse(shown, setting_value, "no ppdev device serves it", NoPortAdvice());
     RefuseResult(shown, setting_value, result, error);
   }
   if ((capabilities & CAP1284_RAW) == 0) {

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/line_levels.h"
 #include "platform/line_sources.h"
@@ -21,33 +20,21 @@ constexpr std::string_view kDeniedAdvice =
     "join the dialout group (sudo usermod -aG dialout $USER) and log in again";
 constexpr std::string_view kNotSerialReason = "not a serial port with modem-status inputs";
 constexpr std::string_view kNotSerialAdvice = "name a serial device such as /dev/ttyUSB0";
+// What an open that failed tells the operator, by errno.
+constexpr OpenErrorText kOpenErrorTexts[] = {
+    {ENOENT, {}, kMissingAdvice},
+    {ENODEV, {}, kMissingAdvice},
+    {ENXIO, {}, kMissingAdvice},
+    {EIO, {}, kMissingAdvice},  // a ttyS with no port behind it
+    {EBUSY, {}, kBusyAdvice},
+    {EACCES, {}, kDeniedAdvice},
+    {EPERM, {}, kDeniedAdvice},
+    {ENOTTY, kNotSerialReason, kNotSerialAdvice},
+    {EINVAL, kNotSerialReason, kNotSerialAdvice},
+};
 
 [[noreturn]] void RefuseOpen(const std::string& device, std::string_view setting_value, int error) {
-  std::string_view reason = std::strerror(error);
-  std::string_view advice;
-  switch (error) {
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-    case EIO:  // a ttyS with no port behind it
-      advice = kMissingAdvice;
-      break;
-    case EBUSY:
-      advice = kBusyAdvice;
-      break;
-    case EACCES:
-    case EPERM:
-      advice = kDeniedAdvice;
-      break;
-    case ENOTTY:
-    case EINVAL:
-      reason = kNotSerialReason;
-      advice = kNotSerialAdvice;
-      break;
-    default:
-      break;
-  }
-  throw LineSourceError(DeviceOpenMessage(device, setting_value, reason, advice));
+  throw SettingsError(DeviceOpenErrorMessage(device, setting_value, error, kOpenErrorTexts));
 }
 
 // The modem-status lines of an open serial device.
@@ -74,11 +61,8 @@ SerialStatusPort::SerialStatusPort(std::unique_ptr<ModemLines> lines, std::strin
     : lines_(std::move(lines)), device_(std::move(device)) {}
 
 std::uint8_t SerialStatusPort::ReadStatusPort() {
-  ModemBits reading = lines_->GetModemBits();
-  while (reading.error == EINTR) reading = lines_->GetModemBits();
-  if (reading.error != 0) {
-    throw DeviceLost("serial device " + device_ + " went away: " + std::strerror(reading.error));
-  }
+  const ModemBits reading =
+      ReadFromDevice([this] { return lines_->GetModemBits(); }, "serial device", device_);
   return ComposeStatusByte({.forward_a = (reading.bits & TIOCM_CTS) != 0,
                             .forward_b = (reading.bits & TIOCM_DSR) != 0,
                             .backward_a = (reading.bits & TIOCM_CAR) != 0,

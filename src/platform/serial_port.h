@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/scripted_readings.h"
 #include "platform/status_port.h"
 
 namespace veltrano {
@@ -41,7 +42,7 @@ class SerialStatusPort : public StatusPort {
 // Opens DEVICE for its modem-status inputs: read-only, without becoming the controlling terminal,
 // without waiting for carrier, and with CLOCAL set so that a falling DCD (backward a) does not
 // hang the line up. setting_value is the whole VELTRANO_PORT value, for the messages. Throws
-// LineSourceError when the device is missing, busy, not permitted or not a serial port.
+// SettingsError when the device is missing, busy, not permitted or not a serial port.
 std::unique_ptr<ModemLines> OpenModemLines(const std::string& device,
                                            std::string_view setting_value);
 
@@ -49,19 +50,11 @@ std::unique_ptr<ModemLines> OpenModemLines(const std::string& device,
 class FakeModemLines : public ModemLines {
  public:
   explicit FakeModemLines(std::vector<ModemBits> readings) : readings_(std::move(readings)) {}
-  ModemBits GetModemBits() override {
-    ++calls_;
-    if (readings_.empty()) return {};
-    ModemBits reading = readings_[next_];
-    if (next_ + 1 < readings_.size()) ++next_;
-    return reading;
-  }
-  int calls() const { return calls_; }
+  ModemBits GetModemBits() override { return readings_.Next(); }
+  int calls() const { return readings_.calls(); }
 
  private:
-  std::vector<ModemBits> readings_;
-  std::size_t next_ = 0;
-  int calls_ = 0;
+  ScriptedReadings<ModemBits> readings_;
 };
 
 }  // namespace veltrano

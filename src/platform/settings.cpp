@@ -9,18 +9,13 @@
 namespace veltrano {
 namespace {
 
-constexpr std::string_view kDriveCAdvice =
-    "set VELTRANO_DRIVE_C to the directory that stands for drive C: (with its DECODE folder)";
+std::string DriveCAdvice() {
+  return "set " + std::string(kDriveCSettingName) +
+         " to the directory that stands for drive C: (with its DECODE folder)";
+}
 constexpr std::string_view kPortChoices =
     "use parport, parport:/dev/parportN, replay:FILE, play:FILE, demo, serial:DEVICE or "
     "gpio:CHIP:FA,FB,BA,BB";
-
-std::string Setting(std::string_view name, std::string_view value) {
-  std::string text(name);
-  text += '=';
-  text += value;
-  return text;
-}
 
 std::string DriveC(const char* value) {
   std::error_code error;
@@ -29,23 +24,20 @@ std::string DriveC(const char* value) {
     path = std::filesystem::current_path(error);
     if (error) {
       throw SettingsError("the current directory cannot be read (" + error.message() + "); " +
-                          std::string(kDriveCAdvice));
+                          DriveCAdvice());
     }
     return path.string();
   }
-  std::string setting = Setting(kDriveCSettingName, value);
+  std::string setting = SettingText(kDriveCSettingName, value);
   path = std::filesystem::absolute(value, error);
-  if (error)
-    throw SettingsError(setting + ": " + error.message() + "; " + std::string(kDriveCAdvice));
+  if (error) throw SettingsError(setting + ": " + error.message() + "; " + DriveCAdvice());
   std::filesystem::file_status status = std::filesystem::status(path, error);
   if (status.type() == std::filesystem::file_type::not_found) {
-    throw SettingsError(setting + ": no such directory; create it or " +
-                        std::string(kDriveCAdvice));
+    throw SettingsError(setting + ": no such directory; create it or " + DriveCAdvice());
   }
-  if (error)
-    throw SettingsError(setting + ": " + error.message() + "; " + std::string(kDriveCAdvice));
+  if (error) throw SettingsError(setting + ": " + error.message() + "; " + DriveCAdvice());
   if (status.type() != std::filesystem::file_type::directory) {
-    throw SettingsError(setting + ": not a directory; " + std::string(kDriveCAdvice));
+    throw SettingsError(setting + ": not a directory; " + DriveCAdvice());
   }
   return path.lexically_normal().string();
 }
@@ -54,13 +46,20 @@ std::string DriveC(const char* value) {
 std::string Argument(std::string_view value, std::string_view prefix, std::string_view what) {
   std::string argument(value.substr(prefix.size()));
   if (argument.empty()) {
-    throw SettingsError(Setting(kPortSettingName, value) + ": no " + std::string(what) +
+    throw SettingsError(SettingText(kPortSettingName, value) + ": no " + std::string(what) +
                         " named; write " + std::string(prefix) + std::string(what));
   }
   return argument;
 }
 
 }  // namespace
+
+std::string SettingText(std::string_view name, std::string_view value) {
+  std::string text(name);
+  text += '=';
+  text += value;
+  return text;
+}
 
 PlatformSettings ParsePlatformSettings(const char* drive_c, const char* port) {
   if (drive_c != nullptr && *drive_c == '\0') drive_c = nullptr;
@@ -85,7 +84,7 @@ PlatformSettings ParsePlatformSettings(const char* drive_c, const char* port) {
   } else if (value.starts_with(kSerialPrefix) || value.starts_with(kGpioPrefix)) {
     settings.port = PortSource::kLineSource;
   } else {
-    throw SettingsError(Setting(kPortSettingName, value) + ": unknown port; " +
+    throw SettingsError(SettingText(kPortSettingName, value) + ": unknown port; " +
                         std::string(kPortChoices));
   }
   settings.drive_c = DriveC(drive_c);

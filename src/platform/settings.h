@@ -12,7 +12,8 @@
 namespace veltrano {
 
 inline constexpr std::string_view kDriveCSettingName = "VELTRANO_DRIVE_C";
-// The values of VELTRANO_PORT (its name is kPortSettingName, platform/line_sources.h).
+inline constexpr std::string_view kPortSettingName = "VELTRANO_PORT";
+// The values of VELTRANO_PORT (serial: and gpio: are in platform/line_sources.h).
 inline constexpr std::string_view kParportValue = "parport";
 inline constexpr std::string_view kParportPrefix = "parport:";
 inline constexpr std::string_view kReplayPrefix = "replay:";
@@ -24,6 +25,9 @@ class SettingsError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A setting as the refusals show it: "NAME=VALUE".
+std::string SettingText(std::string_view name, std::string_view value);
 
 enum class PortSource : unsigned char {
   kParport,     // a parallel port through ppdev: the first one, or port_argument

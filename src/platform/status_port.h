@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/scripted_readings.h"
+
 namespace veltrano {
 
 class StatusPort {
@@ -28,19 +30,11 @@ class DeviceLost : public std::runtime_error {
 class FakeStatusPort : public StatusPort {
  public:
   explicit FakeStatusPort(std::vector<std::uint8_t> values) : values_(std::move(values)) {}
-  std::uint8_t ReadStatusPort() override {
-    ++reads_;
-    if (values_.empty()) return 0;
-    std::uint8_t value = values_[next_];
-    if (next_ + 1 < values_.size()) ++next_;
-    return value;
-  }
-  int reads() const { return reads_; }
+  std::uint8_t ReadStatusPort() override { return values_.Next(); }
+  int reads() const { return values_.calls(); }
 
  private:
-  std::vector<std::uint8_t> values_;
-  std::size_t next_ = 0;
-  int reads_ = 0;
+  ScriptedReadings<std::uint8_t> values_;
 };
 
 }  // namespace veltrano

@@ -130,7 +130,7 @@ std::vector<TraceEvent> ParseTrace(std::string_view text, std::string_view file_
 std::vector<TraceEvent> LoadTraceFile(const std::string& path) {
   auto refuse = [&path](std::string_view reason) -> TraceError {
     return TraceError("cannot read the trace " + path + ": " + std::string(reason) +
-                      "; check the file named in VELTRANO_PORT");
+                      "; check the file named in " + std::string(kPortSettingName));
   };
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw refuse(std::strerror(errno));

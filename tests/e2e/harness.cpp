@@ -259,7 +259,8 @@ Program::Program(const RunOptions& options) {
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   if (stdin_pipe_ >= 0) signal(SIGPIPE, SIG_IGN);
 
-  vterm_ = vterm_new(kRows, kColumns);
+  columns_ = std::max(kColumns, options.columns);
+  vterm_ = vterm_new(kRows, columns_);
   vterm_set_utf8(vterm_, 1);
   vterm_output_set_callback(vterm_, AnswerTerminal, &master_);
   screen_ = vterm_obtain_screen(vterm_);
@@ -420,7 +421,7 @@ termios Program::TermiosNow() const {
 
 std::string Program::RowUntrimmed(int n) const {
   std::string row;
-  for (int column = 0; column < kColumns; ++column) {
+  for (int column = 0; column < columns_; ++column) {
     VTermScreenCell cell{};
     vterm_screen_get_cell(screen_, VTermPos{n - 1, column}, &cell);
     if (cell.chars[0] == 0) {

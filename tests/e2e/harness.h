@@ -80,7 +80,7 @@ struct RunOptions {
   bool stdout_closed_pipe = false;
   // Standard error to this file instead of the terminal.
   std::optional<std::filesystem::path> stderr_file;
-  // The width the terminal reports (the emulated screen stays 80 columns).
+  // The width the terminal reports; the emulated screen is as wide, and never narrower than 80.
   int columns = kColumns;
 };
 
@@ -114,7 +114,8 @@ class Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
-  // Row n (1 to 25) of the emulated screen as UTF-8, trailing blanks trimmed or not.
+  // Row n (1 to 25) of the emulated screen as UTF-8, trailing blanks trimmed or not (all the
+  // terminal's columns).
   std::string Row(int n) const;
   std::string RowUntrimmed(int n) const;
   // Every row, numbered, for failure messages.
@@ -171,6 +172,7 @@ class Program {
   termios termios_before_{};
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
+  int columns_ = kColumns;
   TerminalProps props_before_;
   TerminalProps props_;
   int bells_ = 0;

@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
             "ReplacesLongerFile", "run1", {"DECODE"}, "DECODE/RUN1.TXT", "DECODE/RUN1.TXT"},
         PlacementCase{
             "ReplacesFileOfOtherCase", "run1", {"DECODE"}, "DECODE/run1.txt", "DECODE/run1.txt"},
-        PlacementCase{"CyrillicName", "тест", {"DECODE"}, "", "DECODE/тест.TXT"}),
+        PlacementCase{"CyrillicName", "тест", {"DECODE"}, "", "DECODE/тест.TXT"},
+        PlacementCase{"DosDeviceNameIsAFile", "nul", {"DECODE"}, "", "DECODE/NUL.TXT"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusalCase {

@@ -122,6 +122,25 @@ TEST_F(ScreenE2eTest, BothRedirectedGiveACleanTranscript) {
   EXPECT_EQ(Log(), LogBytes(text::Headings(3)));
 }
 
+// On a wider terminal the screen is still 80 columns: a reply goes on in column 1 of the next
+// row, and the long code-table line still moves.
+TEST_F(ScreenE2eTest, WideTerminalKeepsTheEightyColumnScreen) {
+  Start(kSystem3Trace, [](RunOptions& options) { options.columns = 100; });
+  const std::string reply = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+  const std::size_t on_first_row = 80 - Columns(text::kFileNameQuestion) - 2;
+  program().Type(reply);
+  ASSERT_TRUE(program().WaitFor([&] { return program().Row(2) == reply.substr(on_first_row); }));
+  EXPECT_EQ(program().Row(1),
+            std::string(text::kFileNameQuestion) + "? " + reply.substr(0, on_first_row));
+  program().Type("\x15run1\r3\r");
+  ASSERT_TRUE(program().WaitForRow(13, text::kSys3Code2));
+  program().Type("x");
+  ASSERT_EQ(program().WaitExit(), 0);
+  ExpectRows(1, DialogueRows("run1", "3"));
+  ExpectRows(12,
+             {kTimeAndInterval, std::string(text::kSys3Code2), std::string(text::kClosingLine)});
+}
+
 // The fit rule and the records are made for 80 columns: a narrower terminal refuses the start
 // with a message, before any question.
 TEST_F(ScreenE2eTest, NarrowTerminalRefusesTheStart) {

@@ -26,7 +26,7 @@ template <typename Call>
 std::string Refusal(Call call) {
   try {
     call();
-  } catch (const LineSourceError& error) {
+  } catch (const SettingsError& error) {
     return error.what();
   }
   return "";

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(UsbAdapterGone, SerialUnpluggedTest, testing::Values(EI
 std::string Refusal(const std::string& value) {
   try {
     OpenLineSource(value);
-  } catch (const LineSourceError& error) {
+  } catch (const SettingsError& error) {
     return error.what();
   }
   return "";
