@@ -12,6 +12,13 @@
 namespace veltrano {
 
 inline constexpr std::uint8_t kTextAttribute = 0x07;  // light grey on black
+
+// The control bytes that teletype output acts on (and a terminal too).
+inline constexpr char kCarriageReturn = '\r';
+inline constexpr char kLineFeed = '\n';
+inline constexpr char kBell = '\a';
+inline constexpr char kBackspace = '\b';
+
 // The text mode of the usual display: 80 columns by 25 rows. A narrower terminal refuses the
 // start; a terminal that does not tell its height gets 25 rows.
 inline constexpr int kTextColumns = 80;
@@ -46,9 +53,16 @@ class Display {
   // Teletype output at the cursor, as the console driver writes it: CR to column 1, LF one row
   // down (scrolling the window at its bottom), BEL beeps, BS one column back; any other byte is
   // placed as its glyph and the cursor moves on, to the next row after the last column.
-  virtual void WriteTeletype(std::string_view bytes) = 0;
+  // The same on every display: it works through PutCells, ScrollUp, SetCursor and Beep.
+  void WriteTeletype(std::string_view bytes);
+  // Sounds the bell.
+  virtual void Beep() = 0;
   // Sends what the display has gathered for the terminal, in one write.
   virtual void Flush() = 0;
+
+ private:
+  // One row down; on the window's last row the window scrolls instead.
+  void TeletypeLineFeed();
 };
 
 // Test double: display memory in a vector, nothing else.
@@ -63,7 +77,7 @@ class MemoryDisplay : public Display {
   void SetCursor(CursorPosition position) override { cursor_ = position; }
   CursorPosition Cursor() const override { return cursor_; }
   void SetCursorShape(CursorShape shape) override { shape_ = shape; }
-  void WriteTeletype(std::string_view bytes) override;
+  void Beep() override { ++beeps_; }
   void Flush() override { ++flushes_; }
 
   // The byte of one cell.
@@ -80,7 +94,6 @@ class MemoryDisplay : public Display {
 
  private:
   std::size_t Index(int row, int column) const;
-  void TeletypeLineFeed();
 
   int rows_;
   int columns_;

@@ -47,46 +47,6 @@ void MemoryDisplay::ClearRows(int top, int bottom) {
   std::fill(attributes_.begin() + from, attributes_.begin() + to, kTextAttribute);
 }
 
-void MemoryDisplay::TeletypeLineFeed() {
-  if (cursor_.row < rows_ - 1) {
-    ++cursor_.row;
-  } else {
-    ScrollUp(1, rows_ - 1);
-    cursor_.row = rows_ - 1;
-  }
-}
-
-void MemoryDisplay::WriteTeletype(std::string_view bytes) {
-  for (char c : bytes) {
-    switch (c) {
-      case '\r':
-        cursor_.column = 1;
-        break;
-      case '\n':
-        TeletypeLineFeed();
-        break;
-      case '\a':
-        ++beeps_;
-        break;
-      case '\b':
-        if (cursor_.column > 1) --cursor_.column;
-        break;
-      default:
-        if (cursor_.column > columns_) {
-          cursor_.column = 1;
-          TeletypeLineFeed();
-        }
-        PutCells(cursor_.row, cursor_.column, std::string_view(&c, 1));
-        ++cursor_.column;
-        if (cursor_.column > columns_) {
-          cursor_.column = 1;
-          TeletypeLineFeed();
-        }
-        break;
-    }
-  }
-}
-
 std::string MemoryDisplay::Row(int row) const {
   std::string out;
   for (int column = 1; column <= columns_; ++column) {

@@ -71,11 +71,7 @@ constexpr std::string_view kEraseScreen = "\x1b[2J";
 constexpr std::string_view kEraseToEndOfScreen = "\x1b[J";
 constexpr std::string_view kEraseToEndOfRow = "\x1b[K";
 constexpr std::string_view kCursorHome = "\x1b[H";
-constexpr char kCarriageReturn = '\r';
 constexpr std::string_view kNextRow = "\r\n";
-constexpr char kBackspace = '\b';
-constexpr char kBell = '\a';
-constexpr char kLineFeed = '\n';
 constexpr std::string_view kUnderlineCursor = "\x1b[4 q";
 constexpr std::string_view kBlockCursor = "\x1b[2 q";
 constexpr std::string_view kResetSequence =
@@ -189,38 +185,9 @@ void TerminalDisplay::SetCursorShape(CursorShape shape) {
   terminal_shape_ = shape;
 }
 
-void TerminalDisplay::WriteTeletype(std::string_view bytes) {
-  for (char byte : bytes) {
-    CursorPosition cursor = memory_.Cursor();
-    switch (byte) {
-      case kCarriageReturn:
-        memory_.SetCursor({cursor.row, 1});
-        break;
-      case kLineFeed:
-        TeletypeLineFeed();
-        break;
-      case kBell:
-        memory_.WriteTeletype(std::string_view(&byte, 1));  // counted as display memory's beep
-        out_.push_back(kBell);
-        break;
-      case kBackspace:
-        if (cursor.column > 1) memory_.SetCursor({cursor.row, cursor.column - 1});
-        break;
-      default:
-        if (cursor.column > kTerminalColumns) {
-          memory_.SetCursor({cursor.row, 1});
-          TeletypeLineFeed();
-          cursor = memory_.Cursor();
-        }
-        PutCells(cursor.row, cursor.column, std::string_view(&byte, 1));
-        memory_.SetCursor({cursor.row, cursor.column + 1});
-        if (cursor.column + 1 > kTerminalColumns) {
-          memory_.SetCursor({cursor.row, 1});
-          TeletypeLineFeed();
-        }
-        break;
-    }
-  }
+void TerminalDisplay::Beep() {
+  memory_.Beep();  // counted in display memory too
+  out_.push_back(kBell);
 }
 
 void TerminalDisplay::Flush() {
@@ -291,16 +258,6 @@ void TerminalDisplay::RepaintRow(int row) {
 
 // One row down; on the window's last row, or below the window, the window scrolls and the cursor
 // stands on its last row.
-void TerminalDisplay::TeletypeLineFeed() {
-  const CursorPosition cursor = memory_.Cursor();
-  if (cursor.row < WindowBottom()) {
-    memory_.SetCursor({cursor.row + 1, cursor.column});
-  } else {
-    ScrollUp(1, WindowBottom());
-    memory_.SetCursor({WindowBottom(), cursor.column});
-  }
-}
-
 // Everything gathered, in one write when the terminal takes it whole. A terminal that is gone
 // (the write fails) loses the output; the run goes on.
 void TerminalDisplay::WriteOut() {

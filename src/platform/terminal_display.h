@@ -32,7 +32,7 @@ class TerminalDisplay : public Display {
   void SetCursor(CursorPosition position) override { memory_.SetCursor(position); }
   CursorPosition Cursor() const override { return memory_.Cursor(); }
   void SetCursorShape(CursorShape shape) override;
-  void WriteTeletype(std::string_view bytes) override;
+  void Beep() override;
   void Flush() override;
 
   // Display memory: what the terminal shows once the gathered output is sent.
@@ -46,7 +46,6 @@ class TerminalDisplay : public Display {
   void AppendGlyphs(std::string_view bytes);
   void AppendNumber(int value);
   void RepaintRow(int row);
-  void TeletypeLineFeed();
   void WriteOut();
 
   int fd_;
