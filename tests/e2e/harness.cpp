@@ -23,6 +23,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/cp866.h"
+
 namespace veltrano::e2e {
 
 namespace fs = std::filesystem;
@@ -31,24 +33,6 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& what) {
   throw std::system_error(errno, std::generic_category(), what);
-}
-
-void AppendUtf8(std::uint32_t c, std::string& out) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 // Answers the program's terminal queries (cursor position reports and the like) as a terminal
@@ -430,7 +414,7 @@ std::string Program::RowUntrimmed(int n) const {
     }
     if (cell.chars[0] == static_cast<std::uint32_t>(-1)) continue;  // right half of a wide one
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-      AppendUtf8(cell.chars[i], row);
+      AppendUtf8(static_cast<char32_t>(cell.chars[i]), row);
     }
   }
   return row;

@@ -16,6 +16,20 @@ using ScreenE2eTest = RunTest;
 const char kSystem3Trace[] = "10:00:00.00 20\n";
 const std::string kTimeAndInterval = "10:00:00    0.00000";
 
+// What redirected output holds for the replies run1 and 3, up to the first record: the dialogue,
+// each reply once as typed, and the headings of system 3.
+std::vector<std::string> TranscriptUpToTheRecords() {
+  std::vector<std::string> lines = {std::string(text::kFileNameQuestion) + "? run1",
+                                    "",
+                                    std::string(text::kMenu1),
+                                    std::string(text::kMenu2),
+                                    std::string(text::kMenu3) + "? 3",
+                                    "",
+                                    std::string(text::kAnyKeyNotice)};
+  for (const std::string& heading : text::Headings(3)) lines.push_back(heading);
+  return lines;
+}
+
 // The 65-character line does not fit behind time and interval: it moves whole to the next
 // row, while the file line stays one line of 84 characters.
 TEST_F(ScreenE2eTest, LongCodeLineMovesWholeToTheNextRow) {
@@ -85,14 +99,7 @@ TEST_F(ScreenE2eTest, RedirectedOutputIsTheScreenAsCrLfLines) {
       << ReadBytes(output).value_or("");
   program().Type("x");
   ASSERT_EQ(program().WaitExit(), 0);
-  std::vector<std::string> lines = {std::string(text::kFileNameQuestion) + "? run1",
-                                    "",
-                                    std::string(text::kMenu1),
-                                    std::string(text::kMenu2),
-                                    std::string(text::kMenu3) + "? 3",
-                                    "",
-                                    std::string(text::kAnyKeyNotice)};
-  for (const std::string& heading : text::Headings(3)) lines.push_back(heading);
+  std::vector<std::string> lines = TranscriptUpToTheRecords();
   lines.push_back(kTimeAndInterval);
   lines.push_back(std::string(text::kSys3Code2));
   lines.push_back(std::string(text::kClosingLine));
@@ -109,14 +116,7 @@ TEST_F(ScreenE2eTest, BothRedirectedGiveACleanTranscript) {
     options.stdout_file = output;
   });
   ASSERT_EQ(program().WaitExit(), 0);
-  std::vector<std::string> lines = {std::string(text::kFileNameQuestion) + "? run1",
-                                    "",
-                                    std::string(text::kMenu1),
-                                    std::string(text::kMenu2),
-                                    std::string(text::kMenu3) + "? 3",
-                                    "",
-                                    std::string(text::kAnyKeyNotice)};
-  for (const std::string& heading : text::Headings(3)) lines.push_back(heading);
+  std::vector<std::string> lines = TranscriptUpToTheRecords();
   lines.push_back(std::string(text::kClosingLine));
   EXPECT_EQ(ReadBytes(output), LogBytes(lines));
   EXPECT_EQ(Log(), LogBytes(text::Headings(3)));
