@@ -99,9 +99,10 @@ struct RunFixture : ::testing::Test {
     line.when_still = [this] { keyboard.Type(CharacterKey(' ')); };
   }
   void Run() { Run(line); }
-  void Run(StatusPort& port) {
+  void Run(StatusPort& port) { Run(port, line); }
+  void Run(StatusPort& port, Clock& clock) {
     DirectConsole direct_console(display, output, flags.output_is_console);
-    Machine machine{flags, port, line, keyboard, display, output, direct_console, files};
+    Machine machine{flags, port, clock, keyboard, display, output, direct_console, files};
     MonitorRun(machine);
   }
   std::string LogContents() const { return files.Contents(kRunPath); }
@@ -174,6 +175,34 @@ TEST_F(MonitorRunTest, InputsAtLineCodeZeroGiveNoRecordUntilTheirFirstChange) {
   Run();
   EXPECT_EQ(LogContents(),
             HeadingLines(1) + "10:00:02    2.00000" + std::string(LoadCodeTable(1)[2]) + "\r\n");
+}
+
+// A clock one second further on at every reading, from 10:00:00: which reading a field shows
+// tells when it was taken.
+class SteppingClock : public Clock {
+ public:
+  TimeOfDay ReadTimeOfDay() override {
+    const int second = readings_++;
+    return {10, second / 60, second % 60, 0};
+  }
+
+ private:
+  int readings_ = 0;
+};
+
+// Each turn reads the clock at its top, after the record before it is complete, and once more
+// when the change is seen; each record then reads it for the screen line and for the file line.
+// So every interval spans exactly one reading, and the file line shows the fourth of its turn.
+TEST_F(MonitorRunTest, EachTurnReadsTheClockAfterThePreviousRecord) {
+  SteppingClock clock;
+  Type("run1\r1\r");
+  KeyWhenStill();
+  Run(line, clock);
+  EXPECT_EQ(LogContents(), HeadingLines(1) + "10:00:03    1.00000" +
+                               std::string(LoadCodeTable(1)[2]) + "\r\n" + "10:00:07    1.00000" +
+                               std::string(LoadCodeTable(1)[10]) + "\r\n");
+  EXPECT_EQ(display.RowText(12), "10:00:02    1.00000" + std::string(LoadCodeTable(1)[2]));
+  EXPECT_EQ(display.RowText(13), "10:00:06    1.00000" + std::string(LoadCodeTable(1)[10]));
 }
 
 TEST_F(MonitorRunTest, TheThousandthRecordEndsTheRun) {

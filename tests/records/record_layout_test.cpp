@@ -2,6 +2,7 @@
 // them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,17 +24,21 @@
 namespace veltrano {
 namespace {
 
-// A clock that gives the listed readings one per call; the last one stands still.
+// A clock that gives the listed readings one per call; the last one stands still. `on_read`, when
+// set, is called at every reading, so that a case can see what was written by then.
 class SequenceClock : public Clock {
  public:
   explicit SequenceClock(std::vector<TimeOfDay> readings) : readings_(std::move(readings)) {}
   TimeOfDay ReadTimeOfDay() override {
+    if (on_read) on_read();
     const TimeOfDay now = readings_[next_];
     if (next_ + 1 < readings_.size()) ++next_;
     ++reads_;
     return now;
   }
   int reads() const { return reads_; }
+
+  std::function<void()> on_read;
 
  private:
   std::vector<TimeOfDay> readings_;
@@ -139,9 +144,14 @@ TEST_F(ChangeRecords, FileLineIsTheThreeFieldsAndCrLf) {
 
 TEST_F(ChangeRecords, TheFileLineReadsItsOwnTimeOfDay) {
   SequenceClock clock({{9, 15, 3, 49}, {9, 15, 3, 50}});
+  // What the screen holds at each reading: nothing of the record at the first, the whole screen
+  // line at the second.
+  std::vector<std::string> screen_at_reading;
+  clock.on_read = [&] { screen_at_reading.push_back(output.bytes()); };
   WriteChangeRecord(screen, *log_file, clock, 1.37890625, LoadCodeTable(1)[9]);
-  EXPECT_EQ(clock.reads(), 2);
-  EXPECT_EQ(output.bytes(), "09:15:03    1.37891           0-0   0-1       ANSWER\r\n");
+  const std::string screen_line = "09:15:03    1.37891           0-0   0-1       ANSWER\r\n";
+  EXPECT_EQ(screen_at_reading, (std::vector<std::string>{"", screen_line}));
+  EXPECT_EQ(output.bytes(), screen_line);
   EXPECT_EQ(Closed(), "09:15:04    1.37891           0-0   0-1       ANSWER\r\n");
 }
 
