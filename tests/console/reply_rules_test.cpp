@@ -47,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"25e-1", F::kNone, 2}, NumberCase{"35d-1", F::kNone, 4},
         NumberCase{"1E", F::kNone, 1}, NumberCase{"1E+", F::kNone, 1},
         NumberCase{"0.00032767E8", F::kNone, 32767}, NumberCase{"1E-400", F::kNone, 0},
+        NumberCase{"1234567E-3", F::kNone, 1235}, NumberCase{"32767.4999", F::kNone, 32767},
         NumberCase{"1E-99999999999999999999", F::kNone, 0},
         // Forms without digits before the exponent are 0; so is an empty reply.
         NumberCase{"", F::kNone, 0}, NumberCase{"   ", F::kNone, 0}, NumberCase{"+", F::kNone, 0},
@@ -64,8 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Out of range.
         NumberCase{"40000", F::kOverflow, 0}, NumberCase{"-40000", F::kOverflow, 0},
         NumberCase{"32767.5", F::kOverflow, 0}, NumberCase{"-32768.51", F::kOverflow, 0},
-        NumberCase{"32768", F::kOverflow, 0}, NumberCase{"1E400", F::kOverflow, 0},
-        NumberCase{"1E99999999999999999999", F::kOverflow, 0},
+        NumberCase{"-32768.5000001", F::kOverflow, 0}, NumberCase{"32768", F::kOverflow, 0},
+        NumberCase{"1E400", F::kOverflow, 0}, NumberCase{"1E99999999999999999999", F::kOverflow, 0},
         NumberCase{std::string(300, '9'), F::kOverflow, 0},
         // Hexadecimal and octal, with the 16-bit reading of 32768..65535.
         NumberCase{"&H3", F::kNone, 3}, NumberCase{"&h1f", F::kNone, 31},
@@ -78,8 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"&HFFFF%", F::kNone, -1}, NumberCase{"&H10 #", F::kNone, 16},
         NumberCase{"&H10000", F::kOverflow, 0}, NumberCase{"&H80000000", F::kOverflow, 0},
         NumberCase{"&H100000000", F::kOverflow, 0}, NumberCase{"&H10000%", F::kTypeMismatch, 0},
-        NumberCase{"&H 3", F::kForm, 0}, NumberCase{"&8", F::kForm, 0},
-        NumberCase{"&HG", F::kForm, 0}, NumberCase{"&H-5", F::kForm, 0},
+        NumberCase{"&H 3", F::kForm, 0}, NumberCase{"& H1", F::kForm, 0},
+        NumberCase{"&8", F::kForm, 0}, NumberCase{"&HG", F::kForm, 0},
+        NumberCase{"&H-5", F::kForm, 0},
         // Not the form of the rules.
         NumberCase{"abc", F::kForm, 0}, NumberCase{"3x", F::kForm, 0},
         NumberCase{"1,2", F::kForm, 0}, NumberCase{"3%%", F::kForm, 0},
