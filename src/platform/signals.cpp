@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 
@@ -14,10 +15,16 @@ namespace {
 
 // Asked from outside to end: the run ends at its silent end.
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
-// A closed standard output: the write fails with EPIPE instead, and the run goes on.
-constexpr int kIgnoredSignals[] = {SIGPIPE};
-// The process dies of these; the terminal's modes are put back first.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// A closed standard output: the write fails with EPIPE instead, and the run goes on. A log file
+// that reaches the file size limit (RLIMIT_FSIZE): the write is taken in part or fails with
+// EFBIG, which the log file reports as a full disk, instead of the process dying of SIGXFSZ
+// with the gathered records lost and the terminal left raw.
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+// The process dies of these; the terminal's modes are put back first. SIGQUIT is no key of the
+// run (the terminal is raw), only a request from outside to quit with a core dump.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// Those of them that a faulting instruction raises, when the kernel sends them (si_code above 0).
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 constexpr std::size_t kMaxSaved =
     std::size(kEndingSignals) + std::size(kIgnoredSignals) + std::size(kFatalSignals);
@@ -46,19 +53,30 @@ void OnEndingSignal(int) {
   RaiseAttentionFromSignal();  // keeps errno as it was
 }
 
+bool IsFaultSignal(int signal) {
+  for (int fault : kFaultSignals) {
+    if (fault == signal) return true;
+  }
+  return false;
+}
+
 // Async-signal-safe calls only: the terminal's restore, sigaction and raise.
 void OnFatalSignal(int signal, siginfo_t* info, void*) {
+  const int saved_errno = errno;
   RestoreTerminalFromSignal();
   // The action that was there before the run's: the default in an ordinary run, a sanitizer's or
   // debugger's own handler when one was installed first (its report then still comes).
   ::sigaction(signal, &g_previous_fatal[signal], nullptr);
-  const bool from_fault = info != nullptr && info->si_code > 0 && signal != SIGABRT;
+  // The kernel also sends SIGQUIT with a positive si_code (SI_KERNEL: the quit key of a terminal
+  // while standard input is redirected); only the fault signals come from an instruction.
+  const bool from_fault = info != nullptr && info->si_code > 0 && IsFaultSignal(signal);
   if (!from_fault) {
-    // Sent by a process or by abort(): sent again, it is taken by that action once this
-    // handler returns (the signal is blocked until then).
+    // Sent by a process, by abort() or by a terminal: sent again, it is taken by that action once
+    // this handler returns (the signal is blocked until then).
     ::raise(signal);
   }
   // A fault: returning runs the faulting instruction again, which now meets that action.
+  errno = saved_errno;
 }
 
 void Install(int signal, const struct sigaction& action) {

@@ -1,8 +1,9 @@
 // The process signals of a run. A request from outside to end (SIGTERM, SIGHUP when the terminal
 // goes away, SIGINT) only sets a flag and wakes the keyboard, which then reports kTerminate: the
 // run ends at its silent end, with the LogFile closed and everything it gathered written. A
-// closed standard output (SIGPIPE) is ignored: the write fails with EPIPE and the run goes on. A
-// fatal signal puts the terminal's modes back before the process dies of it.
+// closed standard output (SIGPIPE) is ignored: the write fails with EPIPE and the run goes on; so
+// is the file size limit (SIGXFSZ): the log file's write fails and the run ends with "Disk full".
+// A fatal signal (or SIGQUIT) puts the terminal's modes back before the process dies of it.
 #pragma once
 
 namespace veltrano {

@@ -1,7 +1,9 @@
 // The LogFile on a real host directory standing for drive C, through the Linux file services.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "logfile/log_file.h"
 #include "logfile/run_doubles.h"
 #include "platform/linux_file_system.h"
+#include "platform/signals.h"
 
 namespace veltrano {
 namespace {
@@ -202,6 +205,46 @@ TEST(LogFileFullDiskTest, TheFileKeepsEveryBlockWrittenBeforeAndTheRunEndsWithDi
   EXPECT_EQ(kept.size() % kLogBufferSize, 0u);  // whole blocks: the failed one is lost
   EXPECT_EQ(kept, text.substr(0, kept.size()));
   EXPECT_GE(kept.size(), 4096u);  // at least the first page of the disk was filled
+}
+
+// The file size limit (RLIMIT_FSIZE) is a disk that fills: with the run's signal handlers the
+// process does not die of SIGXFSZ, the block is taken in part and the run ends with "Disk full".
+TEST(LogFileSizeLimitTest, TheFileKeepsWhatTheLimitAllowsAndTheRunEndsWithDiskFull) {
+  constexpr rlim_t kLimit = 2 * kLogBufferSize + 76;  // two blocks and part of the third
+  constexpr int kReportSeen = 0;
+  constexpr int kNoReport = 1;
+  DriveCFolder drive_c;
+  drive_c.MakeFolder("DECODE");
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += Record(i) + "\r\n";
+  ASSERT_GT(text.size(), 3 * kLogBufferSize);
+
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(30);  // never hang the test
+    InstallSignalHandlers();
+    rlimit limit{kLimit, kLimit};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    LinuxFileSystem files(drive_c.root().string());
+    RunDoubles run(files);
+    try {
+      std::unique_ptr<LogFile> log_file =
+          LogFile::CreateLogFile(LogPath("limit"), files, run.ending);
+      log_file->WriteText(text, kWriting);
+      log_file->Close(location::kCloseLogFile);
+    } catch (const RunEnded&) {
+    }
+    bool reported =
+        run.output.bytes().find(ReportOf(ErrorNumber::kDiskFull, kWriting)) != std::string::npos;
+    ::_exit(reported ? kReportSeen : kNoReport);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the process died of signal "
+                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), kReportSeen);
+  EXPECT_EQ(drive_c.ReadFile("DECODE/LIMIT.TXT"), text.substr(0, kLimit));
 }
 
 }  // namespace

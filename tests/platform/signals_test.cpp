@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -162,7 +163,7 @@ TEST(SignalRestore, PutsBackTheEarlierActions) {
 }
 
 // How the crash of the fatal-path cases comes about.
-enum class Crash { kFault, kRaisedSegv, kAbort };
+enum class Crash { kFault, kRaised, kFromKernel, kAbort };
 
 struct CrashCase {
   Crash crash;
@@ -195,9 +196,17 @@ constexpr int kChildCannotRaw = 42;
       if (page != MAP_FAILED) *static_cast<volatile char*>(page) = 1;
       break;
     }
-    case Crash::kRaisedSegv:
-      ::raise(SIGSEGV);
+    case Crash::kRaised:
+      ::raise(c.signal);
       break;
+    case Crash::kFromKernel: {
+      // As the kernel sends it (a terminal's quit key): si_code SI_KERNEL, above 0.
+      siginfo_t info{};
+      info.si_signo = c.signal;
+      info.si_code = SI_KERNEL;
+      ::syscall(SYS_rt_tgsigqueueinfo, ::getpid(), ::gettid(), c.signal, &info);
+      break;
+    }
     case Crash::kAbort:
       ::abort();
   }
@@ -265,7 +274,9 @@ TEST_P(FatalSignal, PutsTheTerminalBack) {
 INSTANTIATE_TEST_SUITE_P(
     Crashes, FatalSignal,
     ::testing::Values(CrashCase{Crash::kFault, true, SIGSEGV, "Fault"},
-                      CrashCase{Crash::kRaisedSegv, true, SIGSEGV, "RaisedSegv"},
+                      CrashCase{Crash::kRaised, true, SIGSEGV, "RaisedSegv"},
+                      CrashCase{Crash::kRaised, true, SIGQUIT, "QuitFromOutside"},
+                      CrashCase{Crash::kFromKernel, true, SIGQUIT, "QuitFromTheKernel"},
                       CrashCase{Crash::kAbort, true, SIGABRT, "Abort"},
                       CrashCase{Crash::kFault, false, SIGSEGV, "FaultWithoutHandlers"}),
     [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
