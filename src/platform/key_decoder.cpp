@@ -84,6 +84,13 @@ constexpr std::array<KeyRow, 23> kKeyRows = {{
 constexpr std::size_t kShiftTabRow = 22;
 static_assert(kKeyRows[kShiftTabRow].csi_final == 'Z');
 
+// The Linux console sends F1 to F5 as ESC [ [ A to ESC [ [ E.
+constexpr char kConsoleFunctionMark = '[';
+constexpr char kConsoleFirstFinal = 'A';
+constexpr std::size_t kConsoleFunctionKeys = 5;
+constexpr std::size_t kF1Row = 10;
+static_assert(kKeyRows[kF1Row].tilde == 11 && kKeyRows[kF1Row + 4].tilde == 15);
+
 // ESC [ 27;m;c ~ (xterm's modifyOtherKeys) and ESC [ c;m u: a character key with modifiers.
 constexpr int kModifyOtherKeysTilde = 27;
 
@@ -175,8 +182,9 @@ std::optional<Keystroke> CtrlCharacter(char32_t c) {
   switch (c) {
     case '@':
     case '2':
-    case ' ':
       return ExtendedKey(pc_scan::kCtrl2);
+    case ' ':
+      return CharacterKey(' ');  // Ctrl-Space types a blank on a PC
     case '[':
       return CharacterKey(pc_char::kEsc);
     case '\\':
@@ -309,6 +317,16 @@ bool IsFinalByte(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
 // After ESC [: parameters, intermediates, a final byte. A byte that belongs to no sequence
 // ends it unknown, and is decoded afresh.
 std::optional<Step> ParseCsi(std::string_view in, std::size_t start) {
+  if (start < in.size() && in[start] == kConsoleFunctionMark) {
+    if (start + 1 == in.size()) return std::nullopt;
+    if (!IsFinalByte(static_cast<unsigned char>(in[start + 1]))) {
+      return Step{start + 1, std::nullopt};
+    }
+    auto n = static_cast<std::size_t>(static_cast<unsigned char>(in[start + 1]) -
+                                      static_cast<unsigned char>(kConsoleFirstFinal));
+    if (n >= kConsoleFunctionKeys) return Step{start + 2, std::nullopt};
+    return Step{start + 2, Key{static_cast<int>(kF1Row + n), 0, 0}};
+  }
   std::size_t i = start;
   while (i < in.size() && IsParameterByte(static_cast<unsigned char>(in[i]))) ++i;
   std::size_t parameters_end = i;

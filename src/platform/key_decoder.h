@@ -1,10 +1,11 @@
 // Turns what a terminal sends for keys into the keystrokes of the PC keyboard service: a
 // character code (code page 866), or 0 and the key's PC scan code. Decodes the xterm and VT220
 // sequences of F1 to F12, the arrows, Home, End, Page Up, Page Down, Insert, Delete and Shift-Tab
-// with their Shift, Ctrl and Alt forms (in both cursor-key modes), ESC before a key as Alt with
-// that key, typed UTF-8 characters, DEL as Backspace. Bytes go in as they arrive; a sequence
-// that is cut short is held until the rest comes, or until the keyboard reports that the escape
-// timeout passed with nothing more: a lone ESC is then the Esc key.
+// with their Shift, Ctrl and Alt forms (in both cursor-key modes), the Linux console's F1 to F5
+// (ESC [ [ A to E), ESC before a key as Alt with that key, typed UTF-8 characters, DEL as
+// Backspace. Bytes go in as they arrive; a sequence that is cut short is held until the rest
+// comes, or until the keyboard reports that the escape timeout passed with nothing more: a lone
+// ESC is then the Esc key.
 #pragma once
 
 #include <cstddef>

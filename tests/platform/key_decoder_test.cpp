@@ -72,6 +72,10 @@ const DecodeCase kCases[] = {
     {"Ctrl-F12", {"\x1b[24;5~"}, false, {Scan(0x8A)}},
     {"Alt-F12", {"\x1b[24;3~"}, false, {Scan(0x8C)}},
     {"Ctrl-Alt-F2: Alt wins", {"\x1b[1;7Q"}, false, {Scan(0x69)}},
+    {"F1 Linux console", {"\x1b[[A"}, false, {Scan(0x3B)}},
+    {"F5 Linux console", {"\x1b[[E"}, false, {Scan(0x3F)}},
+    {"Linux console sequence split across reads", {"\x1b[", "[", "C"}, false, {Scan(0x3D)}},
+    {"an unknown ESC [ [ sequence is dropped whole", {"\x1b[[Fx"}, false, {Char('x')}},
 
     // The grey keys, in both cursor-key modes.
     {"Up", {"\x1b[A"}, false, {Scan(0x48)}},
@@ -140,6 +144,8 @@ const DecodeCase kCases[] = {
     {"Ctrl-Tab modifyOtherKeys", {"\x1b[27;5;9~"}, false, {Ext(0x94)}},
     {"Ctrl-Tab CSI u", {"\x1b[9;5u"}, false, {Ext(0x94)}},
     {"Ctrl-Enter CSI u", {"\x1b[13;5u"}, false, {Char(0x0A)}},
+    {"Ctrl-Space CSI u types a blank", {"\x1b[32;5u"}, false, {Char(' ')}},
+    {"Ctrl-2 CSI u", {"\x1b[50;5u"}, false, {Scan(0x03)}},
     {"Alt-x CSI u", {"\x1b[120;3u"}, false, {Scan(0x2D)}},
 
     // Sequences of no key are dropped whole.
