@@ -39,7 +39,9 @@ std::string DriveC(const char* value) {
   if (status.type() != std::filesystem::file_type::directory) {
     throw SettingsError(setting + ": not a directory; " + DriveCAdvice());
   }
-  return path.lexically_normal().string();
+  // The path as checked: a lexical clean-up would take "link/.." to the folder of the link rather
+  // than the parent of its target, which is what the host finds and what was checked above.
+  return path.string();
 }
 
 // The rest of value after prefix, which must name something.

@@ -100,5 +100,14 @@ TEST_F(SettingsTest, DriveCDefaultsToTheCurrentDirectoryAndIsMadeAbsolute) {
   std::filesystem::current_path(before);
 }
 
+// A ".." after a link leads where the host takes it: to the parent of the link's target.
+TEST_F(SettingsTest, DriveCIsTheDirectoryThatWasChecked) {
+  std::filesystem::create_directories(dir_ + "/a/b");
+  std::filesystem::create_directory_symlink(dir_ + "/a/b", dir_ + "/link");
+  const std::string value = dir_ + "/link/..";
+  EXPECT_TRUE(std::filesystem::equivalent(ParsePlatformSettings(value.c_str(), "demo").drive_c,
+                                          dir_ + "/a"));
+}
+
 }  // namespace
 }  // namespace veltrano

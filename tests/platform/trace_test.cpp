@@ -49,6 +49,7 @@ TEST(TraceParserTest, MalformedLinesNameTheFileAndTheLine) {
   const Bad kBad[] = {
       {"10:15:30.0 20", "trace run.trc line 1: bad time \"10:15:30.0\""},
       {"24:00:00.00 20", "trace run.trc line 1: bad time"},
+      {"10:15:30.100 20", "trace run.trc line 1: bad time"},  // hundredths run to 99
       {"10:60:00.00 20", "trace run.trc line 1: bad time"},
       {"10:15:60.00 20", "trace run.trc line 1: bad time"},
       {"10-15-30.00 20", "trace run.trc line 1: bad time"},
@@ -60,6 +61,8 @@ TEST(TraceParserTest, MalformedLinesNameTheFileAndTheLine) {
       {"10:15:30.00 0x", "trace run.trc line 1: bad value \"0x\""},
       {"10:15:30.00 -1", "trace run.trc line 1: bad value \"-1\""},
       {"10:15:30.00 20 30", "trace run.trc line 1: \"30\" after the value"},
+      {"10:15:30.00 A0x", "trace run.trc line 1: bad value \"A0x\""},
+      {"10:15:30.00 20\r\n10:15:31.00 A0;\r\n", "trace run.trc line 2: bad value \"A0;\""},
       {"# heading\n\n10:15:30.00 20\n10:15:31.00 2O\n", "trace run.trc line 4: bad value \"2O\""},
   };
   for (const Bad& bad : kBad) {
@@ -74,7 +77,7 @@ TEST(TraceParserTest, MalformedLinesNameTheFileAndTheLine) {
 }
 
 TEST(TraceParserTest, ATraceWithoutEventsIsRefused) {
-  for (const char* text : {"", "\n\n", "# only a comment\n"}) {
+  for (const char* text : {"", "\n\n", "# only a comment\n", "\r\n# 10:15:30.00 20\r\n"}) {
     EXPECT_THROW(ParseTrace(text, "empty.trc"), TraceError) << text;
   }
 }
