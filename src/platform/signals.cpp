@@ -21,8 +21,11 @@ constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 // with the gathered records lost and the terminal left raw.
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 // The process dies of these; the terminal's modes are put back first. SIGQUIT is no key of the
-// run (the terminal is raw), only a request from outside to quit with a core dump.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// run (the terminal is raw), only a request from outside to quit with a core dump; the others
+// after SIGQUIT end a process by default when something outside sends them (a stray kill, a CPU
+// time limit) and must not leave the terminal raw either.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGQUIT, SIGUSR1,
+                                 SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS};
 // Those of them that a faulting instruction raises, when the kernel sends them (si_code above 0).
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 

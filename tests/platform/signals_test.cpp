@@ -277,6 +277,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashCase{Crash::kRaised, true, SIGSEGV, "RaisedSegv"},
                       CrashCase{Crash::kRaised, true, SIGQUIT, "QuitFromOutside"},
                       CrashCase{Crash::kFromKernel, true, SIGQUIT, "QuitFromTheKernel"},
+                      CrashCase{Crash::kRaised, true, SIGUSR1, "StrayUser1"},
+                      CrashCase{Crash::kRaised, true, SIGALRM, "StrayAlarm"},
+                      CrashCase{Crash::kRaised, true, SIGXCPU, "CpuTimeLimit"},
                       CrashCase{Crash::kAbort, true, SIGABRT, "Abort"},
                       CrashCase{Crash::kFault, false, SIGSEGV, "FaultWithoutHandlers"}),
     [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
