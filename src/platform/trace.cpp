@@ -22,7 +22,23 @@ constexpr std::string_view kLineForm =
                    reason + std::string(kLineForm));
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// A piece of the trace line, quoted for the message on standard error. Control bytes are shown
+// as \xNN: a trace line must not be able to drive the operator's terminal.
+std::string Quoted(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string quoted = "\"";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      quoted += "\\x";
+      quoted += kHex[byte >> 4];
+      quoted += kHex[byte & 0x0F];
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
 
 std::optional<int> TwoDigits(std::string_view text, std::size_t at, int limit) {
   char high = text[at];

@@ -62,6 +62,8 @@ TEST(TraceParserTest, MalformedLinesNameTheFileAndTheLine) {
       {"10:15:30.00 -1", "trace run.trc line 1: bad value \"-1\""},
       {"10:15:30.00 20 30", "trace run.trc line 1: \"30\" after the value"},
       {"10:15:30.00 A0x", "trace run.trc line 1: bad value \"A0x\""},
+      // Control bytes of the line are shown, not sent to the terminal.
+      {"10:15:30.00 \x1b[2J", "trace run.trc line 1: bad value \"\\x1B[2J\""},
       {"10:15:30.00 20\r\n10:15:31.00 A0;\r\n", "trace run.trc line 2: bad value \"A0;\""},
       {"# heading\n\n10:15:30.00 20\n10:15:31.00 2O\n", "trace run.trc line 4: bad value \"2O\""},
   };
