@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "monitor/monitor_run.h"
-#include "platform/attention.h"
-#include "platform/terminal.h"
-#include "platform/terminal_keyboard.h"
-#include "platform/trace_sources.h"
+#include "platform/terminal/attention.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_keyboard.h"
+#include "platform/ports/trace_sources.h"
 
 namespace veltrano {
 namespace {

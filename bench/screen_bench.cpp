@@ -14,9 +14,9 @@
 
 #include "console/screen_writer.h"
 #include "monitor/code_tables.h"
-#include "platform/cp866.h"
-#include "platform/standard_output.h"
-#include "platform/terminal_display.h"
+#include "platform/terminal/cp866.h"
+#include "platform/terminal/standard_output.h"
+#include "platform/terminal/terminal_display.h"
 
 namespace veltrano {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "failure/run_ending.h"
 #include "monitor/monitor_run.h"
-#include "platform/linux_machine.h"
-#include "platform/settings.h"
+#include "platform/process/linux_machine.h"
+#include "platform/process/settings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/pc_keys.h"
+#include "platform/terminal/pc_keys.h"
 
 namespace veltrano {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/display.h"
-#include "platform/standard_output.h"
+#include "platform/terminal/display.h"
+#include "platform/terminal/standard_output.h"
 
 namespace veltrano {
 

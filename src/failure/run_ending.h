@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "failure/errors.h"
-#include "platform/machine.h"
+#include "platform/process/machine.h"
 
 namespace veltrano {
 

@@ -7,7 +7,7 @@
 
 #include "logfile/canonical_path.h"
 #include "logfile/os_errors.h"
-#include "platform/standard_output.h"
+#include "platform/terminal/standard_output.h"
 
 namespace veltrano {
 namespace {

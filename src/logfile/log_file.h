@@ -12,7 +12,7 @@
 
 #include "failure/errors.h"
 #include "failure/run_ending.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace veltrano {
 

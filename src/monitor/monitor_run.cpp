@@ -10,7 +10,7 @@
 #include "logfile/log_file.h"
 #include "monitor/code_tables.h"
 #include "monitor/texts.h"
-#include "platform/pc_keys.h"
+#include "platform/terminal/pc_keys.h"
 #include "records/records.h"
 
 namespace veltrano {

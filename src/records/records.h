@@ -8,7 +8,7 @@
 
 #include "console/screen_writer.h"
 #include "logfile/log_file.h"
-#include "platform/clock.h"
+#include "platform/process/clock.h"
 
 namespace veltrano {
 

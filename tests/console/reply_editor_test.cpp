@@ -11,9 +11,9 @@
 
 #include "console/replies.h"
 #include "failure/run_ending.h"
-#include "platform/clock.h"
-#include "platform/memory_file_system.h"
-#include "platform/status_port.h"
+#include "platform/process/clock.h"
+#include "platform/files/memory_file_system.h"
+#include "platform/ports/status_port.h"
 
 namespace veltrano {
 namespace {

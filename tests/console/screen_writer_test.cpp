@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "monitor/code_tables.h"
-#include "platform/display.h"
-#include "platform/standard_output.h"
+#include "platform/terminal/display.h"
+#include "platform/terminal/standard_output.h"
 
 namespace veltrano {
 namespace {

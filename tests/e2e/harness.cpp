@@ -23,7 +23,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/cp866.h"
+#include "platform/terminal/cp866.h"
 
 namespace veltrano::e2e {
 

@@ -16,7 +16,7 @@
 
 #include "console/screen_writer.h"
 #include "logfile/log_file.h"
-#include "platform/memory_file_system.h"
+#include "platform/files/memory_file_system.h"
 
 namespace veltrano {
 

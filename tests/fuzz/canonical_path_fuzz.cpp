@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "logfile/canonical_path.h"
-#include "platform/file_system.h"
-#include "platform/linux_file_system.h"
+#include "platform/files/file_system.h"
+#include "platform/files/linux_file_system.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "logfile/drive_c_folder.h"
 #include "logfile/log_file.h"
 #include "logfile/run_doubles.h"
-#include "platform/linux_file_system.h"
-#include "platform/signals.h"
+#include "platform/files/linux_file_system.h"
+#include "platform/process/signals.h"
 
 namespace veltrano {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "logfile/run_doubles.h"
-#include "platform/memory_file_system.h"
+#include "platform/files/memory_file_system.h"
 
 namespace veltrano {
 namespace {

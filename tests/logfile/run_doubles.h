@@ -11,14 +11,14 @@
 #include "console/screen_writer.h"
 #include "failure/errors.h"
 #include "failure/run_ending.h"
-#include "platform/clock.h"
-#include "platform/direct_console.h"
-#include "platform/display.h"
-#include "platform/file_system.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/standard_output.h"
-#include "platform/status_port.h"
+#include "platform/process/clock.h"
+#include "platform/terminal/direct_console.h"
+#include "platform/terminal/display.h"
+#include "platform/files/file_system.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/process/machine.h"
+#include "platform/terminal/standard_output.h"
+#include "platform/ports/status_port.h"
 
 namespace veltrano {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "monitor/monitor_run.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
+#include "platform/process/clock.h"
+#include "platform/terminal/keyboard.h"
 
 namespace veltrano {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "monitor/monitor_run.h"
-#include "platform/clock.h"
+#include "platform/process/clock.h"
 #include "records/records.h"
 
 namespace veltrano {

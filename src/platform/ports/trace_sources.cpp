@@ -1,0 +1,91 @@
+#include "platform/ports/trace_sources.h"
+
+#include <cassert>
+#include <utility>
+
+namespace veltrano {
+namespace {
+
+using std::chrono::milliseconds;
+
+// The port presents a LineCode on its status bits 7 to 4.
+constexpr int kLineCodeShift = 4;
+
+std::uint8_t StatusByteOf(int line_code) {
+  return static_cast<std::uint8_t>(line_code << kLineCodeShift);
+}
+
+// R2 digital line signalling, LineCode = (1 - forward a, forward b, backward a, backward b).
+constexpr int kIdle = 2;         // forward 1-0, backward 1-0
+constexpr int kSeizure = 10;     // forward 0-0
+constexpr int kSeizureAck = 11;  // backward 1-1 (also the clear-back)
+constexpr int kAnswer = 9;       // backward 0-1
+constexpr int kMetering = 8;     // backward 0-0 for a pulse
+constexpr int kClearBack = 11;
+constexpr int kClearForward = 3;  // forward 1-0, backward still 1-1
+constexpr int kReleaseGuard = 2;  // backward back to 1-0: idle again
+constexpr milliseconds kMeteringPulse{150};
+
+}  // namespace
+
+ReplaySource::ReplaySource(std::vector<TraceEvent> events) : events_(std::move(events)) {
+  assert(!events_.empty());
+}
+
+std::uint8_t ReplaySource::ReadStatusPort() {
+  const std::uint8_t value = events_[current_].value;
+  // After the last event the value and the clock stand still, and nothing changes here.
+  if (current_ + 1 == events_.size() && last_read_) return value;
+  if (last_read_ && *last_read_ == value) ++current_;
+  last_read_ = events_[current_].value;
+  return *last_read_;
+}
+
+TimeOfDay ReplaySource::ReadTimeOfDay() { return TraceTimeOfDay(events_[current_].time); }
+
+PlaySource::PlaySource(std::vector<TraceEvent> events)
+    : events_(std::move(events)), start_(std::chrono::steady_clock::now()) {
+  assert(!events_.empty());
+}
+
+std::uint8_t PlaySource::ValueAt(std::chrono::steady_clock::duration elapsed) {
+  // Hundredths since the first event, as the trace counts them.
+  const std::int64_t at =
+      std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 10 +
+      events_.front().time;
+  while (current_ + 1 < events_.size() && events_[current_ + 1].time <= at) ++current_;
+  while (current_ > 0 && events_[current_].time > at) --current_;
+  return events_[current_].value;
+}
+
+const std::vector<DemoStep>& DemoSource::Call() {
+  static const std::vector<DemoStep> call = {
+      {kIdle, milliseconds(3000)},         {kSeizure, milliseconds(1000)},
+      {kSeizureAck, milliseconds(2500)},   {kAnswer, milliseconds(3000)},
+      {kMetering, kMeteringPulse},         {kAnswer, milliseconds(2000)},
+      {kMetering, kMeteringPulse},         {kAnswer, milliseconds(2000)},
+      {kMetering, kMeteringPulse},         {kAnswer, milliseconds(3000)},
+      {kClearBack, milliseconds(2000)},    {kClearForward, milliseconds(1000)},
+      {kReleaseGuard, milliseconds(3000)},
+  };
+  return call;
+}
+
+std::uint8_t DemoSource::ValueAt(std::chrono::steady_clock::duration elapsed) {
+  milliseconds cycle{0};
+  for (const DemoStep& step : Call()) cycle += step.duration;
+  milliseconds at = std::chrono::duration_cast<milliseconds>(elapsed) % cycle;
+  for (const DemoStep& step : Call()) {
+    if (at < step.duration) return StatusByteOf(step.line_code);
+    at -= step.duration;
+  }
+  return StatusByteOf(Call().back().line_code);
+}
+
+std::uint8_t DemoSource::ReadStatusPort() {
+  auto now = std::chrono::steady_clock::now();
+  if (!start_) start_ = now;
+  return ValueAt(now - *start_);
+}
+
+}  // namespace veltrano

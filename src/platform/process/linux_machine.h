@@ -1,0 +1,49 @@
+// The Linux machine of a run, assembled from the platform settings: the status byte's source,
+// the clock, the keyboard (the terminal in raw mode, or the redirected standard input), the
+// display (the terminal, or display memory alone when standard output is redirected), standard
+// output, the direct console output and the files under drive C. Also takes the process's
+// signals and the terminal's modes for the run, and gives them back at its destruction.
+#pragma once
+
+#include <memory>
+
+#include "platform/process/clock.h"
+#include "platform/terminal/direct_console.h"
+#include "platform/terminal/display.h"
+#include "platform/files/file_system.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/process/machine.h"
+#include "platform/process/settings.h"
+#include "platform/terminal/standard_output.h"
+#include "platform/ports/status_port.h"
+
+namespace veltrano {
+
+class LinuxMachine {
+ public:
+  // Throws SettingsError, before the terminal has been touched, when a setting cannot be used
+  // (the port cannot be opened, the trace cannot be read) or the terminal is too narrow.
+  explicit LinuxMachine(const PlatformSettings& settings);
+  ~LinuxMachine();
+  LinuxMachine(const LinuxMachine&) = delete;
+  LinuxMachine& operator=(const LinuxMachine&) = delete;
+
+  Machine& machine() { return *machine_; }
+
+ private:
+  void TearDown();
+
+  ConsoleFlags flags_;
+  std::unique_ptr<StatusPort> port_;
+  std::unique_ptr<Clock> real_clock_;
+  Clock* clock_ = nullptr;
+  bool signals_installed_ = false;
+  std::unique_ptr<Keyboard> keyboard_;
+  std::unique_ptr<Display> display_;
+  std::unique_ptr<StandardOutput> output_;
+  std::unique_ptr<DirectConsole> direct_console_;
+  std::unique_ptr<FileSystem> files_;
+  std::unique_ptr<Machine> machine_;
+};
+
+}  // namespace veltrano

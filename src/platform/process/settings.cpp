@@ -1,0 +1,101 @@
+#include "platform/process/settings.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/ports/line_sources.h"
+
+namespace veltrano {
+namespace {
+
+std::string DriveCAdvice() {
+  return "set " + std::string(kDriveCSettingName) +
+         " to the directory that stands for drive C: (with its DECODE folder)";
+}
+constexpr std::string_view kPortChoices =
+    "use parport, parport:/dev/parportN, replay:FILE, play:FILE, demo, serial:DEVICE or "
+    "gpio:CHIP:FA,FB,BA,BB";
+
+std::string DriveC(const char* value) {
+  std::error_code error;
+  std::filesystem::path path;
+  if (value == nullptr) {
+    path = std::filesystem::current_path(error);
+    if (error) {
+      throw SettingsError("the current directory cannot be read (" + error.message() + "); " +
+                          DriveCAdvice());
+    }
+    return path.string();
+  }
+  std::string setting = SettingText(kDriveCSettingName, value);
+  path = std::filesystem::absolute(value, error);
+  if (error) throw SettingsError(setting + ": " + error.message() + "; " + DriveCAdvice());
+  std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    throw SettingsError(setting + ": no such directory; create it or " + DriveCAdvice());
+  }
+  if (error) throw SettingsError(setting + ": " + error.message() + "; " + DriveCAdvice());
+  if (status.type() != std::filesystem::file_type::directory) {
+    throw SettingsError(setting + ": not a directory; " + DriveCAdvice());
+  }
+  // The path as checked: a lexical clean-up would take "link/.." to the folder of the link rather
+  // than the parent of its target, which is what the host finds and what was checked above.
+  return path.string();
+}
+
+// The rest of value after prefix, which must name something.
+std::string Argument(std::string_view value, std::string_view prefix, std::string_view what) {
+  std::string argument(value.substr(prefix.size()));
+  if (argument.empty()) {
+    throw SettingsError(SettingText(kPortSettingName, value) + ": no " + std::string(what) +
+                        " named; write " + std::string(prefix) + std::string(what));
+  }
+  return argument;
+}
+
+}  // namespace
+
+std::string SettingText(std::string_view name, std::string_view value) {
+  std::string text(name);
+  text += '=';
+  text += value;
+  return text;
+}
+
+PlatformSettings ParsePlatformSettings(const char* drive_c, const char* port) {
+  if (drive_c != nullptr && *drive_c == '\0') drive_c = nullptr;
+  if (port != nullptr && *port == '\0') port = nullptr;
+
+  PlatformSettings settings;
+  std::string_view value = port != nullptr ? std::string_view(port) : kParportValue;
+  settings.port_value = std::string(value);
+  if (value == kParportValue) {
+    settings.port = PortSource::kParport;
+  } else if (value.starts_with(kParportPrefix)) {
+    settings.port = PortSource::kParport;
+    settings.port_argument = Argument(value, kParportPrefix, "DEVICE");
+  } else if (value.starts_with(kReplayPrefix)) {
+    settings.port = PortSource::kReplay;
+    settings.port_argument = Argument(value, kReplayPrefix, "FILE");
+  } else if (value.starts_with(kPlayPrefix)) {
+    settings.port = PortSource::kPlay;
+    settings.port_argument = Argument(value, kPlayPrefix, "FILE");
+  } else if (value == kDemoValue) {
+    settings.port = PortSource::kDemo;
+  } else if (value.starts_with(kSerialPrefix) || value.starts_with(kGpioPrefix)) {
+    settings.port = PortSource::kLineSource;
+  } else {
+    throw SettingsError(SettingText(kPortSettingName, value) + ": unknown port; " +
+                        std::string(kPortChoices));
+  }
+  settings.drive_c = DriveC(drive_c);
+  return settings;
+}
+
+PlatformSettings ReadPlatformSettings() {
+  return ParsePlatformSettings(std::getenv(std::string(kDriveCSettingName).c_str()),
+                               std::getenv(std::string(kPortSettingName).c_str()));
+}
+
+}  // namespace veltrano

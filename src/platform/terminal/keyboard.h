@@ -1,0 +1,95 @@
+// The keyboard, as the PC BIOS keyboard service gave it: keystrokes in the order typed, each a
+// character code and a scan code. On Linux the terminal's input is decoded into this form; with
+// standard input redirected every byte read is one keystroke.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/terminal/attention.h"
+
+namespace veltrano {
+
+enum class KeyKind : std::uint8_t {
+  kKey,         // a keystroke
+  kEndOfInput,  // a redirected standard input has ended
+  kTerminate,   // the process was asked to end (SIGTERM, SIGHUP, SIGINT from outside)
+};
+
+struct Keystroke {
+  KeyKind kind = KeyKind::kKey;
+  // PC form: a character code (code page 866), or 0 and the key's scan code for a key without a
+  // character (F1 is 0x00 0x3B). Both 0 is the break combination Ctrl-Break.
+  std::uint8_t character = 0;
+  std::uint8_t scan = 0;
+  // Set for combinations that only the extended keyboard service reports and that have no code in
+  // the standard set (Ctrl-Up, Alt-Enter, ...): the key test discards them.
+  bool extended_only = false;
+
+  friend bool operator==(const Keystroke&, const Keystroke&) = default;
+};
+
+inline Keystroke CharacterKey(std::uint8_t character) {
+  return {KeyKind::kKey, character, 0, false};
+}
+inline Keystroke ExtendedKey(std::uint8_t scan, bool extended_only = false) {
+  return {KeyKind::kKey, 0, scan, extended_only};
+}
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Whether something is waiting: a keystroke, the end of input or a request to end. Never waits,
+  // and costs no system call while nothing has arrived: the capture loop calls it on every poll,
+  // so the usual answer is one load of the attention flag, inline, without a virtual call. (The
+  // flag is a global on purpose: a load through the keyboard object costs the poll as much again.)
+  bool KeyWaiting() { return g_keyboard_attention != 0 && CheckWaiting(); }
+  // The oldest waiting keystroke, waiting for one when none is there.
+  virtual Keystroke ReadKey() = 0;
+  // Empties the type-ahead buffer.
+  virtual void DiscardWaitingKeys() = 0;
+
+ protected:
+  // Asked only while g_keyboard_attention is raised. The terminal keyboard keeps the flag raised
+  // while it holds anything; a keyboard without an input notification keeps it raised for good
+  // (KeepAttentionRaised), so that it is asked every time.
+  virtual bool CheckWaiting() = 0;
+  static void KeepAttentionRaised() { g_keyboard_attention = 1; }
+};
+
+// Test double: hands out scripted keystrokes. When the script is used up it reports the end of
+// input (as a redirected standard input would).
+class ScriptedKeyboard : public Keyboard {
+ public:
+  ScriptedKeyboard() { KeepAttentionRaised(); }
+  explicit ScriptedKeyboard(std::vector<Keystroke> keys) : keys_(keys.begin(), keys.end()) {
+    KeepAttentionRaised();
+  }
+  void Type(Keystroke key) { keys_.push_back(key); }
+  bool CheckWaiting() override {
+    KeepAttentionRaised();
+    return !keys_.empty() || end_when_empty_;
+  }
+  Keystroke ReadKey() override {
+    if (keys_.empty()) return {KeyKind::kEndOfInput, 0, 0, false};
+    Keystroke key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  void DiscardWaitingKeys() override {
+    keys_.clear();
+    ++discards_;
+  }
+  // With this off, an empty script means "no key waiting" rather than the end of input.
+  void set_end_when_empty(bool on) { end_when_empty_ = on; }
+  int discards() const { return discards_; }
+  std::size_t waiting() const { return keys_.size(); }
+
+ private:
+  std::deque<Keystroke> keys_;
+  bool end_when_empty_ = true;
+  int discards_ = 0;
+};
+
+}  // namespace veltrano

@@ -1,0 +1,53 @@
+// The keyboard on the terminal: standard input in raw mode (EnableRawMode), its bytes decoded
+// into PC keystrokes by the KeyDecoder. The terminal signals arriving input (SIGIO), and the
+// handler only raises the attention flag: while nothing has arrived, KeyWaiting is a few loads
+// and no system call, so the capture loop can ask on every poll. ReadKey waits on the terminal
+// and on the wake-up pipe together, so a request to end (SIGTERM, SIGHUP) wakes it.
+#pragma once
+
+#include <signal.h>
+
+#include <chrono>
+#include <deque>
+
+#include "platform/terminal/attention.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/keyboard.h"
+
+namespace veltrano {
+
+class TerminalKeyboard : public Keyboard {
+ public:
+  // fd must be a terminal in raw mode; InitAttention() must have run. Installs the SIGIO handler
+  // and switches on input signalling for fd until destruction.
+  explicit TerminalKeyboard(int fd);
+  ~TerminalKeyboard() override;
+  TerminalKeyboard(const TerminalKeyboard&) = delete;
+  TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
+
+  Keystroke ReadKey() override;
+  // Empties the terminal's input queue and the keystrokes decoded from it.
+  void DiscardWaitingKeys() override;
+
+ private:
+  // A request to end, or a terminal that went away, counts as waiting (ReadKey then gives
+  // kTerminate). Called only while g_keyboard_attention is raised: the keyboard keeps it raised
+  // for as long as keys are queued, bytes held or the terminal lost.
+  bool CheckWaiting() override;
+  // Reads what has arrived, without waiting; the number of bytes read.
+  std::size_t ReadAvailable();
+  bool EscapeTimeoutPassed() const;
+  void UpdatePending();
+
+  int fd_;
+  KeyDecoder decoder_;
+  std::deque<Keystroke> keys_;
+  std::chrono::steady_clock::time_point held_since_{};
+  bool lost_ = false;    // the terminal hung up or failed
+  bool pending_ = true;  // keys queued, bytes held, or the terminal lost: KeyWaiting must look
+  int saved_status_flags_ = -1;
+  int saved_owner_ = 0;
+  struct sigaction saved_action_ {};
+};
+
+}  // namespace veltrano

@@ -1,0 +1,171 @@
+// The Linux file services under the drive C directory: the mapping of canonical names to host
+// names, and the calls on a real scratch directory.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "logfile/drive_c_folder.h"
+#include "platform/files/linux_file_system.h"
+
+namespace veltrano {
+namespace {
+
+using Names = std::vector<std::string>;
+
+TEST(HostNameTest, AsciiStaysAndTheUpperHalfBecomesItsGlyph) {
+  struct Case {
+    std::string component;
+    std::string host;
+  };
+  const Case cases[] = {
+      {"RUN1.TXT", "RUN1.TXT"},
+      {"A B!#$%&'", "A B!#$%&'"},
+      {"\x8F\xE0\xAE\xA1\xA0", "Проба"},  // upper-case П, the rest lower case
+      {"\xF0\xF1", "Ёё"},
+      {"\x7F", "⌂"},
+      {"\xFF", "\u00A0"},
+      {"\xC0\xAE", "└о"},  // no UTF-8 of its own ever passes through: no overlong "."
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.component));
+    EXPECT_EQ(HostName(c.component), c.host);
+  }
+}
+
+TEST(HostComponentsTest, OnlyComponentsBelowTheRootPass) {
+  struct Case {
+    std::string path;
+    std::optional<Names> components;
+  };
+  const Case cases[] = {
+      {"C:\\DECODE\\RUN1.TXT", Names{"DECODE", "RUN1.TXT"}},
+      {"C:\\DECODE/OLD\\RUN1.TXT", Names{"DECODE", "OLD", "RUN1.TXT"}},
+      {"C:/RUN1.TXT", Names{"RUN1.TXT"}},
+      {"D:\\RUN1.TXT", std::nullopt},
+      {"RUN1.TXT", std::nullopt},
+      {"C:\\", std::nullopt},
+      {"C:\\DECODE\\\\RUN1.TXT", std::nullopt},
+      {"C:\\DECODE\\", std::nullopt},
+      {"C:\\.\\RUN1.TXT", std::nullopt},
+      {"C:\\..\\RUN1.TXT", std::nullopt},
+      {"C:\\DECODE\\..", std::nullopt},
+      {std::string("C:\\RUN1\0/../X", 13), std::nullopt},
+      {"C:\\RUN\x01.TXT", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.path));
+    EXPECT_EQ(HostComponents(c.path), c.components);
+  }
+}
+
+TEST(FindEntryTest, LettersAToZMatchInEitherCase) {
+  struct Case {
+    Names entries;
+    std::string wanted;
+    std::optional<std::string> found;
+  };
+  const Case cases[] = {
+      {{"decode", "other"}, "DECODE", "decode"},
+      {{"run1.txt"}, "RUN1.TXT", "run1.txt"},
+      {{"Run1.Txt", "RUN1.TXT", "run1.txt"}, "RUN1.TXT", "RUN1.TXT"},  // the exact name first
+      {{"run1.txt", "Run1.txt"}, "RUN1.TXT", "Run1.txt"},  // else the first in byte order
+      {{"run1.txtx", "run1"}, "RUN1.TXT", std::nullopt},
+      {{"проба.TXT"}, "ПРОБА.TXT", std::nullopt},  // Cyrillic letters keep their case
+      {{}, "DECODE", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wanted);
+    EXPECT_EQ(FindEntry(c.entries, c.wanted), c.found);
+  }
+}
+
+class LinuxFileSystemTest : public testing::Test {
+ protected:
+  LinuxFileSystemTest() { drive_c_.MakeFolder("decode"); }
+
+  // Writes through the services, then closes.
+  void WriteAndClose(FileHandle handle, const std::string& bytes) {
+    WriteResult written = files_.Write(handle, bytes);
+    EXPECT_EQ(written.taken, bytes.size());
+    EXPECT_EQ(written.error, 0);
+    EXPECT_EQ(files_.Sync(handle), 0);
+    EXPECT_EQ(files_.Close(handle), 0);
+  }
+
+  DriveCFolder drive_c_;
+  LinuxFileSystem files_{drive_c_.root().string()};
+};
+
+TEST_F(LinuxFileSystemTest, OpenForWriteKeepsTheContentsAndStartsAtTheBeginning) {
+  drive_c_.WriteFile("decode/run1.txt", "XYZW");
+  OpenResult opened = files_.OpenForWrite("C:\\DECODE\\RUN1.TXT");
+  ASSERT_EQ(opened.status, PathStatus{});
+  EXPECT_EQ(drive_c_.ReadFile("decode/run1.txt"), "XYZW");
+  EXPECT_EQ(files_.Write(opened.handle, "AB").taken, 2u);
+  EXPECT_EQ(files_.Cut(opened.handle), 0);  // at the file position
+  EXPECT_EQ(files_.SeekEnd(opened.handle), 0);
+  WriteAndClose(opened.handle, "C");
+  EXPECT_EQ(drive_c_.ReadFile("decode/run1.txt"), "ABC");
+}
+
+TEST_F(LinuxFileSystemTest, CreateMakesTheCanonicalNameAndNeverEmptiesAFile) {
+  EXPECT_EQ(files_.Create("C:\\DECODE\\RUN1.TXT"), PathStatus{});
+  EXPECT_TRUE(std::filesystem::exists(drive_c_ / "decode/RUN1.TXT"));
+  drive_c_.WriteFile("decode/run2.txt", "OLD");
+  EXPECT_EQ(files_.Create("C:\\DECODE\\RUN2.TXT"), (PathStatus{EEXIST, false}));
+  EXPECT_EQ(drive_c_.ReadFile("decode/run2.txt"), "OLD");
+  // A link to nowhere is not followed to make its target.
+  std::filesystem::create_symlink("../made-by-link", drive_c_ / "decode/RUN3.TXT");
+  EXPECT_EQ(files_.Create("C:\\DECODE\\RUN3.TXT"), (PathStatus{EEXIST, false}));
+  EXPECT_FALSE(std::filesystem::exists(drive_c_ / "made-by-link"));
+}
+
+TEST_F(LinuxFileSystemTest, OpenForWriteFailures) {
+  drive_c_.WriteFile("notdir", "");
+  drive_c_.MakeFolder("decode/RUN1.TXT");
+  drive_c_.WriteFile("decode/ro.txt", "READ ONLY");
+  ASSERT_EQ(::chmod((drive_c_ / "decode/ro.txt").c_str(), 0444), 0);
+  ASSERT_EQ(::mkfifo((drive_c_ / "decode/FIFO.TXT").c_str(), 0644), 0);
+  struct Case {
+    std::string path;
+    PathStatus status;
+  };
+  const Case cases[] = {
+      {"C:\\MISSING\\RUN1.TXT", {ENOENT, true}},
+      {"C:\\NOTDIR\\RUN1.TXT", {ENOTDIR, true}},
+      {"C:\\DECODE\\RUN2.TXT", {ENOENT, false}},  // the folder is there, the file is not
+      {"C:\\DECODE\\RUN1.TXT", {EISDIR, false}},
+      {"C:\\DECODE\\RO.TXT", {EACCES, false}},     // whoever runs it, root included
+      {"C:\\DECODE\\FIFO.TXT", {ENXIO, false}},    // nobody reads it: no wait for a reader
+      {"C:\\DECODE\\..\\X.TXT", {EINVAL, false}},  // no canonical path
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    OpenResult opened = files_.OpenForWrite(c.path);
+    EXPECT_EQ(opened.status, c.status);
+    EXPECT_EQ(opened.handle, kNoFileHandle);
+  }
+  EXPECT_EQ(drive_c_.ReadFile("decode/ro.txt"), "READ ONLY");
+
+  LinuxFileSystem no_drive((drive_c_ / "missing-root").string());
+  EXPECT_EQ(no_drive.OpenForWrite("C:\\DECODE\\RUN1.TXT").status, (PathStatus{ENOENT, true}));
+}
+
+TEST_F(LinuxFileSystemTest, ADeviceTheUserLinkedIsWrittenWithoutCutOrMove) {
+  std::filesystem::create_symlink("/dev/null", drive_c_ / "decode/NUL.TXT");
+  OpenResult opened = files_.OpenForWrite("C:\\DECODE\\NUL.TXT");
+  ASSERT_EQ(opened.status, PathStatus{});
+  EXPECT_EQ(files_.Cut(opened.handle), 0);
+  EXPECT_EQ(files_.SeekEnd(opened.handle), 0);
+  WriteAndClose(opened.handle, std::string(512, 'x'));
+}
+
+}  // namespace
+}  // namespace veltrano

@@ -1,0 +1,152 @@
+// The serial source: the modem-status bits become the port's byte, a device that goes away ends
+// the run with DeviceLost, and a device that cannot serve is refused at start with a clear line.
+#include "platform/ports/serial_port.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/ports/line_sources.h"
+
+namespace veltrano {
+namespace {
+
+using testing::AllOf;
+using testing::HasSubstr;
+
+constexpr char kDevice[] = "/dev/ttyUSB7";
+
+SerialStatusPort PortOf(std::vector<ModemBits> readings) {
+  return SerialStatusPort(std::make_unique<FakeModemLines>(std::move(readings)), kDevice);
+}
+
+struct BitsCase {
+  int bits;
+  std::uint8_t byte;
+};
+
+class SerialBitsTest : public testing::TestWithParam<BitsCase> {};
+
+TEST_P(SerialBitsTest, ModemBitsGiveThePortByte) {
+  SerialStatusPort port = PortOf({{GetParam().bits, 0}});
+  EXPECT_EQ(port.ReadStatusPort(), GetParam().byte);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachLineAndTheOthersIgnored, SerialBitsTest,
+    testing::Values(BitsCase{0, 0x80},          // forward a low shows as bit 7 set
+                    BitsCase{TIOCM_CTS, 0x00},  // forward a
+                    BitsCase{TIOCM_DSR, 0xC0},  // forward b
+                    BitsCase{TIOCM_CAR, 0xA0},  // backward a
+                    BitsCase{TIOCM_RNG, 0x90},  // backward b
+                    BitsCase{TIOCM_CTS | TIOCM_DSR | TIOCM_CAR | TIOCM_RNG, 0x70},
+                    // The outputs and the other status bits of the port play no part.
+                    BitsCase{TIOCM_DTR | TIOCM_RTS | TIOCM_LE | TIOCM_ST | TIOCM_SR, 0x80},
+                    BitsCase{TIOCM_CTS | TIOCM_CAR | TIOCM_DTR | TIOCM_RTS, 0x20}));
+
+TEST(SerialStatusPortTest, FollowsTheLinesReadByRead) {
+  SerialStatusPort port = PortOf({{TIOCM_CTS | TIOCM_CAR, 0},    // idle: 1-0 1-0
+                                  {TIOCM_CAR, 0},                // seizure: 0-0 1-0
+                                  {0, EINTR},                    // an interrupted read is repeated
+                                  {TIOCM_CAR | TIOCM_RNG, 0}});  // seizure ack: 0-0 1-1
+  EXPECT_EQ(port.ReadStatusPort(), 0x20);
+  EXPECT_EQ(port.ReadStatusPort(), 0xA0);
+  EXPECT_EQ(port.ReadStatusPort(), 0xB0);
+  EXPECT_EQ(port.ReadStatusPort(), 0xB0);
+}
+
+class SerialUnpluggedTest : public testing::TestWithParam<int> {};
+
+TEST_P(SerialUnpluggedTest, ReadFailureIsDeviceLostNamingTheDevice) {
+  SerialStatusPort port = PortOf({{TIOCM_CTS, 0}, {0, GetParam()}});
+  EXPECT_EQ(port.ReadStatusPort(), 0x00);
+  try {
+    port.ReadStatusPort();
+    FAIL() << "no DeviceLost";
+  } catch (const DeviceLost& lost) {
+    EXPECT_THAT(lost.what(), HasSubstr(kDevice));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(UsbAdapterGone, SerialUnpluggedTest, testing::Values(EIO, ENODEV, ENXIO));
+
+// The start-up refusal of OpenLineSource for a serial value, or "" when it opened.
+std::string Refusal(const std::string& value) {
+  try {
+    OpenLineSource(value);
+  } catch (const SettingsError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+TEST(SerialOpenTest, MissingDeviceIsRefusedNamingDeviceAndSetting) {
+  EXPECT_THAT(
+      Refusal("serial:/dev/veltrano-no-such-tty"),
+      AllOf(HasSubstr("/dev/veltrano-no-such-tty"),
+            HasSubstr("VELTRANO_PORT=serial:/dev/veltrano-no-such-tty"), HasSubstr("plugged in")));
+}
+
+TEST(SerialOpenTest, DeviceWithoutModemLinesIsRefused) {
+  // Not a terminal at all.
+  EXPECT_THAT(Refusal("serial:/dev/null"), HasSubstr("not a serial port"));
+  // A terminal, but one without modem-status lines.
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_NE(master, -1);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string slave = ptsname(master);
+  EXPECT_THAT(Refusal("serial:" + slave), AllOf(HasSubstr(slave), HasSubstr("not a serial port")));
+  close(master);
+}
+
+TEST(SerialOpenTest, EmptyDeviceIsRefused) {
+  EXPECT_THAT(Refusal("serial:"), HasSubstr("VELTRANO_PORT=serial:"));
+}
+
+TEST(SerialOpenTest, DeniedDeviceNamesTheDialoutGroup) {
+  if (geteuid() == 0) GTEST_SKIP() << "root opens every device";
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("veltrano-denied-" + std::to_string(getpid()));
+  int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0);
+  ASSERT_NE(fd, -1);
+  close(fd);
+  std::string refusal = Refusal("serial:" + path.string());
+  std::filesystem::remove(path);
+  EXPECT_THAT(refusal, AllOf(HasSubstr(path.string()), HasSubstr("dialout group")));
+}
+
+TEST(SerialOpenTest, DeviceHeldExclusivelyIsRefusedAsBusy) {
+  if (geteuid() == 0) GTEST_SKIP() << "root opens a port held exclusively";
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_NE(master, -1);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string slave = ptsname(master);
+  int holder = open(slave.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_NE(holder, -1);
+  ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
+  EXPECT_THAT(Refusal("serial:" + slave), HasSubstr("another program holds it"));
+  close(holder);
+  close(master);
+}
+
+TEST(LineSourceTest, OtherValuesAreLeftToTheCaller) {
+  for (const char* value : {"", "parport", "parport:/dev/parport0", "demo", "replay:x.trace",
+                            "serialx", "Serial:/dev/ttyUSB0", "gpiochip0"}) {
+    EXPECT_EQ(OpenLineSource(value), nullptr) << value;
+  }
+}
+
+}  // namespace
+}  // namespace veltrano

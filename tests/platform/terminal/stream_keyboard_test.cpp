@@ -1,0 +1,97 @@
+#include "platform/terminal/stream_keyboard.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "platform/terminal/attention.h"
+#include "platform/terminal/keystroke_print.h"
+
+namespace veltrano {
+namespace {
+
+constexpr auto kGenerous = std::chrono::seconds(20);
+const Keystroke kEnd{KeyKind::kEndOfInput, 0, 0, false};
+const Keystroke kTerminate{KeyKind::kTerminate, 0, 0, false};
+
+class StreamKeyboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitAttention();
+    ASSERT_EQ(::pipe2(pipe_, O_CLOEXEC), 0);
+  }
+  void TearDown() override {
+    g_termination_requested = 0;
+    g_keyboard_attention = 0;
+    DrainAttentionWakeup();
+    CloseWriteEnd();
+    ::close(pipe_[0]);
+  }
+  void Write(const std::string& bytes) {
+    ASSERT_EQ(::write(pipe_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void CloseWriteEnd() {
+    if (pipe_[1] >= 0) ::close(pipe_[1]);
+    pipe_[1] = -1;
+  }
+
+  int pipe_[2] = {-1, -1};
+};
+
+TEST_F(StreamKeyboardTest, EveryByteIsAKeystrokeAndTheEndIsSticky) {
+  StreamKeyboard keyboard(pipe_[0]);
+  Write("r\x1b[A\xa9\r");
+  CloseWriteEnd();
+  EXPECT_TRUE(keyboard.KeyWaiting());
+  // No decoding: an escape sequence is its bytes, a byte of the upper half is itself.
+  for (int byte : {int{'r'}, 0x1B, int{'['}, int{'A'}, 0xA9, int{'\r'}}) {
+    EXPECT_EQ(keyboard.ReadKey(), CharacterKey(static_cast<std::uint8_t>(byte)));
+  }
+  EXPECT_EQ(keyboard.ReadKey(), kEnd);
+  EXPECT_EQ(keyboard.ReadKey(), kEnd);
+  EXPECT_TRUE(keyboard.KeyWaiting());
+}
+
+TEST_F(StreamKeyboardTest, TakesOnlyTheBytesItReturns) {
+  StreamKeyboard keyboard(pipe_[0]);
+  Write("ab");
+  EXPECT_EQ(keyboard.ReadKey(), CharacterKey('a'));
+  char rest = 0;
+  ASSERT_EQ(::read(pipe_[0], &rest, 1), 1);
+  EXPECT_EQ(rest, 'b');
+}
+
+TEST_F(StreamKeyboardTest, WaitsForTheNextByte) {
+  StreamKeyboard keyboard(pipe_[0]);
+  auto key = std::async(std::launch::async, [&] { return keyboard.ReadKey(); });
+  Write("x");
+  ASSERT_EQ(key.wait_for(kGenerous), std::future_status::ready);
+  EXPECT_EQ(key.get(), CharacterKey('x'));
+}
+
+TEST_F(StreamKeyboardTest, ARequestToEndWakesAWaitingRead) {
+  StreamKeyboard keyboard(pipe_[0]);
+  auto key = std::async(std::launch::async, [&] { return keyboard.ReadKey(); });
+  g_termination_requested = 1;
+  RaiseAttentionFromSignal();
+  ASSERT_EQ(key.wait_for(kGenerous), std::future_status::ready);
+  EXPECT_EQ(key.get(), kTerminate);
+}
+
+TEST_F(StreamKeyboardTest, AClosedOrEmptyInputEndsAtOnce) {
+  int closed = ::dup(pipe_[0]);
+  ::close(closed);
+  EXPECT_EQ(StreamKeyboard(closed).ReadKey(), kEnd);
+  int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(null, 0);
+  EXPECT_EQ(StreamKeyboard(null).ReadKey(), kEnd);
+  ::close(null);
+  EXPECT_EQ(StreamKeyboard(-1).ReadKey(), kEnd);
+}
+
+}  // namespace
+}  // namespace veltrano
