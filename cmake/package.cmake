@@ -58,3 +58,8 @@ else()
     COMMAND false
     VERBATIM)
 endif()
+
+# The packaging tests, with the other tests (VELTRANO_TESTS, where the tree has that option).
+if(NOT DEFINED VELTRANO_TESTS OR VELTRANO_TESTS)
+  add_subdirectory(tests/packaging)
+endif()
