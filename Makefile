@@ -3,8 +3,9 @@ JOBS ?= $(shell nproc)
 BUILD := build
 ASAN_BUILD := build-asan
 DEMO_DRIVE_C ?= $(CURDIR)/demo-drive-c
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure test test-plain test-asan demo bench fuzz clean
+.PHONY: all deps configure test test-plain test-asan demo bench fuzz install package clean
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -28,6 +29,15 @@ demo: all
 
 bench: all
 	$(BUILD)/bench/bench
+
+# Installs the programs, man pages, unit, completions and documents under PREFIX, below DESTDIR
+# when it is given (for staging): sudo make install, or make install PREFIX=/usr DESTDIR=/tmp/t.
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+# The Debian package build/veltrano_VERSION_ARCH.deb, for apt install ./build/veltrano_*.deb.
+package: all
+	cd $(BUILD) && cpack
 
 fuzz:
 	@scripts/install-deps --with-fuzz
