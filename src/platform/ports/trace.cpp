@@ -358,6 +358,11 @@ std::vector<TraceEvent> LoadTraceFile(const std::string& path) {
   TraceReader reader(path);
   std::string carried;  // the start of a line that goes on in the next block
   auto feed = [&](std::string_view line) {
+    if (line.size() > kTraceLineLimit) {
+      throw TraceError("trace " + FileText(path) + " line " +
+                       std::to_string(reader.line_number() + 1) + ": longer than " +
+                       std::to_string(kTraceLineLimit) + " bytes, the limit of a line");
+    }
     if (std::optional<TraceEvent> event = reader.Feed(line)) events.push_back(*event);
   };
   file.ReadBlocks(buffer, [&](std::string_view block) {
@@ -375,6 +380,7 @@ std::vector<TraceEvent> LoadTraceFile(const std::string& path) {
       at = line_end + 1;
     }
     carried.append(at, end);
+    if (carried.size() > kTraceLineLimit) feed(carried);
   });
   if (!carried.empty()) feed(carried);
   if (events.empty()) {

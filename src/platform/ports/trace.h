@@ -22,7 +22,8 @@
 // - Recordings are written with six fraction digits and two upper-case hex digits, beginning
 //   with the header FormatRecordingHeader gives, a date line again at every midnight crossed.
 //
-// Limits: a trace file is a regular file of at most kTraceFileLimit bytes; an event takes
+// Limits: a trace file is a regular file of at most kTraceFileLimit bytes, no line of it longer
+// than kTraceLineLimit bytes; an event takes
 // sizeof(TraceEvent) = 16 bytes once loaded.
 #pragma once
 
@@ -43,6 +44,8 @@ inline constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
 inline constexpr std::int64_t kMicrosecondsPerDay = 86'400 * kMicrosecondsPerSecond;
 // 512 MiB: some 28 million events of recordings, 35 million of two-digit traces.
 inline constexpr std::int64_t kTraceFileLimit = std::int64_t{512} << 20;
+// The longest line of a trace file, in bytes without its line end.
+inline constexpr std::size_t kTraceLineLimit = 65'536;
 
 inline constexpr std::string_view kRecordingTitle = "veltrano recording";
 inline constexpr std::string_view kRecordingPortWord = "port";
@@ -94,7 +97,8 @@ class TraceReader {
 
 // The events of a trace's text; file_name is for the messages. At least one event.
 std::vector<TraceEvent> ParseTrace(std::string_view text, std::string_view file_name);
-// Reads and parses the trace file at path: a regular file within kTraceFileLimit.
+// Reads and parses the trace file at path: a regular file within kTraceFileLimit and
+// kTraceLineLimit.
 std::vector<TraceEvent> LoadTraceFile(const std::string& path);
 
 // The parts of an event time.
