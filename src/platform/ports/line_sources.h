@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ports/status_port.h"
 #include "platform/process/settings.h"
+#include "platform/ports/status_port.h"
 
 namespace veltrano {
 
