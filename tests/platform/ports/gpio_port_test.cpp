@@ -201,8 +201,8 @@ TEST(GpioEdgeTest, LinesWithoutEventsAreReadAtAPace) {
   FakeWaiter waiter(WaitEnd::kDeadline);
   GpioStatusPort port(std::make_unique<FakeLineReader>(std::vector<LineValues>{Levels(1, 0, 1, 0)}),
                       kChip, waiter);
-  EXPECT_EQ(port.ReadStatusPort(), 0x20);
-  EXPECT_EQ(port.ReadStatusPort(), 0x20);
+  // Once the byte has stood, the next read sleeps first.
+  for (int read = 0; read < 3; ++read) EXPECT_EQ(port.ReadStatusPort(), 0x20);
   ASSERT_EQ(waiter.calls().size(), 1u);
   EXPECT_TRUE(waiter.calls()[0].fds.empty());
   ASSERT_TRUE(waiter.calls()[0].deadline.has_value());

@@ -1,4 +1,4 @@
-// Paced reading: a changed byte comes at once, a standing one after one period's sleep.
+// Paced reading: one read a period while the byte stands, the next read at once after a change.
 #include "platform/ports/paced_reads.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +12,23 @@
 namespace veltrano {
 namespace {
 
-TEST(PacedReadsTest, AStandingByteSleepsOnePeriodThenIsReadAgain) {
+TEST(PacedReadsTest, AStandingByteIsReadOnceAPeriod) {
   FakeWaiter waiter(WaitEnd::kDeadline);
   PacedReads paced(waiter);
-  FakeStatusPort port({0x20, 0x20, 0xA0, 0xB0, 0xB0, 0xB0});
-  auto read = [&port] { return port.ReadStatusPort(); };
-  // The first read, then a standing one (a sleep, and the next read brings the change), then a
-  // change at once, then a standing one that still stands after the sleep.
-  const std::vector<std::uint8_t> bytes = {paced.Next(read), paced.Next(read), paced.Next(read),
-                                           paced.Next(read)};
-  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0x20, 0xA0, 0xB0, 0xB0}));
-  EXPECT_EQ(port.reads(), 6);
-  ASSERT_EQ(waiter.calls().size(), 2u);
+  FakeStatusPort port({0x20, 0x20, 0x20, 0xA0, 0xB0, 0xB0, 0xB0});
+  // The bytes, and whether each read slept first.
+  std::vector<std::uint8_t> bytes;
+  std::vector<bool> slept;
+  for (int read = 0; read < 7; ++read) {
+    const std::size_t waits = waiter.calls().size();
+    bytes.push_back(paced.Next([&port] { return port.ReadStatusPort(); }));
+    slept.push_back(waiter.calls().size() > waits);
+  }
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0x20, 0x20, 0x20, 0xA0, 0xB0, 0xB0, 0xB0}));
+  // The first read and the one after it at once; once the byte stood, a sleep before each read
+  // until a change; after the changes (0xA0, 0xB0) the next at once; then sleeps again.
+  EXPECT_EQ(slept, (std::vector<bool>{false, false, true, true, false, false, true}));
+  EXPECT_EQ(port.reads(), 7);
   for (const WaitCall& call : waiter.calls()) {
     ASSERT_TRUE(call.deadline.has_value());
     EXPECT_LE(*call.deadline - call.at, kPacedReadPeriod);
