@@ -217,8 +217,7 @@ void IdleCpu(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(wall).count());
     state.counters["cpu_pct"] = 100.0 * std::chrono::duration<double>(cpu).count() /
                                 std::chrono::duration<double>(wall).count();
-    state.counters["cpu_total_ms"] =
-        std::chrono::duration<double, std::milli>(child.CpuTime()).count();
+    state.counters["cpu_us"] = Microseconds(cpu);
     // A key ends the idle capture; the floor is head -c 1 on the same key, in its own terminal.
     if (source == Source::kFloor) {
       TerminalChild head({"/usr/bin/head", "-c", "1"}, {});
