@@ -2,7 +2,8 @@
 // of the status byte, compared with the previous value, against a bare loop of the same reads.
 // The keyboard is the real TerminalKeyboard on a pseudo-terminal in raw mode, so the poll pays
 // what the terminal costs while nothing is typed. The ratio of the two rates is the loop's own
-// cost per poll.
+// cost per poll. The sources wait inside their reads while nothing changes; here each wait ends at
+// once (as if a key had come), so that the loop's own cost shows.
 #include <benchmark/benchmark.h>
 #include <pty.h>
 #include <unistd.h>
@@ -11,23 +12,32 @@
 #include <memory>
 
 #include "monitor/monitor_run.h"
+#include "platform/ports/trace_sources.h"
 #include "platform/terminal/attention.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_keyboard.h"
-#include "platform/ports/trace_sources.h"
 
 namespace veltrano {
 namespace {
 
+// A waiter whose waits end at once.
+class NoWait : public Waiter {
+ public:
+  WaitEnd WaitUntil(std::optional<WaitClock::time_point>, std::span<const int>) override {
+    return WaitEnd::kAttention;
+  }
+};
+NoWait g_no_wait;
+
 // A replay that has passed its last event: it stands still, as an idle line does.
 std::unique_ptr<StatusPort> StandingReplay() {
-  auto source = std::make_unique<ReplaySource>(ParseTrace("10:15:30.00 20\n", "bench"));
+  auto source = std::make_unique<ReplaySource>(ParseTrace("10:15:30.00 20\n", "bench"), g_no_wait);
   source->ReadStatusPort();
   return source;
 }
 
 std::unique_ptr<StatusPort> StandingDemo() {
-  auto source = std::make_unique<DemoSource>();
+  auto source = std::make_unique<DemoSource>(g_no_wait);
   source->ReadStatusPort();
   return source;
 }

@@ -132,6 +132,10 @@ ParportStatusPort::~ParportStatusPort() {
 }
 
 std::uint8_t ParportStatusPort::ReadStatusPort() {
+  return paced_.Next([this] { return ReadRegister(); });
+}
+
+std::uint8_t ParportStatusPort::ReadRegister() {
   int status = ieee1284_read_status(port_);
   if (status < 0) {
     throw DeviceLost("parallel port " + device_ + " can no longer be read (libieee1284 error " +

@@ -2,7 +2,8 @@
 // driver (ppdev) and libieee1284. The port is opened exclusively and claimed for the whole run.
 // libieee1284 reports the status lines by their IEEE 1284 sense, BUSY un-inverted; the run
 // works on the byte exactly as the PC register presents it, bit 7 inverted against its pin, so
-// the inversion is put back here.
+// the inversion is put back here. ppdev gives no notice of a change on the status lines (its
+// interrupt is nAck's alone), so the port is read at a pace (PacedReads) while they stand still.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ports/paced_reads.h"
 #include "platform/ports/status_port.h"
 
 struct parport;
@@ -30,14 +32,18 @@ class ParportStatusPort : public StatusPort {
   ParportStatusPort(const ParportStatusPort&) = delete;
   ParportStatusPort& operator=(const ParportStatusPort&) = delete;
 
-  // Throws DeviceLost when the port can no longer be read.
+  // Throws DeviceLost when the port can no longer be read. Sleeps kPacedReadPeriod before the
+  // register is read again when it stands as the previous read left it.
   std::uint8_t ReadStatusPort() override;
 
  private:
-  ParportStatusPort(parport* port, std::string device) : port_(port), device_(std::move(device)) {}
+  ParportStatusPort(parport* port, std::string device)
+      : port_(port), device_(std::move(device)), paced_(SystemWaiter()) {}
+  std::uint8_t ReadRegister();
 
   parport* port_;
   std::string device_;
+  PacedReads paced_;
 };
 
 }  // namespace veltrano

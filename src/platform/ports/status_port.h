@@ -15,8 +15,10 @@ namespace veltrano {
 class StatusPort {
  public:
   virtual ~StatusPort() = default;
-  // The register's current value, at once; never waits. A source that has lost its device
-  // (a USB adapter unplugged) throws DeviceLost.
+  // The register's current value. While the inputs stand as the previous read found them, the
+  // read may wait until they can have changed, a key arrives (the key test must see it at once)
+  // or a short period ends; it then returns the value as it stands. A source that has lost its
+  // device (a USB adapter unplugged) throws DeviceLost.
   virtual std::uint8_t ReadStatusPort() = 0;
 };
 

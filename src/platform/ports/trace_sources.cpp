@@ -28,14 +28,19 @@ constexpr milliseconds kMeteringPulse{150};
 
 }  // namespace
 
-ReplaySource::ReplaySource(std::vector<TraceEvent> events) : events_(std::move(events)) {
+ReplaySource::ReplaySource(std::vector<TraceEvent> events, Waiter& waiter)
+    : waiter_(waiter), events_(std::move(events)) {
   assert(!events_.empty());
 }
 
 std::uint8_t ReplaySource::ReadStatusPort() {
   const std::uint8_t value = events_[current_].value;
-  // After the last event the value and the clock stand still, and nothing changes here.
-  if (current_ + 1 == events_.size() && last_read_) return value;
+  // After the last event the value and the clock stand still, and nothing changes here: the read
+  // waits for the key test alone.
+  if (current_ + 1 == events_.size() && last_read_) {
+    waiter_.WaitUntil(std::nullopt);
+    return value;
+  }
   if (last_read_ && *last_read_ == value) ++current_;
   last_read_ = events_[current_].value;
   return *last_read_;
@@ -43,9 +48,26 @@ std::uint8_t ReplaySource::ReadStatusPort() {
 
 TimeOfDay ReplaySource::ReadTimeOfDay() { return TraceTimeOfDay(events_[current_].time); }
 
-PlaySource::PlaySource(std::vector<TraceEvent> events)
-    : events_(std::move(events)), start_(std::chrono::steady_clock::now()) {
+PlaySource::PlaySource(std::vector<TraceEvent> events, Waiter& waiter)
+    : waiter_(waiter), events_(std::move(events)), start_(std::chrono::steady_clock::now()) {
   assert(!events_.empty());
+}
+
+std::uint8_t PlaySource::ReadStatusPort() {
+  std::uint8_t value = ValueAt(std::chrono::steady_clock::now() - start_);
+  if (last_read_ && *last_read_ == value) {
+    const auto next = NextEventAt();
+    waiter_.WaitUntil(next ? std::optional(start_ + *next) : std::nullopt);
+    value = ValueAt(std::chrono::steady_clock::now() - start_);
+  }
+  last_read_ = value;
+  return value;
+}
+
+std::optional<std::chrono::steady_clock::duration> PlaySource::NextEventAt() const {
+  if (current_ + 1 == events_.size()) return std::nullopt;
+  // ValueAt shows an event once the microseconds since the start reach its time.
+  return std::chrono::microseconds(events_[current_ + 1].time - events_.front().time);
 }
 
 std::uint8_t PlaySource::ValueAt(std::chrono::steady_clock::duration elapsed) {
@@ -82,10 +104,34 @@ std::uint8_t DemoSource::ValueAt(std::chrono::steady_clock::duration elapsed) {
   return StatusByteOf(Call().back().line_code);
 }
 
+std::chrono::steady_clock::duration DemoSource::NextChangeAfter(
+    std::chrono::steady_clock::duration elapsed) {
+  milliseconds cycle{0};
+  for (const DemoStep& step : Call()) cycle += step.duration;
+  // ValueAt counts whole milliseconds: a step begins once they reach its start.
+  const milliseconds at = std::chrono::duration_cast<milliseconds>(elapsed);
+  const std::uint8_t now = ValueAt(at);
+  milliseconds boundary = at - at % cycle;
+  // The call's last step may show the byte of its first: look on into the next round.
+  for (int round = 0; round < 2; ++round) {
+    for (const DemoStep& step : Call()) {
+      boundary += step.duration;
+      if (boundary > at && ValueAt(boundary) != now) return boundary;
+    }
+  }
+  return boundary;  // a call that never changes: wake once a round
+}
+
 std::uint8_t DemoSource::ReadStatusPort() {
   auto now = std::chrono::steady_clock::now();
   if (!start_) start_ = now;
-  return ValueAt(now - *start_);
+  std::uint8_t value = ValueAt(now - *start_);
+  if (last_read_ && *last_read_ == value) {
+    waiter_.WaitUntil(*start_ + NextChangeAfter(now - *start_));
+    value = ValueAt(std::chrono::steady_clock::now() - *start_);
+  }
+  last_read_ = value;
+  return value;
 }
 
 }  // namespace veltrano

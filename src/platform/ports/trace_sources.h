@@ -9,10 +9,11 @@
 #include <optional>
 #include <vector>
 
-#include "platform/process/clock.h"
-#include "platform/process/real_clock.h"
 #include "platform/ports/status_port.h"
 #include "platform/ports/trace.h"
+#include "platform/process/clock.h"
+#include "platform/process/real_clock.h"
+#include "platform/process/wait.h"
 
 namespace veltrano {
 
@@ -22,14 +23,18 @@ class TraceSource : public StatusPort, public Clock {};
 // whole hundredths, so a trace and its twin with more fraction digits replay alike. A port read returns the current event's value; when that is the value the read just before it
 // returned, the source first moves on to the next event (the clock jumps to its time) and
 // returns its value. After the last event the value and the clock stand still. So a run that
-// waits for a change sees the next event at once, and every interval is the trace's own.
+// waits for a change sees the next event at once, and every interval is the trace's own. Once
+// the last event has been read nothing can change any more: a read then waits for the key test
+// alone (the waiter's attention), without a limit of time.
 class ReplaySource : public TraceSource {
  public:
-  explicit ReplaySource(std::vector<TraceEvent> events);  // at least one event
+  // At least one event.
+  explicit ReplaySource(std::vector<TraceEvent> events, Waiter& waiter = SystemWaiter());
   std::uint8_t ReadStatusPort() override;
   TimeOfDay ReadTimeOfDay() override;
 
  private:
+  Waiter& waiter_;
   std::vector<TraceEvent> events_;
   std::size_t current_ = 0;
   std::optional<std::uint8_t> last_read_;
@@ -37,18 +42,24 @@ class ReplaySource : public TraceSource {
 
 // Real time: the trace's first event stands at the source's creation and each later one comes
 // when its time has passed since then (to the microsecond); after the last the value stands
-// still. The time of day is the real clock's.
+// still. The time of day is the real clock's. A read that finds the value the read before it
+// returned sleeps until the next event's moment (after the last event: for good), or until the
+// key test has something to look at, and returns the value that stands then.
 class PlaySource : public TraceSource {
  public:
-  explicit PlaySource(std::vector<TraceEvent> events);  // at least one event
-  std::uint8_t ReadStatusPort() override {
-    return ValueAt(std::chrono::steady_clock::now() - start_);
-  }
+  // At least one event.
+  explicit PlaySource(std::vector<TraceEvent> events, Waiter& waiter = SystemWaiter());
+  std::uint8_t ReadStatusPort() override;
   TimeOfDay ReadTimeOfDay() override { return clock_.ReadTimeOfDay(); }
   // The value that stands when elapsed has passed since the start.
   std::uint8_t ValueAt(std::chrono::steady_clock::duration elapsed);
+  // How long after the start the event after the one ValueAt last gave comes; none after the
+  // last event.
+  std::optional<std::chrono::steady_clock::duration> NextEventAt() const;
 
  private:
+  Waiter& waiter_;
+  std::optional<std::uint8_t> last_read_;
   std::vector<TraceEvent> events_;
   std::size_t current_ = 0;
   std::chrono::steady_clock::time_point start_;
@@ -63,16 +74,24 @@ struct DemoStep {
 
 // The built-in demo: an R2 digital call (idle, seizure, seizure acknowledgement, answer, a few
 // metering pulses, clear-back, clear-forward, release guard), played in real time and over
-// again, from the first port read on. The time of day is the real clock's.
+// again, from the first port read on. The time of day is the real clock's. A read that finds the
+// byte the read before it returned sleeps until the next change of the call, or until the key
+// test has something to look at.
 class DemoSource : public TraceSource {
  public:
+  explicit DemoSource(Waiter& waiter = SystemWaiter()) : waiter_(waiter) {}
   std::uint8_t ReadStatusPort() override;
   TimeOfDay ReadTimeOfDay() override { return clock_.ReadTimeOfDay(); }
   // The status byte at elapsed since the call began (repeating).
   static std::uint8_t ValueAt(std::chrono::steady_clock::duration elapsed);
+  // The first moment after elapsed (since the call began) at which the byte changes.
+  static std::chrono::steady_clock::duration NextChangeAfter(
+      std::chrono::steady_clock::duration elapsed);
   static const std::vector<DemoStep>& Call();
 
  private:
+  Waiter& waiter_;
+  std::optional<std::uint8_t> last_read_;
   std::optional<std::chrono::steady_clock::time_point> start_;
   RealClock clock_;
 };

@@ -12,7 +12,8 @@ volatile std::sig_atomic_t g_termination_requested = 0;
 
 namespace {
 int g_wakeup[2] = {-1, -1};
-}
+int g_input_fd = -1;
+}  // namespace
 
 void InitAttention() {
   if (g_wakeup[0] >= 0) return;
@@ -31,6 +32,10 @@ void RaiseAttentionFromSignal() {
   }
   errno = saved_errno;
 }
+
+void SetAttentionInputFd(int fd) { g_input_fd = fd; }
+
+int AttentionInputFd() { return g_input_fd; }
 
 void DrainAttentionWakeup() {
   if (g_wakeup[0] < 0) return;

@@ -20,5 +20,10 @@ int AttentionWakeupFd();
 void RaiseAttentionFromSignal();
 // Empties the wake-up pipe (after the keyboard has seen the attention).
 void DrainAttentionWakeup();
+// The terminal whose input the keyboard reads (-1: none), so that a source waiting for its inputs
+// also wakes for a key, even before the key's signal has come. The terminal keyboard registers
+// its descriptor for as long as it lives.
+void SetAttentionInputFd(int fd);
+int AttentionInputFd();
 
 }  // namespace veltrano

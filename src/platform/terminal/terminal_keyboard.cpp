@@ -34,9 +34,11 @@ TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd) {
   if (saved_status_flags_ >= 0) ::fcntl(fd_, F_SETFL, saved_status_flags_ | O_ASYNC);
   // Keys typed before the start are already waiting; no signal announces them.
   g_keyboard_attention = 1;
+  SetAttentionInputFd(fd_);
 }
 
 TerminalKeyboard::~TerminalKeyboard() {
+  if (AttentionInputFd() == fd_) SetAttentionInputFd(-1);
   if (saved_status_flags_ >= 0) ::fcntl(fd_, F_SETFL, saved_status_flags_ & ~O_ASYNC);
   ::fcntl(fd_, F_SETOWN, saved_owner_);
   ::sigaction(SIGIO, &saved_action_, nullptr);

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "doubles/fake_waiter.h"
 #include "platform/ports/line_sources.h"
 
 namespace veltrano {
@@ -86,8 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 constexpr char kChip[] = "gpiochip7";
 
+// Every wait ends at once.
+FakeWaiter g_no_wait;
+
 GpioStatusPort PortOf(std::vector<LineValues> readings) {
-  return GpioStatusPort(std::make_unique<FakeLineReader>(std::move(readings)), kChip);
+  return GpioStatusPort(std::make_unique<FakeLineReader>(std::move(readings)), kChip, g_no_wait);
 }
 
 LineValues Levels(int fa, int fb, int ba, int bb) { return {{fa, fb, ba, bb}, 0}; }
@@ -117,6 +121,92 @@ TEST(GpioStatusPortTest, ReadFailureIsDeviceLostNamingTheChip) {
       EXPECT_THAT(lost.what(), HasSubstr(kChip));
     }
   }
+}
+
+// Lines with edge events: the values stand as set, the edges wait until ReadEdges takes them all.
+class EdgeLineReader : public LineReader {
+ public:
+  explicit EdgeLineReader(std::array<int, kSignallingLineCount> values) : values_(values) {}
+  LineValues GetValues() override { return {values_, 0}; }
+  std::span<const int> EventFds() override { return fds_; }
+  LineEdges ReadEdges() override {
+    LineEdges taken{std::move(edges_), 0};
+    edges_.clear();
+    return taken;
+  }
+  // Edges arrive and the lines then stand at `values`.
+  void Arrive(std::vector<LineEdge> edges, std::array<int, kSignallingLineCount> values) {
+    edges_.insert(edges_.end(), edges.begin(), edges.end());
+    values_ = values;
+  }
+  std::vector<int> fds() const { return {fds_.begin(), fds_.end()}; }
+
+ private:
+  std::array<int, kSignallingLineCount> values_;
+  std::vector<LineEdge> edges_;
+  std::array<int, kSignallingLineCount> fds_ = {40, 41, 42, 43};
+};
+
+constexpr std::size_t kForwardA = 0;
+constexpr std::size_t kBackwardA = 2;
+constexpr std::size_t kBackwardB = 3;
+constexpr std::array<int, kSignallingLineCount> kIdle = {1, 0, 1, 0};  // 1-0 1-0: 0x20
+
+struct EdgePort {
+  FakeWaiter waiter{WaitEnd::kReady};
+  EdgeLineReader* lines = nullptr;
+  std::unique_ptr<GpioStatusPort> port;
+  explicit EdgePort(std::array<int, kSignallingLineCount> values) {
+    auto owned = std::make_unique<EdgeLineReader>(values);
+    lines = owned.get();
+    port = std::make_unique<GpioStatusPort>(std::move(owned), kChip, waiter);
+  }
+};
+
+TEST(GpioEdgeTest, StandingLinesWaitForAnEdgeWithoutADeadline) {
+  EdgePort edge(kIdle);
+  EXPECT_EQ(edge.port->ReadStatusPort(), 0x20);
+  EXPECT_TRUE(edge.waiter.calls().empty());
+  // A metering pulse on backward a comes during the wait: both its edges are changes.
+  edge.waiter.set_meanwhile([&] {
+    edge.lines->Arrive({{kBackwardA, false, 5}, {kBackwardA, true, 9}}, kIdle);
+  });
+  EXPECT_EQ(edge.port->ReadStatusPort(), 0x00);
+  EXPECT_EQ(edge.port->ReadStatusPort(), 0x20);
+  ASSERT_EQ(edge.waiter.calls().size(), 1u);
+  EXPECT_FALSE(edge.waiter.calls()[0].deadline.has_value());
+  EXPECT_EQ(edge.waiter.calls()[0].fds, edge.lines->fds());
+}
+
+TEST(GpioEdgeTest, QueuedEdgesComeInTheOrderOfTheirTimesAndThePresentValuesLast) {
+  EdgePort edge(kIdle);
+  EXPECT_EQ(edge.port->ReadStatusPort(), 0x20);
+  // While a record was written: forward a fell, but backward b rose before it (another line's
+  // queue); and the lines now also show forward b high, whose edge is not read yet.
+  edge.lines->Arrive({{kForwardA, false, 20}, {kBackwardB, true, 10}}, {0, 1, 1, 1});
+  EXPECT_EQ(edge.port->ReadStatusPort(), 0x30);  // backward b
+  EXPECT_EQ(edge.port->ReadStatusPort(), 0xB0);  // forward a
+  EXPECT_EQ(edge.port->ReadStatusPort(), 0xF0);  // forward b, as read
+  EXPECT_TRUE(edge.waiter.calls().empty());
+  // Its edge comes later and changes nothing: the byte already shows it. Then nothing is left,
+  // and the next read waits.
+  edge.lines->Arrive({{1, true, 30}}, {0, 1, 1, 1});
+  EXPECT_EQ(edge.port->ReadStatusPort(), 0xF0);
+  EXPECT_TRUE(edge.waiter.calls().empty());
+  EXPECT_EQ(edge.port->ReadStatusPort(), 0xF0);
+  EXPECT_EQ(edge.waiter.calls().size(), 1u);
+}
+
+TEST(GpioEdgeTest, LinesWithoutEventsAreReadAtAPace) {
+  FakeWaiter waiter(WaitEnd::kDeadline);
+  GpioStatusPort port(std::make_unique<FakeLineReader>(std::vector<LineValues>{Levels(1, 0, 1, 0)}),
+                      kChip, waiter);
+  // Once the byte has stood, the next read sleeps first.
+  for (int read = 0; read < 3; ++read) EXPECT_EQ(port.ReadStatusPort(), 0x20);
+  ASSERT_EQ(waiter.calls().size(), 1u);
+  EXPECT_TRUE(waiter.calls()[0].fds.empty());
+  ASSERT_TRUE(waiter.calls()[0].deadline.has_value());
+  EXPECT_LE(*waiter.calls()[0].deadline - waiter.calls()[0].at, kPacedReadPeriod);
 }
 
 TEST(GpioOpenTest, MissingOrWrongChipIsRefusedNamingChipAndSetting) {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "doubles/fake_waiter.h"
 #include "platform/ports/line_sources.h"
 
 namespace veltrano {
@@ -26,8 +27,12 @@ using testing::HasSubstr;
 
 constexpr char kDevice[] = "/dev/ttyUSB7";
 
+// Every wait ends at once.
+FakeWaiter g_no_wait;
+
 SerialStatusPort PortOf(std::vector<ModemBits> readings) {
-  return SerialStatusPort(std::make_unique<FakeModemLines>(std::move(readings)), kDevice);
+  return SerialStatusPort(std::make_unique<FakeModemLines>(std::move(readings)), kDevice,
+                          g_no_wait);
 }
 
 struct BitsCase {
@@ -146,6 +151,108 @@ TEST(LineSourceTest, OtherValuesAreLeftToTheCaller) {
                             "serialx", "Serial:/dev/ttyUSB0", "gpiochip0"}) {
     EXPECT_EQ(OpenLineSource(value), nullptr) << value;
   }
+}
+
+// A driver with interrupt counters and a notice of changes: each reading is the bits and the counts
+// together; the notice is a pipe the test fills.
+class CountingModemLines : public ModemLines {
+ public:
+  struct Reading {
+    int bits;
+    ModemCounts counts;
+  };
+  explicit CountingModemLines(std::vector<Reading> readings, bool notice = true)
+      : readings_(std::move(readings)) {
+    if (notice && ::pipe(notice_) != 0) notice_[0] = notice_[1] = -1;
+  }
+  ~CountingModemLines() override {
+    for (int fd : notice_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  // The bits, then the counts, of one reading; the last one stands still.
+  ModemBits GetModemBits() override { return {readings_[next_].bits, 0}; }
+  std::optional<ModemCounts> GetCounts() override {
+    const ModemCounts counts = readings_[next_].counts;
+    if (next_ + 1 < readings_.size()) ++next_;
+    return counts;
+  }
+  int ChangeFd() override { return notice_[0]; }
+  void AcknowledgeChange() override { ++acknowledged_; }
+  int acknowledged() const { return acknowledged_; }
+
+ private:
+  std::vector<Reading> readings_;
+  std::size_t next_ = 0;
+  int notice_[2] = {-1, -1};
+  int acknowledged_ = 0;
+};
+
+constexpr int kIdleBits = TIOCM_CTS | TIOCM_CAR;  // 1-0 1-0: 0x20
+
+TEST(SerialWaitTest, StandingLinesWaitForTheNoticeWithTheTerminal) {
+  FakeWaiter waiter(WaitEnd::kReady);
+  auto owned = std::make_unique<CountingModemLines>(std::vector<CountingModemLines::Reading>{
+      {kIdleBits, {}}, {kIdleBits, {}}, {TIOCM_CAR, {1, 0, 0, 0}}});
+  CountingModemLines& lines = *owned;
+  SerialStatusPort port(std::move(owned), kDevice, waiter);
+  EXPECT_EQ(port.ReadStatusPort(), 0x20);  // the first read never waits
+  EXPECT_TRUE(waiter.calls().empty());
+  EXPECT_EQ(port.ReadStatusPort(), 0xA0);  // stood, waited, then the seizure
+  ASSERT_EQ(waiter.calls().size(), 1u);
+  EXPECT_EQ(waiter.calls()[0].fds, std::vector<int>{lines.ChangeFd()});
+  ASSERT_TRUE(waiter.calls()[0].deadline.has_value());
+  EXPECT_LE(*waiter.calls()[0].deadline - waiter.calls()[0].at, kModemRecheckPeriod);
+  EXPECT_EQ(lines.acknowledged(), 1);
+  // A changed byte is given at once: no wait.
+  EXPECT_EQ(port.ReadStatusPort(), 0xA0);
+  EXPECT_EQ(waiter.calls().size(), 2u);
+}
+
+struct PulseCase {
+  const char* name;
+  int bits_after;                   // the lines when the read comes
+  ModemCounts counts;               // the driver's counts then (from all 0)
+  std::vector<std::uint8_t> bytes;  // what the reads give, from the one after 0x20
+};
+
+class SerialPulseTest : public testing::TestWithParam<PulseCase> {};
+
+TEST_P(SerialPulseTest, CountsShowWhatCameAndWentWithinOneWakeUp) {
+  FakeWaiter waiter(WaitEnd::kReady);
+  SerialStatusPort port(
+      std::make_unique<CountingModemLines>(std::vector<CountingModemLines::Reading>{
+          {kIdleBits, {}}, {GetParam().bits_after, GetParam().counts}}),
+      kDevice, waiter);
+  EXPECT_EQ(port.ReadStatusPort(), 0x20);
+  for (std::uint8_t expected : GetParam().bytes) EXPECT_EQ(port.ReadStatusPort(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SerialPulseTest,
+    testing::Values(
+        // A metering pulse on backward a (DCD low and back): the pulse, then idle again.
+        PulseCase{"BackwardAPulse", kIdleBits, {0, 0, 2, 0}, {0x00, 0x20, 0x20}},
+        // RI counted on its trailing edge only: one count, the level as before, still a pulse.
+        PulseCase{"RingCountedOnce", kIdleBits, {0, 0, 0, 1}, {0x30, 0x20}},
+        // A plain change: one byte, counted or not.
+        PulseCase{"Change", TIOCM_CAR, {1, 0, 0, 0}, {0xA0, 0xA0}},
+        // A change on one line and a pulse on another: both lines moved in the first byte.
+        PulseCase{"ChangeAndPulse", TIOCM_CAR, {1, 0, 0, 2}, {0xB0, 0xA0}}),
+    [](const testing::TestParamInfo<PulseCase>& info) { return std::string(info.param.name); });
+
+TEST(SerialWaitTest, WithoutTheDriversNoticeTheLinesAreReadAtAPace) {
+  FakeWaiter waiter(WaitEnd::kDeadline);
+  SerialStatusPort port(
+      std::make_unique<CountingModemLines>(
+          std::vector<CountingModemLines::Reading>{{kIdleBits, {}}, {kIdleBits, {}}}, false),
+      kDevice, waiter);
+  EXPECT_EQ(port.ReadStatusPort(), 0x20);
+  EXPECT_EQ(port.ReadStatusPort(), 0x20);
+  ASSERT_EQ(waiter.calls().size(), 1u);
+  EXPECT_TRUE(waiter.calls()[0].fds.empty());
+  ASSERT_TRUE(waiter.calls()[0].deadline.has_value());
+  EXPECT_LE(*waiter.calls()[0].deadline - waiter.calls()[0].at, kPacedReadPeriod);
 }
 
 }  // namespace
