@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/ports/line_sources.h"
+#include "platform/process/quoted_text.h"
 
 namespace veltrano {
 namespace {
@@ -59,7 +60,7 @@ std::string Argument(std::string_view value, std::string_view prefix, std::strin
 std::string SettingText(std::string_view name, std::string_view value) {
   std::string text(name);
   text += '=';
-  text += value;
+  text += ShownText(value);
   return text;
 }
 

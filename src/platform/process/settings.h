@@ -28,7 +28,7 @@ class SettingsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A setting as the refusals show it: "NAME=VALUE".
+// A setting as the refusals show it: "NAME=VALUE", the value as ShownText shows it.
 std::string SettingText(std::string_view name, std::string_view value);
 
 enum class PortSource : unsigned char {

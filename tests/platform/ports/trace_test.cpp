@@ -1,17 +1,24 @@
 #include "platform/ports/trace.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "platform/process/quoted_text.h"
 
 namespace veltrano {
 namespace {
 
-constexpr std::int64_t At(int h, int m, int s, int hundredths) {
-  return ((h * 60LL + m) * 60 + s) * 100 + hundredths;
+// Microseconds since midnight.
+constexpr std::int64_t At(int h, int m, int s, int hundredths, int micro = 0) {
+  return ((h * 60LL + m) * 60 + s) * kMicrosecondsPerSecond + hundredths * 10'000LL + micro;
 }
 
 TEST(TraceParserTest, ReadsEventsCommentsBlankLinesAndBothValueForms) {
@@ -36,9 +43,9 @@ TEST(TraceParserTest, AnEarlierTimeLiesOnTheNextDay) {
       ParseTrace("23:59:59.00 20\n00:00:00.50 A0\n00:00:00.50 20\n00:00:00.40 A0\n", "t");
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0].time, At(23, 59, 59, 0));
-  EXPECT_EQ(events[1].time, kHundredthsPerDay + At(0, 0, 0, 50));
-  EXPECT_EQ(events[2].time, kHundredthsPerDay + At(0, 0, 0, 50));  // the same time: same day
-  EXPECT_EQ(events[3].time, 2 * kHundredthsPerDay + At(0, 0, 0, 40));
+  EXPECT_EQ(events[1].time, kMicrosecondsPerDay + At(0, 0, 0, 50));
+  EXPECT_EQ(events[2].time, kMicrosecondsPerDay + At(0, 0, 0, 50));  // the same time: same day
+  EXPECT_EQ(events[3].time, 2 * kMicrosecondsPerDay + At(0, 0, 0, 40));
 }
 
 TEST(TraceParserTest, MalformedLinesNameTheFileAndTheLine) {
@@ -47,9 +54,9 @@ TEST(TraceParserTest, MalformedLinesNameTheFileAndTheLine) {
     const char* expected;  // the start of the message
   };
   const Bad kBad[] = {
-      {"10:15:30.0 20", "trace run.trc line 1: bad time \"10:15:30.0\""},
+      {"10:15:30. 20", "trace run.trc line 1: bad time \"10:15:30.\""},
       {"24:00:00.00 20", "trace run.trc line 1: bad time"},
-      {"10:15:30.100 20", "trace run.trc line 1: bad time"},  // hundredths run to 99
+      {"10:15:30.1234567 20", "trace run.trc line 1: bad time"},  // six fraction digits at most
       {"10:60:00.00 20", "trace run.trc line 1: bad time"},
       {"10:15:60.00 20", "trace run.trc line 1: bad time"},
       {"10-15-30.00 20", "trace run.trc line 1: bad time"},
@@ -104,11 +111,291 @@ TEST(TraceFileTest, ReadsAFileAndNamesOneThatCannotBeRead) {
   }
 }
 
+// The recording format: fractions of every length, the full byte, date lines, midnight.
+struct ReadCase {
+  const char* name;
+  const char* text;
+  std::vector<TraceEvent> events;
+  bool dated = false;
+};
+
+constexpr std::int64_t kDay20261223 = 20'810;  // days from 1970-01-01 to 2026-12-23
+
+const ReadCase kReadCases[] = {
+    {"FractionsOfEveryLength",
+     "10:15:30.5 01\n10:15:30.50 02\n10:15:30.500 03\n10:15:30.5000 04\n10:15:30.50000 05\n"
+     "10:15:30.500000 06\n10:15:30.000001 07\n10:15:30.999999 08\n",
+     {{At(10, 15, 30, 50), 1},
+      {At(10, 15, 30, 50), 2},
+      {At(10, 15, 30, 50), 3},
+      {At(10, 15, 30, 50), 4},
+      {At(10, 15, 30, 50), 5},
+      {At(10, 15, 30, 50), 6},
+      {At(10, 15, 30, 0, 1) + kMicrosecondsPerDay, 7},  // earlier than .5: the next day
+      {At(10, 15, 30, 99, 9'999) + kMicrosecondsPerDay, 8}}},
+    {"TheFullStatusByte",
+     "00:00:00.000000 FF\n00:00:00.000001 0x0f\n00:00:00.000002 00\n00:00:00.000003 5\n",
+     {{0, 0xFF}, {1, 0x0F}, {2, 0x00}, {3, 0x05}}},
+    {"ARecordingWithItsHeader",
+     "# veltrano recording\n# port demo\n# date 2026-12-23\n14:58:46.123456 A0\n"
+     "14:58:49.125002 20\n",
+     {{kDay20261223 * kMicrosecondsPerDay + At(14, 58, 46, 12, 3'456), 0xA0},
+      {kDay20261223 * kMicrosecondsPerDay + At(14, 58, 49, 12, 5'002), 0x20}},
+     true},
+    {"MidnightWithADateLine",
+     "# date 2026-12-23\n23:59:59.900000 20\n#date   2026-12-24 \r\n00:00:00.100000 A0\n",
+     {{kDay20261223 * kMicrosecondsPerDay + At(23, 59, 59, 90), 0x20},
+      {(kDay20261223 + 1) * kMicrosecondsPerDay + At(0, 0, 0, 10), 0xA0}},
+     true},
+    {"MidnightWithoutADateLineInADatedTrace",
+     "# date 2026-12-23\n23:59:59.9 20\n00:00:00.1 A0\n# date 2026-12-24\n00:00:00.2 20\n",
+     {{kDay20261223 * kMicrosecondsPerDay + At(23, 59, 59, 90), 0x20},
+      {(kDay20261223 + 1) * kMicrosecondsPerDay + At(0, 0, 0, 10), 0xA0},
+      {(kDay20261223 + 1) * kMicrosecondsPerDay + At(0, 0, 0, 20), 0x20}},
+     true},
+    {"ADateLineDaysAheadAllowsAnyTime",
+     "# date 2026-12-23\n12:00:00.00 20\n# date 2026-12-25\n13:00:00.00 A0\n"
+     "# date 2026-12-25\n13:00:00.00 20\n",
+     {{kDay20261223 * kMicrosecondsPerDay + At(12, 0, 0, 0), 0x20},
+      {(kDay20261223 + 2) * kMicrosecondsPerDay + At(13, 0, 0, 0), 0xA0},
+      {(kDay20261223 + 2) * kMicrosecondsPerDay + At(13, 0, 0, 0), 0x20}},
+     true},
+    {"OtherCommentsStayComments",
+     "# dates are local\n# the date 2026-13-99 is no date line\n10:00:00.00 20 # date x\n",
+     {{At(10, 0, 0, 0), 0x20}}},
+    {"ALeadingByteOrderMarkIsSkipped",
+     "\xEF\xBB\xBF"
+     "10:00:00.00 20\n",
+     {{At(10, 0, 0, 0), 0x20}}},
+    {"AByteOrderMarkBeforeADateLine",
+     "\xEF\xBB\xBF# date 1970-01-02\n00:00:01.00 20\n",
+     {{kMicrosecondsPerDay + kMicrosecondsPerSecond, 0x20}},
+     true},
+};
+
+class TraceReadTest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(TraceReadTest, GivesTheEventsAndWhetherTheyAreDated) {
+  const ReadCase& c = GetParam();
+  EXPECT_EQ(ParseTrace(c.text, "t"), c.events);
+  TraceReader reader("t");
+  std::string_view text = c.text;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    reader.Feed(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  EXPECT_EQ(reader.dated(), c.dated);
+}
+
+INSTANTIATE_TEST_SUITE_P(Format, TraceReadTest, testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TraceReadTest, ATwoDigitTraceAndItsSixDigitTwinShowTheSameTimes) {
+  const std::vector<TraceEvent> two = ParseTrace("10:15:30.07 20\n10:15:33.50 A0\n", "t");
+  const std::vector<TraceEvent> six = ParseTrace("10:15:30.079999 20\n10:15:33.500001 A0\n", "t");
+  for (std::size_t i = 0; i < two.size(); ++i) {
+    const TimeOfDay a = TraceTimeOfDay(two[i].time);
+    const TimeOfDay b = TraceTimeOfDay(six[i].time);
+    EXPECT_EQ((std::vector<int>{a.hours, a.minutes, a.seconds, a.hundredths}),
+              (std::vector<int>{b.hours, b.minutes, b.seconds, b.hundredths}));
+  }
+}
+
+TEST(TraceReadTest, TheLineNumberCountsEveryLine) {
+  TraceReader reader("t");
+  EXPECT_FALSE(reader.Feed("# heading"));
+  EXPECT_FALSE(reader.Feed(""));
+  EXPECT_EQ(reader.Feed("10:00:00.25 A0\r"), (TraceEvent{At(10, 0, 0, 25), 0xA0}));
+  EXPECT_EQ(reader.line_number(), 3);
+}
+
+// What goes back, or a date line that is not one, is a malformed line.
+TEST(TraceParserTest, MalformedDateLinesAndTimesThatGoBack) {
+  struct Bad {
+    const char* text;
+    const char* expected;  // in the message
+  };
+  const Bad kBad[] = {
+      {"# date\n", "line 1: no date after \"# date\""},
+      {"# date 2026-12-32\n", "line 1: bad date \"2026-12-32\""},
+      {"# date 2026-02-29\n", "line 1: bad date \"2026-02-29\""},
+      {"# date 26-12-23\n", "line 1: bad date \"26-12-23\""},
+      {"# date 2026-12-23 monday\n", "line 1: \"monday\" after the date"},
+      {"10:00:00.00 20\n# date 2026-12-23\n", "line 2: a date line after events without a date"},
+      {"# date 2026-12-23\n# date 2026-12-22\n",
+       "line 2: the date 2026-12-22 goes back before 2026-12-23"},
+      {"# date 2026-12-23\n23:00:00.00 20\n01:00:00.00 A0\n# date 2026-12-23\n",
+       "line 4: the date 2026-12-23 goes back before 2026-12-24"},
+      {"# date 2026-12-23\n12:00:00.00 20\n# date 2026-12-23\n11:59:59.999999 A0\n",
+       "line 4: bad time \"11:59:59.999999\", earlier than the event before it on the same date"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF"
+       "10:00:00.00 20\n",
+       "line 1: bad time \"\xEF\xBB\xBF"
+       "10:00:00.00\""},
+      {"10:00:00.00 20\n\xEF\xBB\xBF"
+       "10:00:01.00 20\n",
+       "line 2: bad time"},
+  };
+  for (const Bad& bad : kBad) {
+    SCOPED_TRACE(bad.text);
+    try {
+      ParseTrace(bad.text, "run.trc");
+      ADD_FAILURE() << "accepted";
+    } catch (const TraceError& error) {
+      EXPECT_NE(std::string(error.what()).find(bad.expected), std::string::npos) << error.what();
+      EXPECT_EQ(std::string(error.what()).rfind("trace run.trc line ", 0), 0u) << error.what();
+    }
+  }
+}
+
+// A message never carries a long word whole nor a byte that could drive the terminal, and the
+// file name is quoted the same way.
+TEST(TraceParserTest, MessagesCutLongWordsAndEscapeControlsAndTheFileName) {
+  struct Case {
+    std::string text;
+    std::string file;
+    std::string expected;
+  };
+  const std::string long_word(10'000'000, '7');
+  const Case kCases[] = {
+      {"10:00:00.00 " + long_word, "t",
+       "bad value \"" + long_word.substr(0, kQuotedTextLimit) + "\"..." + " (a hexadecimal"},
+      {"10:00:00.00 \xC2\x9B"
+       "2J",
+       "t", "bad value \"\\xC2\\x9B2J\""},  // CSI in UTF-8
+      {"10:00:00.00 \xC2\x9D"
+       "0;x",
+       "t", "bad value \"\\xC2\\x9D0;x\""},  // OSC in UTF-8
+      {"10:00:00.00 \x9B"
+       "2J",
+       "t", "bad value \"\\x9B2J\""},  // a bare C1 byte
+      {"10:00:00.00 \x7F\xFF\xC3", "t", "bad value \"\\x7F\\xFF\\xC3\""},
+      {"10:00:00.00 \xD0\x96", "t", "bad value \"\xD0\x96\""},  // valid UTF-8 stands
+      {"10:00:00.00 x", "my \x1B[2Jtrace", "trace \"my \\x1B[2Jtrace\" line 1: "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    try {
+      ParseTrace(c.text, c.file);
+      ADD_FAILURE() << "accepted";
+    } catch (const TraceError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+      EXPECT_LT(message.size(), 400u);
+    }
+  }
+}
+
+TEST(TraceFormatTest, WritesWhatItReads) {
+  EXPECT_EQ(FormatTraceEvent(At(14, 58, 46, 12, 3'456), 0xA0), "14:58:46.123456 A0\n");
+  EXPECT_EQ(FormatTraceEvent(0, 0x0F), "00:00:00.000000 0F\n");
+  EXPECT_EQ(FormatTraceEvent(kMicrosecondsPerDay - 1, 0xFF), "23:59:59.999999 FF\n");
+  const std::chrono::year_month_day date{std::chrono::year(2026), std::chrono::December,
+                                         std::chrono::day(23)};
+  EXPECT_EQ(FormatTraceDate(date), "# date 2026-12-23\n");
+  EXPECT_EQ(FormatRecordingHeader("replay:/tmp/a b", date),
+            "# veltrano recording\n# port \"replay:/tmp/a b\"\n# date 2026-12-23\n");
+  EXPECT_EQ(FormatRecordingHeader("x\ny", date).find("\ny"), std::string::npos);
+
+  const std::string text = FormatRecordingHeader("demo", date) +
+                           FormatTraceEvent(At(23, 59, 59, 99, 9'999), 0xA0) +
+                           FormatTraceDate(std::chrono::sys_days(date) + std::chrono::days(1)) +
+                           FormatTraceEvent(At(0, 0, 0, 0, 1), 0x20);
+  const std::vector<TraceEvent> events = ParseTrace(text, "t");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(TraceDate(events[0].time), date);
+  EXPECT_EQ(TraceDate(events[1].time), std::chrono::sys_days(date) + std::chrono::days(1));
+  EXPECT_EQ(TraceMicrosecondOfDay(events[1].time), 1);
+  EXPECT_EQ(events[1].value, 0x20);
+}
+
+// Only a regular file within the limit is a trace; nothing else is opened or read.
+TEST(TraceFileTest, RefusesWhatIsNotARegularFileAndWhatIsTooLarge) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("veltrano-trace-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string large = (dir / "large.trace").string();
+  const int fd = ::open(large.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, kTraceFileLimit + 1), 0);  // sparse: costs no disk
+  ::close(fd);
+  struct Case {
+    std::string path;
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {"/dev/zero", "a character device, not a regular file"},
+      {"/dev/null", "a character device, not a regular file"},
+      {fifo, "a FIFO, not a regular file"},  // with no writer: would hang in a blocking open
+      {dir.string(), "a directory, not a regular file"},
+      {large, "larger than 536870912 bytes, the limit of a trace"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    try {
+      LoadTraceFile(c.path);
+      ADD_FAILURE() << "accepted";
+    } catch (const TraceError& error) {
+      const std::string message = error.what();
+      EXPECT_EQ(message.rfind("cannot read the trace " + c.path + ": " + c.expected, 0), 0u)
+          << message;
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(TraceFileTest, ALineLongerThanTheLimitIsMalformed) {
+  char path[] = "/tmp/veltrano-trace-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string text = "10:00:00.00 20\n# " + std::string(kTraceLineLimit, 'c');
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(fd);
+  try {
+    LoadTraceFile(path);
+    ADD_FAILURE() << "accepted";
+  } catch (const TraceError& error) {
+    EXPECT_EQ(std::string(error.what())
+                  .rfind(std::string("trace ") + path + " line 2: longer than 65536 bytes", 0),
+              0u)
+        << error.what();
+  }
+  ::unlink(path);
+}
+
+TEST(TraceFileTest, ReadsLinesAcrossItsReadBlocks) {
+  // Lines of every length around the file's read blocks (1 MiB), a long comment among them.
+  std::string text = "\xEF\xBB\xBF# date 2026-12-23\n";
+  std::vector<TraceEvent> expected;
+  std::int64_t us = 0;
+  for (int i = 0; text.size() < (std::size_t{3} << 20); ++i) {
+    if (i == 1000) text += "# " + std::string(kTraceLineLimit - 2, 'c') + "\n";
+    us += 1 + i % 1000;
+    text += FormatTraceEvent(us, static_cast<std::uint8_t>(i));
+    if (i % 3 == 0) text += "\r\n";
+    expected.push_back({kDay20261223 * kMicrosecondsPerDay + us, static_cast<std::uint8_t>(i)});
+  }
+  text.pop_back();  // no line end at the end
+  char path[] = "/tmp/veltrano-trace-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(fd);
+  const std::vector<TraceEvent> events = LoadTraceFile(path);
+  ::unlink(path);
+  EXPECT_EQ(events, expected);
+  EXPECT_EQ(events, ParseTrace(text, path));
+  EXPECT_LE(events.capacity(), events.size() + 2);  // reserved from the file, not grown
+}
+
 TEST(TraceTimeOfDayTest, GivesTheTimeOfDayOnAnyDay) {
   TimeOfDay t = TraceTimeOfDay(At(10, 15, 33, 50));
   EXPECT_EQ((std::vector<int>{t.hours, t.minutes, t.seconds, t.hundredths}),
             (std::vector<int>{10, 15, 33, 50}));
-  t = TraceTimeOfDay(kHundredthsPerDay + At(0, 0, 0, 50));
+  t = TraceTimeOfDay(kMicrosecondsPerDay + At(0, 0, 0, 50));
   EXPECT_EQ((std::vector<int>{t.hours, t.minutes, t.seconds, t.hundredths}),
             (std::vector<int>{0, 0, 0, 50}));
   t = TraceTimeOfDay(At(23, 59, 59, 99));
