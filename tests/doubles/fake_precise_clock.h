@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/ports/trace.h"
 #include "platform/process/precise_clock.h"
 
 namespace veltrano {

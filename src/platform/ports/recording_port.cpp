@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/ports/trace_writer_interim.h"
+#include "platform/ports/trace.h"
 
 namespace veltrano {
 
@@ -24,10 +24,7 @@ Recording::Recording(DayFileOpener open_day, std::string_view port_setting, Prec
 }
 
 void Recording::BeginFile(std::chrono::year_month_day date) {
-  std::string header(kRecordingHeaderLine);
-  header.append(kRecordingPortPrefix).append(port_setting_).append("\n");
-  header += FormatTraceDate(date);
-  Append(header);
+  Append(FormatRecordingHeader(port_setting_, date));
   date_ = date;
   last_time_of_day_us_ = -1;
   // The header is made durable at once: the file exists, and says what it is, from the start.

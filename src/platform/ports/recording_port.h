@@ -15,6 +15,7 @@
 
 #include "platform/files/recording_file.h"
 #include "platform/ports/status_port.h"
+#include "platform/ports/trace.h"
 #include "platform/process/precise_clock.h"
 
 namespace veltrano {

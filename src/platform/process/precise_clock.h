@@ -8,9 +8,6 @@
 
 namespace veltrano {
 
-inline constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
-inline constexpr std::int64_t kMicrosecondsPerDay = 24LL * 60 * 60 * kMicrosecondsPerSecond;
-
 struct LocalTime {
   std::chrono::year_month_day date;
   std::int64_t time_of_day_us = 0;  // microseconds since local midnight, 0 to a day less one

@@ -1,5 +1,7 @@
 #include "platform/process/real_clock.h"
 
+#include "platform/ports/trace.h"
+
 namespace veltrano {
 
 namespace {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ports/trace.h"
+
 namespace veltrano {
 namespace {
 
