@@ -88,8 +88,8 @@ std::string ShownText(std::string_view text) {
   bool plain = !text.empty() && text.size() <= kQuotedTextLimit;
   for (std::size_t at = 0; plain && at < text.size();) {
     const std::size_t length = Utf8Length(text, at);
-    if (length == 0 || IsControl(text.substr(at, length)) || text[at] == ' ' ||
-        text[at] == kQuote || text[at] == kBackslash) {
+    if (length == 0 || IsControl(text.substr(at, length)) || text[at] == kQuote ||
+        text[at] == kBackslash) {
       plain = false;
     }
     at += length == 0 ? 1 : length;

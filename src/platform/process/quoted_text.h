@@ -9,8 +9,8 @@
 // follows the closing quote.
 //
 // ShownText is the text as it is when nothing in it needs quoting (not empty, within the limit,
-// no blank, quote, backslash, control or invalid byte), and QuotedText otherwise: a plain path or
-// value reads as it was typed, anything else is quoted.
+// no quote, backslash, control or invalid byte), and QuotedText otherwise: a plain path or value
+// reads as it was typed, anything else is quoted.
 #pragma once
 
 #include <cstddef>

@@ -295,7 +295,8 @@ TEST(TraceFormatTest, WritesWhatItReads) {
                                          std::chrono::day(23)};
   EXPECT_EQ(FormatTraceDate(date), "# date 2026-12-23\n");
   EXPECT_EQ(FormatRecordingHeader("replay:/tmp/a b", date),
-            "# veltrano recording\n# port \"replay:/tmp/a b\"\n# date 2026-12-23\n");
+            "# veltrano recording\n# port replay:/tmp/a b\n# date 2026-12-23\n");
+  EXPECT_EQ(FormatRecordingHeader("replay:\"", date).find("# port \"replay:\\\"\"\n"), 21u);
   EXPECT_EQ(FormatRecordingHeader("x\ny", date).find("\ny"), std::string::npos);
 
   const std::string text = FormatRecordingHeader("demo", date) +

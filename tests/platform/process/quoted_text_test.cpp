@@ -19,7 +19,7 @@ TEST(QuotedTextTest, EscapesWhatCouldDriveATerminalAndCutsLongText) {
   const Case kCases[] = {
       {"plain/path.trc", "\"plain/path.trc\"", "plain/path.trc"},
       {"", "\"\"", "\"\""},
-      {"a b", "\"a b\"", "\"a b\""},
+      {"a b", "\"a b\"", "a b"},
       {"say \"hi\"\\", "\"say \\\"hi\\\"\\\\\"", "\"say \\\"hi\\\"\\\\\""},
       {"\x1B[2J\x07\x7F", "\"\\x1B[2J\\x07\\x7F\"", "\"\\x1B[2J\\x07\\x7F\""},
       {"\xC2\x9B\xC2\x9D", "\"\\xC2\\x9B\\xC2\\x9D\"", "\"\\xC2\\x9B\\xC2\\x9D\""},  // C1
