@@ -245,6 +245,7 @@ TEST_F(RecorderE2eTest, DailyFilesAreNamedByTheDayAndAppendedToOnRestart) {
   const std::string text = ReadBytes(day_file).value_or("");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 * (3 + 5)) << text;
   EXPECT_EQ(Lines(text)[8], "# veltrano recording") << text;
+  EXPECT_EQ(Events(day_file).size(), 10u);  // both header blocks read as one recording
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                           std::filesystem::directory_iterator()),
             1);

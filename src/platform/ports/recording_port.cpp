@@ -6,6 +6,12 @@
 #include "platform/ports/trace.h"
 
 namespace veltrano {
+namespace {
+
+constexpr std::string_view kClockHeldComment =
+    "# the clock was put back: the events keep the time above until it has passed again\n";
+
+}  // namespace
 
 RecordingFailed::RecordingFailed(int os_error)
     : std::runtime_error(std::strerror(os_error)), os_error_(os_error) {}
@@ -27,6 +33,7 @@ void Recording::BeginFile(std::chrono::year_month_day date) {
   Append(FormatRecordingHeader(port_setting_, date));
   date_ = date;
   last_time_of_day_us_ = -1;
+  held_ = false;
   // The header is made durable at once: the file exists, and says what it is, from the start.
   Sync(clock_.ReadSteadyMicroseconds());
 }
@@ -44,14 +51,22 @@ void Recording::Record(std::uint8_t value) {
     } else {
       lines = FormatTraceDate(now.date);
       date_ = now.date;
+      last_time_of_day_us_ = -1;  // a new day's times begin again
     }
-  } else if (now.time_of_day_us < last_time_of_day_us_) {
-    // The clock was put back: the same date again, so that the time stays on this day.
-    lines = FormatTraceDate(now.date);
   }
-  lines += FormatTraceEvent(now.time_of_day_us, value);
-  Append(lines);  // one write for the change, the date line with it
-  last_time_of_day_us_ = now.time_of_day_us;
+  // Nothing in a recording goes back: while the clock stands behind the last event written (it
+  // was put back within the day), the events keep that time, and a comment says so once.
+  std::int64_t time_of_day_us = now.time_of_day_us;
+  if (time_of_day_us < last_time_of_day_us_) {
+    if (!held_) lines += std::string(kClockHeldComment);
+    held_ = true;
+    time_of_day_us = last_time_of_day_us_;
+  } else {
+    held_ = false;
+  }
+  lines += FormatTraceEvent(time_of_day_us, value);
+  Append(lines);  // one write for the change, a date line or comment with it
+  last_time_of_day_us_ = time_of_day_us;
   ++events_;
   const std::int64_t steady_us = clock_.ReadSteadyMicroseconds();
   if (steady_us - last_sync_us_ >= kRecordingSyncPeriodUs) {

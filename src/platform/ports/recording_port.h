@@ -33,9 +33,10 @@ class RecordingFailed : public std::runtime_error {
   int os_error_;
 };
 
-// The recording file's lines: the header block, the events, a date line at every midnight (and
-// whenever the local time goes back within a day, so that the time is never taken for the next
-// day's), or with a file per day a new file with its header.
+// The recording file's lines: the header block, the events, a date line at every midnight, or
+// with a file per day a new file with its header. A local clock put back within the day (a
+// correction, the end of summer time) never takes an event back: it keeps the time of the event
+// before it until the clock has passed that time again, with a comment line where that begins.
 class Recording {
  public:
   // Opens the file of a day (throws RecordingOpenError when it cannot).
@@ -78,6 +79,7 @@ class Recording {
   std::int64_t last_sync_us_ = 0;
   std::int64_t events_ = 0;
   bool sync_pending_ = false;
+  bool held_ = false;  // the clock stands behind the last event's time
   bool failed_ = false;
 };
 

@@ -101,8 +101,7 @@ TEST_F(RecordingPortTest, EachEventIsWrittenBeforeItsByteIsHandedOn) {
 }
 
 // One file across midnight: the date line goes with the first event of the day, in its write.
-// A clock put back within the day repeats the date, so the earlier time is not the next day's.
-TEST_F(RecordingPortTest, MidnightAndAClockPutBackWriteADateLineWithTheEvent) {
+TEST_F(RecordingPortTest, MidnightWritesADateLineWithTheEvent) {
   Port({{0x20, 0}, {0xA0, 2 * kSecond}, {0x20, 10 * kSecond}}, At(23, 59, 59, 0));
   ReadAll();
   EXPECT_EQ(file_.bytes, kHeader +
@@ -110,11 +109,22 @@ TEST_F(RecordingPortTest, MidnightAndAClockPutBackWriteADateLineWithTheEvent) {
                              "# date 2026-12-24\n00:00:01.000000 A0\n"
                              "00:00:11.000000 20\n");
   EXPECT_EQ(file_.appends[2], "# date 2026-12-24\n00:00:01.000000 A0\n");
+}
 
-  file_ = {};
-  Port({{0x20, 0}, {0xA0, -kSecond}}, At(10, 0, 0, 0));
+// A clock put back within the day never takes an event back (the recording would read as the
+// next day's): the events keep the last time until the clock has passed it, and the file says so.
+TEST_F(RecordingPortTest, AClockPutBackHoldsTheTimeUntilItHasPassed) {
+  Port({{0x20, 0}, {0xA0, -2 * kSecond}, {0xB0, kSecond}, {0x90, 2 * kSecond}, {0x80, -kSecond}},
+       At(10, 0, 0, 0));
   ReadAll();
-  EXPECT_EQ(file_.bytes, kHeader + "10:00:00.000000 20\n# date 2026-12-23\n09:59:59.000000 A0\n");
+  const std::string kHeld =
+      "# the clock was put back: the events keep the time above until it has passed again\n";
+  EXPECT_EQ(file_.bytes, kHeader + "10:00:00.000000 20\n" + kHeld +
+                             "10:00:00.000000 A0\n"
+                             "10:00:00.000000 B0\n"
+                             "10:00:01.000000 90\n" +
+                             kHeld + "10:00:01.000000 80\n");
+  EXPECT_NO_THROW(ParseTrace(file_.bytes, "held"));
 }
 
 // Made durable at most once a second while events come: the header at once, an event at once
