@@ -41,21 +41,22 @@ struct FailureLocation {
 // The one table of the steps that can fail. A new step gets a value of its own here and is added
 // to kAll, which the build checks for duplicates.
 namespace location {
-inline constexpr FailureLocation kFileNameReply{0x0D6A, 0x0110};  // the file-name question
-inline constexpr FailureLocation kMenuReply{0x0D6A, 0x0128};      // the signalling-type menu
-inline constexpr FailureLocation kCanonicalPath{0x0D6A, 0x01A0};  // CreateLogFile: the name
-inline constexpr FailureLocation kOpenLogFile{0x0D6A, 0x01A8};    // CreateLogFile: open/create
-inline constexpr FailureLocation kHeadingsWrite{0x0D6A, 0x01C0};  // WriteHeadings: a block
-inline constexpr FailureLocation kCaptureRead{0x0D6A, 0x0200};    // the capture loop's port read
-inline constexpr FailureLocation kRecordWrite{0x0D6A, 0x0240};    // WriteChangeRecord: a block
-inline constexpr FailureLocation kCloseLogFile{0x0D6A, 0x0280};   // Close at the end of capture
+inline constexpr FailureLocation kFileNameReply{0x0D6A, 0x0110};   // the file-name question
+inline constexpr FailureLocation kMenuReply{0x0D6A, 0x0128};       // the signalling-type menu
+inline constexpr FailureLocation kCanonicalPath{0x0D6A, 0x01A0};   // CreateLogFile: the name
+inline constexpr FailureLocation kOpenLogFile{0x0D6A, 0x01A8};     // CreateLogFile: open/create
+inline constexpr FailureLocation kHeadingsWrite{0x0D6A, 0x01C0};   // WriteHeadings: a block
+inline constexpr FailureLocation kCaptureRead{0x0D6A, 0x0200};     // the capture loop's port read
+inline constexpr FailureLocation kRecordingWrite{0x0D6A, 0x0220};  // that read's recording
+inline constexpr FailureLocation kRecordWrite{0x0D6A, 0x0240};     // WriteChangeRecord: a block
+inline constexpr FailureLocation kCloseLogFile{0x0D6A, 0x0280};    // Close at the end of capture
 // EndRun closing the LogFile after an earlier failure. That close reports nothing more (the first
 // report already names the cause); the value is kept so the step has its place in the table.
 inline constexpr FailureLocation kEndRunClose{0x0D6A, 0x02C0};
 
 inline constexpr FailureLocation kAll[] = {
-    kFileNameReply, kMenuReply,   kCanonicalPath, kOpenLogFile, kHeadingsWrite,
-    kCaptureRead,   kRecordWrite, kCloseLogFile,  kEndRunClose,
+    kFileNameReply, kMenuReply,      kCanonicalPath, kOpenLogFile,  kHeadingsWrite,
+    kCaptureRead,   kRecordingWrite, kRecordWrite,   kCloseLogFile, kEndRunClose,
 };
 }  // namespace location
 

@@ -8,8 +8,10 @@
 #include "failure/errors.h"
 #include "failure/run_ending.h"
 #include "logfile/log_file.h"
+#include "logfile/os_errors.h"
 #include "monitor/code_tables.h"
 #include "monitor/texts.h"
+#include "platform/ports/recording_port.h"
 #include "platform/terminal/pc_keys.h"
 #include "records/records.h"
 
@@ -23,12 +25,16 @@ constexpr int kHundredthsPerSecond = 100;
 enum class CaptureEnd { kNormal, kSilent };
 
 // One read of the status register, masked to the four signalling bits. A port whose device went
-// away during the run is a failure like any other.
+// away during the run is a failure like any other, and so is a recording of the port that could
+// not be written: it fails as a log-file write would.
 std::uint8_t ReadSignallingBits(StatusPort& port, RunEnding& ending) {
   try {
     return static_cast<std::uint8_t>(port.ReadStatusPort() & kPortMask);
   } catch (const DeviceLost&) {
     ending.FailureReport(ErrorNumber::kDeviceUnavailable, location::kCaptureRead);
+  } catch (const RecordingFailed& failure) {
+    ending.FailureReport(ErrorForOsError(failure.os_error(), FileStep::kWrite),
+                         location::kRecordingWrite);
   }
 }
 

@@ -191,8 +191,11 @@ Program::Program(const RunOptions& options) {
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string binary = VELTRANO_BINARY;
-  char* argv[] = {binary.data(), nullptr};
+  std::string binary = options.binary.empty() ? std::string(VELTRANO_BINARY) : options.binary;
+  std::vector<std::string> arguments = options.arguments;
+  std::vector<char*> argv{binary.data()};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   std::string work_dir = options.work_dir.empty() ? std::string("/") : options.work_dir.string();
 
   int child_stdin = -1;
@@ -234,7 +237,7 @@ Program::Program(const RunOptions& options) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) signal(sig, SIG_DFL);
     if (chdir(work_dir.c_str()) != 0) _exit(126);
-    execve(argv[0], argv, envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   for (int fd : {child_stdin, child_stdout, child_stderr}) {

@@ -68,6 +68,9 @@ std::size_t Columns(std::string_view utf8);
 std::string Cp866(std::string_view utf8);
 
 struct RunOptions {
+  // The program (the monitor unless told otherwise) and its arguments.
+  std::string binary;
+  std::vector<std::string> arguments;
   // The environment of the program, complete: nothing of the test's own environment is passed.
   std::map<std::string, std::string> environment;
   std::filesystem::path work_dir;

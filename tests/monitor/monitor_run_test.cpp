@@ -2,24 +2,30 @@
 // capture loop and its endings.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "doubles/fake_precise_clock.h"
+#include "doubles/memory_recording_file.h"
 #include "failure/run_ending.h"
 #include "monitor/code_tables.h"
 #include "monitor/monitor_run.h"
 #include "monitor/texts.h"
+#include "platform/files/memory_file_system.h"
+#include "platform/ports/recording_port.h"
+#include "platform/ports/status_port.h"
 #include "platform/process/clock.h"
+#include "platform/process/machine.h"
 #include "platform/terminal/direct_console.h"
 #include "platform/terminal/display.h"
 #include "platform/terminal/keyboard.h"
-#include "platform/process/machine.h"
-#include "platform/files/memory_file_system.h"
 #include "platform/terminal/standard_output.h"
-#include "platform/ports/status_port.h"
 #include "records/headings.h"
 
 namespace veltrano {
@@ -272,6 +278,48 @@ TEST_F(MonitorRunTest, PortLostDuringCaptureIsAFailure) {
       output.bytes().find("\r\nDevice unavailable in module VELTRANO at address 0D6A:0200\r\n"),
       std::string::npos);
   EXPECT_EQ(LogContents(), HeadingLines(1));  // EndRun closed the file with what it held
+}
+
+// The run's port, reached through a recording whose file fills up after the first event.
+class PortOf : public StatusPort {
+ public:
+  explicit PortOf(StatusPort& port) : port_(port) {}
+  std::uint8_t ReadStatusPort() override { return port_.ReadStatusPort(); }
+
+ private:
+  StatusPort& port_;
+};
+
+TEST_F(MonitorRunTest, ARecordingThatCannotBeWrittenEndsTheRunAsALogFileWriteWould) {
+  flags.output_is_console = false;
+  Type("run1\r1\r");
+  FakePreciseClock clock({std::chrono::year_month_day{std::chrono::year(2026),
+                                                      std::chrono::month(12), std::chrono::day(23)},
+                          0});
+  RecordedFile file;
+  RecordingPort port(std::make_unique<PortOf>(line),
+                     std::make_unique<Recording>(std::make_unique<MemoryRecordingFile>(file),
+                                                 "replay:run.trace", clock));
+  // The first event is written; the disk is full before the second.
+  struct FullAfterFirst : StatusPort {
+    RecordingPort& port;
+    RecordedFile& file;
+    FullAfterFirst(RecordingPort & p, RecordedFile & f) : port(p), file(f) {}
+    std::uint8_t ReadStatusPort() override {
+      const std::uint8_t value = port.ReadStatusPort();
+      if (port.recording().events() == 1) file.append_error = ENOSPC;
+      return value;
+    }
+  } reads(port, file);
+  EXPECT_THROW(Run(reads), RunEnded);
+  EXPECT_NE(output.bytes().find("\r\nDisk full in module VELTRANO at address 0D6A:0220\r\n"),
+            std::string::npos)
+      << output.bytes();
+  // The record of the first change was shown and logged after its event was written; the
+  // second change was never shown, and the log file was closed with what it held.
+  const std::string record1 = "10:15:30    0.00000" + std::string(LoadCodeTable(1)[2]);
+  EXPECT_EQ(LogContents(), HeadingLines(1) + record1 + "\r\n");
+  EXPECT_EQ(port.recording().events(), 1);
 }
 
 }  // namespace

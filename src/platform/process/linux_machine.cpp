@@ -2,13 +2,18 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/terminal/attention.h"
 #include "platform/ports/line_sources.h"
 #include "platform/files/linux_file_system.h"
+#include "platform/files/recording_file.h"
 #include "platform/ports/parport_port.h"
+#include "platform/ports/recording_port.h"
 #include "platform/process/real_clock.h"
 #include "platform/process/signals.h"
 #include "platform/terminal/stream_keyboard.h"
@@ -20,6 +25,28 @@
 
 namespace veltrano {
 namespace {
+
+// The recording of VELTRANO_RECORD, its file created new; a file that exists or cannot be made
+// refuses the start.
+std::unique_ptr<Recording> StartRecording(const PlatformSettings& settings, PreciseClock& clock) {
+  const std::string setting = SettingText(kRecordSettingName, settings.record);
+  try {
+    return std::make_unique<Recording>(
+        OpenRecordingFile(settings.record, ExistingRecording::kRefuse), settings.port_value, clock);
+  } catch (const RecordingOpenError& error) {
+    if (error.os_error() == EEXIST) {
+      throw SettingsError(setting +
+                          ": the file exists, and a recording is never overwritten; name a new "
+                          "file");
+    }
+    throw SettingsError(setting + ": cannot create the file: " + error.what() +
+                        "; name a file in a folder you can write");
+  } catch (const RecordingFailed& error) {
+    throw SettingsError(setting + ": cannot write the file: " + error.what());
+  }
+}
+
+}  // namespace
 
 std::unique_ptr<StatusPort> OpenPort(const PlatformSettings& settings) {
   switch (settings.port) {
@@ -37,8 +64,6 @@ std::unique_ptr<StatusPort> OpenPort(const PlatformSettings& settings) {
   }
   throw SettingsError(SettingText(kPortSettingName, settings.port_value) + ": unknown port");
 }
-
-}  // namespace
 
 LinuxMachine::LinuxMachine(const PlatformSettings& settings) {
   flags_.input_is_console = ::isatty(STDIN_FILENO) == 1;
@@ -62,6 +87,16 @@ LinuxMachine::LinuxMachine(const PlatformSettings& settings) {
       }
       rows = size->rows;
     }
+  }
+
+  // The last refusal before the terminal is touched: the file is made only for a run that starts.
+  if (!settings.record.empty()) {
+    precise_clock_ = std::make_unique<RealPreciseClock>();
+    auto recording_port = std::make_unique<RecordingPort>(
+        std::move(port_), StartRecording(settings, *precise_clock_));
+    recording_ = &recording_port->recording();
+    record_path_ = settings.record;
+    port_ = std::move(recording_port);
   }
 
   try {
@@ -107,7 +142,18 @@ void LinuxMachine::TearDown() {
     RestoreSignalHandlers();
     signals_installed_ = false;
   }
+  // The recording is made durable at every ending; a failure of that last step is told after
+  // the terminal is back (a failure during the run has ended it with its report already).
+  if (Recording* recording = std::exchange(recording_, nullptr)) {
+    try {
+      recording->Finish();
+    } catch (const RecordingFailed& error) {
+      std::fprintf(stderr, "veltrano: %s: the recording could not be completed: %s\n",
+                   SettingText(kRecordSettingName, record_path_).c_str(), error.what());
+    }
+  }
   port_.reset();
+  precise_clock_.reset();
   real_clock_.reset();
 }
 

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/process/clock.h"
+#include "platform/process/precise_clock.h"
 #include "platform/terminal/direct_console.h"
 #include "platform/terminal/display.h"
 #include "platform/files/file_system.h"
@@ -19,10 +21,17 @@
 
 namespace veltrano {
 
+class Recording;
+
+// The status port of a VELTRANO_PORT setting, opened and ready. Throws SettingsError when the
+// port cannot be opened or its trace cannot be read.
+std::unique_ptr<StatusPort> OpenPort(const PlatformSettings& settings);
+
 class LinuxMachine {
  public:
   // Throws SettingsError, before the terminal has been touched, when a setting cannot be used
-  // (the port cannot be opened, the trace cannot be read) or the terminal is too narrow.
+  // (the port cannot be opened, the trace cannot be read, the recording cannot be created) or
+  // the terminal is too narrow. With VELTRANO_RECORD the port is a RecordingPort.
   explicit LinuxMachine(const PlatformSettings& settings);
   ~LinuxMachine();
   LinuxMachine(const LinuxMachine&) = delete;
@@ -34,7 +43,10 @@ class LinuxMachine {
   void TearDown();
 
   ConsoleFlags flags_;
+  std::unique_ptr<PreciseClock> precise_clock_;
   std::unique_ptr<StatusPort> port_;
+  Recording* recording_ = nullptr;  // in port_, while a recording is open
+  std::string record_path_;
   std::unique_ptr<Clock> real_clock_;
   Clock* clock_ = nullptr;
   bool signals_installed_ = false;

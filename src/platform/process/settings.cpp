@@ -64,7 +64,7 @@ std::string SettingText(std::string_view name, std::string_view value) {
   return text;
 }
 
-PlatformSettings ParsePlatformSettings(const char* drive_c, const char* port) {
+PlatformSettings ParsePlatformSettings(const char* drive_c, const char* port, const char* record) {
   if (drive_c != nullptr && *drive_c == '\0') drive_c = nullptr;
   if (port != nullptr && *port == '\0') port = nullptr;
 
@@ -91,12 +91,14 @@ PlatformSettings ParsePlatformSettings(const char* drive_c, const char* port) {
                         std::string(kPortChoices));
   }
   settings.drive_c = DriveC(drive_c);
+  if (record != nullptr) settings.record = record;
   return settings;
 }
 
 PlatformSettings ReadPlatformSettings() {
   return ParsePlatformSettings(std::getenv(std::string(kDriveCSettingName).c_str()),
-                               std::getenv(std::string(kPortSettingName).c_str()));
+                               std::getenv(std::string(kPortSettingName).c_str()),
+                               std::getenv(std::string(kRecordSettingName).c_str()));
 }
 
 }  // namespace veltrano

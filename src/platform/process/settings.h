@@ -1,8 +1,9 @@
-// The two platform settings, read once at start from the environment, because a Linux machine
+// The platform settings, read once at start from the environment, because a Linux machine
 // has to be told what the PC had built in: VELTRANO_DRIVE_C, the host directory that stands for
 // drive C: (default: the current directory), and VELTRANO_PORT, where the status byte comes
-// from. A setting that cannot be used refuses the start with SettingsError: one line that names
-// the setting and says what to do. The system itself reads no setting.
+// from; and VELTRANO_RECORD, a host file that records every change of the port. A setting that
+// cannot be used refuses the start with SettingsError: one line that names the setting and says
+// what to do. The system itself reads no setting.
 #pragma once
 
 #include <stdexcept>
@@ -13,6 +14,7 @@ namespace veltrano {
 
 inline constexpr std::string_view kDriveCSettingName = "VELTRANO_DRIVE_C";
 inline constexpr std::string_view kPortSettingName = "VELTRANO_PORT";
+inline constexpr std::string_view kRecordSettingName = "VELTRANO_RECORD";
 // The values of VELTRANO_PORT (serial: and gpio: are in platform/line_sources.h).
 inline constexpr std::string_view kParportValue = "parport";
 inline constexpr std::string_view kParportPrefix = "parport:";
@@ -42,11 +44,13 @@ struct PlatformSettings {
   PortSource port = PortSource::kParport;
   std::string port_argument;  // the device (empty: the first port) or the trace file
   std::string port_value;     // VELTRANO_PORT as given ("parport" when unset), for messages
+  std::string record;         // VELTRANO_RECORD as given, a host path; empty: no recording
 };
 
-// The settings from the two values (nullptr: unset; an empty value counts as unset), with the
+// The settings from the values (nullptr: unset; an empty value counts as unset), with the
 // current directory as the default drive C.
-PlatformSettings ParsePlatformSettings(const char* drive_c, const char* port);
+PlatformSettings ParsePlatformSettings(const char* drive_c, const char* port,
+                                       const char* record = nullptr);
 // The settings from the environment.
 PlatformSettings ReadPlatformSettings();
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ports/trace.h"
+
 namespace veltrano {
 namespace {
 
@@ -50,6 +52,24 @@ TEST_F(LocalTimeTest, TheTimeZoneCounts) {
   ::tzset();
   constexpr time_t kMidnightUtc = 1'700'000'000 - 1'700'000'000 % 86400;
   EXPECT_EQ(At(kMidnightUtc, 0), (std::vector<int>{3, 0, 0, 0}));
+}
+
+// 2023-11-14 22:13:20 UTC is 1 700 000 000; a zone three hours east is already on the 15th.
+TEST_F(LocalTimeTest, PreciseReadingCutsToMicrosecondsAndCarriesTheLocalDate) {
+  using std::chrono::day;
+  using std::chrono::month;
+  using std::chrono::year;
+  constexpr time_t kMoment = 1'700'000'000;
+  constexpr std::int64_t kTimeOfDay = (22 * 3600 + 13 * 60 + 20) * kMicrosecondsPerSecond;
+  const std::chrono::year_month_day kDate{year(2023), month(11), day(14)};
+  EXPECT_EQ(PreciseLocalTime({kMoment, 0}), (LocalTime{kDate, kTimeOfDay}));
+  EXPECT_EQ(PreciseLocalTime({kMoment, 999}), (LocalTime{kDate, kTimeOfDay}));
+  EXPECT_EQ(PreciseLocalTime({kMoment, 123'456'789}), (LocalTime{kDate, kTimeOfDay + 123'456}));
+  ::setenv("TZ", "MSK-3", 1);
+  ::tzset();
+  EXPECT_EQ(PreciseLocalTime({kMoment, 0}),
+            (LocalTime{{year(2023), month(11), day(15)},
+                       kTimeOfDay - 21 * 3600 * kMicrosecondsPerSecond}));
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+#include "platform/files/recording_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace veltrano {
+namespace {
+
+constexpr mode_t kRecordingMode = 0644;
+
+class LinuxRecordingFile : public RecordingFile {
+ public:
+  explicit LinuxRecordingFile(int fd) : fd_(fd) {}
+  ~LinuxRecordingFile() override {
+    // Durable at every ending; a failure here has already been reported by the last Sync.
+    ::fdatasync(fd_);
+    ::close(fd_);
+  }
+  LinuxRecordingFile(const LinuxRecordingFile&) = delete;
+  LinuxRecordingFile& operator=(const LinuxRecordingFile&) = delete;
+
+  int Append(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      // A short write (the file size limit reached, a full disk on the way) goes on for the
+      // rest, which then gives the error itself.
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+  }
+
+  int Sync() override {
+    while (::fdatasync(fd_) != 0) {
+      if (errno != EINTR) return errno;
+    }
+    return 0;
+  }
+
+ private:
+  int fd_;
+};
+
+[[noreturn]] void Refuse(int os_error) {
+  throw RecordingOpenError(os_error, std::strerror(os_error));
+}
+
+// The folder that holds a new entry is synced, so that the entry survives a power cut.
+void SyncFolderOf(const std::string& path) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // a folder that cannot be read is still one the file was made in
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::unique_ptr<RecordingFile> OpenRecordingFile(const std::string& path,
+                                                 ExistingRecording existing) {
+  int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+  if (existing == ExistingRecording::kRefuse) flags |= O_EXCL;
+  // Whether the open creates the file decides whether its folder needs syncing.
+  struct stat before {};
+  const bool existed = ::stat(path.c_str(), &before) == 0;
+  if (existed && S_ISDIR(before.st_mode)) Refuse(EISDIR);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, kRecordingMode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) Refuse(errno);
+  auto file = std::make_unique<LinuxRecordingFile>(fd);
+  if (!existed) SyncFolderOf(path);
+  return file;
+}
+
+}  // namespace veltrano

@@ -1,0 +1,45 @@
+// The file a recording goes to: a host path (not under drive C, none of the log file's rules),
+// written only at its end, each piece with one write(2) so that it is on its way at once, and
+// made durable with fdatasync when the recording asks.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace veltrano {
+
+class RecordingFile {
+ public:
+  virtual ~RecordingFile() = default;
+  // Writes every byte at the end of the file; 0, or the errno of the failure.
+  virtual int Append(std::string_view bytes) = 0;
+  // Makes everything written so far durable; 0, or the errno of the failure.
+  virtual int Sync() = 0;
+};
+
+// What becomes of a file that already exists at the path.
+enum class ExistingRecording {
+  kRefuse,  // recordings are not overwritten: the open fails with EEXIST
+  kAppend,  // the new recording goes after what the file holds
+};
+
+// A recording file that could not be opened or created.
+class RecordingOpenError : public std::runtime_error {
+ public:
+  RecordingOpenError(int os_error, const std::string& text)
+      : std::runtime_error(text), os_error_(os_error) {}
+  int os_error() const { return os_error_; }
+
+ private:
+  int os_error_;
+};
+
+// The file at path, created when it does not exist (readable by all, as the umask allows) and
+// its folder made durable, so that a power cut cannot lose the file itself. A path that names
+// a folder is refused (EISDIR). Throws RecordingOpenError with the system's text of the errno.
+std::unique_ptr<RecordingFile> OpenRecordingFile(const std::string& path,
+                                                 ExistingRecording existing);
+
+}  // namespace veltrano

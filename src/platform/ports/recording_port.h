@@ -1,0 +1,114 @@
+// The recording of a port: every read whose byte differs from the byte of the read before it
+// (the first read included) becomes one event line of the recording format, with the local time
+// of that read to the microsecond, written before the byte is handed on, so that the event is on
+// its way to the file before anything is shown of the change. The file is made durable at most
+// once a second while events come, and at every ending.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/files/recording_file.h"
+#include "platform/ports/status_port.h"
+#include "platform/ports/trace.h"
+#include "platform/process/precise_clock.h"
+
+namespace veltrano {
+
+// The longest time an event written waits before it is made durable while the port is read.
+inline constexpr std::int64_t kRecordingSyncPeriodUs = kMicrosecondsPerSecond;
+
+// A write or sync of the recording failed: the errno, and the system's text for it.
+class RecordingFailed : public std::runtime_error {
+ public:
+  explicit RecordingFailed(int os_error);
+  int os_error() const { return os_error_; }
+
+ private:
+  int os_error_;
+};
+
+// The recording file's lines: the header block, the events, a date line at every midnight, or
+// with a file per day a new file with its header. A local clock put back within the day (a
+// correction, the end of summer time) never takes an event back: it keeps the time of the event
+// before it until the clock has passed that time again, with a comment line where that begins.
+class Recording {
+ public:
+  // Opens the file of a day (throws RecordingOpenError when it cannot).
+  using DayFileOpener = std::function<std::unique_ptr<RecordingFile>(std::chrono::year_month_day)>;
+
+  // One file for the whole recording. Writes the header block at once; throws RecordingFailed.
+  Recording(std::unique_ptr<RecordingFile> file, std::string_view port_setting,
+            PreciseClock& clock);
+  // A file per local day: today's is opened at once, the next one at the first event after
+  // midnight. Throws RecordingOpenError or RecordingFailed.
+  Recording(DayFileOpener open_day, std::string_view port_setting, PreciseClock& clock);
+  Recording(const Recording&) = delete;
+  Recording& operator=(const Recording&) = delete;
+
+  // Writes the event of value read just now. Throws RecordingFailed.
+  void Record(std::uint8_t value);
+  // Whether an event written is not yet durable; then SyncIfDue on later reads makes it so once
+  // the period since the last sync has passed.
+  bool sync_pending() const { return sync_pending_; }
+  void SyncIfDue();
+  // Makes everything durable, at the end of the recording. Throws RecordingFailed, unless a
+  // failure was already thrown (it is not told twice).
+  void Finish();
+
+  std::int64_t events() const { return events_; }
+  // The date of the file's last date line: the day whose file is written.
+  std::chrono::year_month_day date() const { return date_; }
+
+ private:
+  void BeginFile(std::chrono::year_month_day date);
+  void Append(std::string_view bytes);
+  void Sync(std::int64_t steady_us);
+
+  std::unique_ptr<RecordingFile> file_;
+  DayFileOpener open_day_;
+  std::string port_setting_;
+  PreciseClock& clock_;
+  std::chrono::year_month_day date_;
+  std::int64_t last_time_of_day_us_ = -1;
+  std::int64_t last_sync_us_ = 0;
+  std::int64_t events_ = 0;
+  bool sync_pending_ = false;
+  bool held_ = false;  // the clock stands behind the last event's time
+  bool failed_ = false;
+};
+
+// The status port that records its source. Throws what the source throws, and RecordingFailed.
+class RecordingPort : public StatusPort {
+ public:
+  RecordingPort(std::unique_ptr<StatusPort> source, std::unique_ptr<Recording> recording)
+      : source_(std::move(source)), recording_(std::move(recording)) {}
+
+  std::uint8_t ReadStatusPort() override {
+    const std::uint8_t value = source_->ReadStatusPort();
+    if (value != last_) [[unlikely]] {
+      recording_->Record(value);
+      last_ = value;
+    } else if (recording_->sync_pending()) [[unlikely]] {
+      recording_->SyncIfDue();
+    }
+    return value;
+  }
+
+  Recording& recording() { return *recording_; }
+
+ private:
+  // Before the first read: a value no byte has, so that the first read is an event.
+  static constexpr int kNoRead = -1;
+
+  std::unique_ptr<StatusPort> source_;
+  std::unique_ptr<Recording> recording_;
+  int last_ = kNoRead;
+};
+
+}  // namespace veltrano

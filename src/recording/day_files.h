@@ -1,0 +1,20 @@
+// The files of a recording made a day at a time (veltrano-record --daily): one file for each
+// local day, YYYY-MM-DD.trace in the output folder, begun at the first event of its day.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace veltrano {
+
+inline constexpr std::string_view kDayFileExtension = ".trace";
+
+// "2026-12-23.trace".
+std::string DayFileName(std::chrono::year_month_day date);
+// The day's file in folder.
+std::filesystem::path DayFilePath(const std::filesystem::path& folder,
+                                  std::chrono::year_month_day date);
+
+}  // namespace veltrano

@@ -1,0 +1,44 @@
+// The unattended recorder's loop: the recording port read until a request from outside to end,
+// with the status line shown at the start, about once a second and at the end when there is a
+// terminal for it. No screen, no questions, no change limit.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/ports/recording_port.h"
+#include "platform/process/precise_clock.h"
+
+namespace veltrano {
+
+// Where the status line goes: Show replaces the line shown before; End leaves the last one
+// standing and moves on to a new line.
+class StatusDisplay {
+ public:
+  virtual ~StatusDisplay() = default;
+  virtual void Show(std::string_view line) = 0;
+  virtual void End() = 0;
+};
+
+struct RecorderParts {
+  RecordingPort& port;
+  PreciseClock& clock;
+  // Set from outside (a signal handler) to end the recording.
+  const volatile std::sig_atomic_t& stop;
+  // The file now written, for the status line.
+  std::function<std::string()> file_name;
+  // nullptr: no status line.
+  StatusDisplay* status = nullptr;
+  // Called after a read that brought no change (the read itself waited for one).
+  std::function<void()> after_still_read;
+  std::size_t status_width = 80;
+};
+
+// Records until stop is set, then makes the recording durable (Recording::Finish). Throws what
+// the port and the recording throw (DeviceLost, RecordingFailed, RecordingOpenError).
+void RecordUntilStopped(const RecorderParts& parts);
+
+}  // namespace veltrano

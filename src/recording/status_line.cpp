@@ -1,0 +1,52 @@
+#include "recording/status_line.h"
+
+#include <cstdio>
+
+namespace veltrano {
+namespace {
+
+constexpr std::string_view kUnknownBits = "?-? ?-?";
+constexpr std::string_view kShortened = "...";
+constexpr int kForwardA = 7;
+constexpr int kForwardB = 6;
+constexpr int kBackwardA = 5;
+constexpr int kBackwardB = 4;
+
+char Bit(std::uint8_t status, int bit) { return ((status >> bit) & 1) != 0 ? '1' : '0'; }
+
+}  // namespace
+
+std::string SignallingBitsText(std::uint8_t status) {
+  const char forward_a = Bit(status, kForwardA) == '1' ? '0' : '1';
+  return {forward_a,
+          '-',
+          Bit(status, kForwardB),
+          ' ',
+          Bit(status, kBackwardA),
+          '-',
+          Bit(status, kBackwardB)};
+}
+
+std::string StatusLineText(std::int64_t elapsed_seconds, std::int64_t events,
+                           std::optional<std::uint8_t> value, std::string_view file,
+                           std::size_t width) {
+  char head[96];
+  const std::string bits = value ? SignallingBitsText(*value) : std::string(kUnknownBits);
+  std::snprintf(head, sizeof head, "recording %lld:%02lld:%02lld  events %lld  bits %s  ",
+                static_cast<long long>(elapsed_seconds / 3600),
+                static_cast<long long>(elapsed_seconds / 60 % 60),
+                static_cast<long long>(elapsed_seconds % 60), static_cast<long long>(events),
+                bits.c_str());
+  std::string line = head;
+  if (line.size() + file.size() <= width) return line.append(file);
+  if (line.size() + kShortened.size() < width) {
+    const std::size_t room = width - line.size() - kShortened.size();
+    std::size_t start = file.size() - room;
+    // Never from the middle of a UTF-8 character.
+    while (start < file.size() && (static_cast<unsigned char>(file[start]) & 0xC0) == 0x80) ++start;
+    return line.append(kShortened).append(file.substr(start));
+  }
+  return line.substr(0, width);
+}
+
+}  // namespace veltrano

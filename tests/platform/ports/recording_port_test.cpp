@@ -1,0 +1,275 @@
+#include "platform/ports/recording_port.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "doubles/fake_precise_clock.h"
+#include "doubles/memory_recording_file.h"
+
+namespace veltrano {
+namespace {
+
+using std::chrono::day;
+using std::chrono::month;
+using std::chrono::year;
+using std::chrono::year_month_day;
+
+constexpr year_month_day kDay{year(2026), month(12), day(23)};
+constexpr year_month_day kNextDay{year(2026), month(12), day(24)};
+constexpr std::int64_t kMs = 1'000;
+constexpr std::int64_t kSecond = kMicrosecondsPerSecond;
+
+constexpr std::int64_t At(int hours, int minutes, int seconds, std::int64_t microseconds) {
+  return ((hours * 60LL + minutes) * 60 + seconds) * kSecond + microseconds;
+}
+
+const std::string kHeader = "# veltrano recording\n# port demo\n# date 2026-12-23\n";
+
+// A port whose reads each take a step of the clock first: the scripted byte and how far the
+// clock moves before it is read.
+struct Reading {
+  std::uint8_t value;
+  std::int64_t after_us;
+};
+class SteppingPort : public StatusPort {
+ public:
+  SteppingPort(FakePreciseClock& clock, std::vector<Reading> readings)
+      : clock_(clock), readings_(std::move(readings)) {}
+  std::uint8_t ReadStatusPort() override {
+    const Reading& reading = readings_[next_ < readings_.size() ? next_++ : readings_.size() - 1];
+    clock_.Advance(reading.after_us);
+    return reading.value;
+  }
+  std::size_t size() const { return readings_.size(); }
+
+ private:
+  FakePreciseClock& clock_;
+  std::vector<Reading> readings_;
+  std::size_t next_ = 0;
+};
+
+class RecordingPortTest : public testing::Test {
+ protected:
+  // The port over readings, recorded into file_ from 14:58:46.000000 on kDay.
+  RecordingPort& Port(std::vector<Reading> readings, std::int64_t start = At(14, 58, 46, 0)) {
+    clock_ = std::make_unique<FakePreciseClock>(LocalTime{kDay, start});
+    auto source = std::make_unique<SteppingPort>(*clock_, std::move(readings));
+    reads_ = source->size();
+    port_ = std::make_unique<RecordingPort>(
+        std::move(source),
+        std::make_unique<Recording>(std::make_unique<MemoryRecordingFile>(file_), "demo", *clock_));
+    return *port_;
+  }
+  std::vector<std::uint8_t> ReadAll() {
+    std::vector<std::uint8_t> values;
+    for (std::size_t i = 0; i < reads_; ++i) values.push_back(port_->ReadStatusPort());
+    return values;
+  }
+
+  RecordedFile file_;
+  std::unique_ptr<FakePreciseClock> clock_;
+  std::unique_ptr<RecordingPort> port_;
+  std::size_t reads_ = 0;
+};
+
+TEST_F(RecordingPortTest, EveryChangeOfTheWholeByteIsOneEventWithTheTimeOfItsRead) {
+  Port({{0x20, 123'456}, {0x20, 5 * kMs}, {0xA0, 3 * kSecond}, {0xA7, 1}, {0xA7, 1}, {0x00, 1}});
+  EXPECT_EQ(ReadAll(), (std::vector<std::uint8_t>{0x20, 0x20, 0xA0, 0xA7, 0xA7, 0x00}));
+  EXPECT_EQ(file_.bytes, kHeader +
+                             "14:58:46.123456 20\n"
+                             "14:58:49.128456 A0\n"
+                             "14:58:49.128457 A7\n"
+                             "14:58:49.128459 00\n");
+  EXPECT_EQ(port_->recording().events(), 4);
+  // The header in one write, then one write per event.
+  EXPECT_EQ(file_.appends.size(), 5u);
+}
+
+TEST_F(RecordingPortTest, EachEventIsWrittenBeforeItsByteIsHandedOn) {
+  RecordingPort& port = Port({{0x20, 0}, {0xA0, kSecond}});
+  port.ReadStatusPort();
+  EXPECT_EQ(file_.bytes, kHeader + "14:58:46.000000 20\n");
+  port.ReadStatusPort();
+  EXPECT_EQ(file_.bytes, kHeader + "14:58:46.000000 20\n14:58:47.000000 A0\n");
+}
+
+// One file across midnight: the date line goes with the first event of the day, in its write.
+TEST_F(RecordingPortTest, MidnightWritesADateLineWithTheEvent) {
+  Port({{0x20, 0}, {0xA0, 2 * kSecond}, {0x20, 10 * kSecond}}, At(23, 59, 59, 0));
+  ReadAll();
+  EXPECT_EQ(file_.bytes, kHeader +
+                             "23:59:59.000000 20\n"
+                             "# date 2026-12-24\n00:00:01.000000 A0\n"
+                             "00:00:11.000000 20\n");
+  EXPECT_EQ(file_.appends[2], "# date 2026-12-24\n00:00:01.000000 A0\n");
+}
+
+// A clock put back within the day never takes an event back (the recording would read as the
+// next day's): the events keep the last time until the clock has passed it, and the file says so.
+TEST_F(RecordingPortTest, AClockPutBackHoldsTheTimeUntilItHasPassed) {
+  Port({{0x20, 0}, {0xA0, -2 * kSecond}, {0xB0, kSecond}, {0x90, 2 * kSecond}, {0x80, -kSecond}},
+       At(10, 0, 0, 0));
+  ReadAll();
+  const std::string kHeld =
+      "# the clock was put back: the events keep the time above until it has passed again\n";
+  EXPECT_EQ(file_.bytes, kHeader + "10:00:00.000000 20\n" + kHeld +
+                             "10:00:00.000000 A0\n"
+                             "10:00:00.000000 B0\n"
+                             "10:00:01.000000 90\n" +
+                             kHeld + "10:00:01.000000 80\n");
+  EXPECT_NO_THROW(ParseTrace(file_.bytes, "held"));
+}
+
+// Made durable at most once a second while events come: the header at once, an event at once
+// when the last sync is a second old, otherwise on the first read a second after it, and at the
+// end.
+TEST_F(RecordingPortTest, SyncsAtMostOnceASecondAndAtTheEnd) {
+  RecordingPort& port = Port({{0x20, 100 * kMs},
+                              {0xA0, 100 * kMs},
+                              {0xA0, 700 * kMs},
+                              {0xA0, 100 * kMs},
+                              {0x20, 2 * kSecond},
+                              {0xA0, 10 * kMs}});
+  EXPECT_EQ(file_.syncs, 1);
+  EXPECT_EQ(file_.synced, kHeader);
+  port.ReadStatusPort();  // 0.1 s after the header's sync
+  port.ReadStatusPort();
+  port.ReadStatusPort();  // 0.9 s
+  EXPECT_EQ(file_.syncs, 1);
+  EXPECT_TRUE(port.recording().sync_pending());
+  port.ReadStatusPort();  // 1.0 s: the two events become durable on a read without a change
+  EXPECT_EQ(file_.syncs, 2);
+  EXPECT_EQ(file_.synced, file_.bytes);
+  EXPECT_FALSE(port.recording().sync_pending());
+  port.ReadStatusPort();  // 3.0 s: at once
+  EXPECT_EQ(file_.syncs, 3);
+  port.ReadStatusPort();  // 3.01 s: waits
+  EXPECT_EQ(file_.syncs, 3);
+  port.recording().Finish();
+  EXPECT_EQ(file_.syncs, 4);
+  EXPECT_EQ(file_.synced, file_.bytes);
+  EXPECT_TRUE(file_.closed);
+}
+
+TEST_F(RecordingPortTest, AFailedWriteOrSyncIsThrownWithItsErrorOnce) {
+  RecordingPort& port = Port({{0x20, 0}, {0xA0, 0}, {0x20, 2 * kSecond}});
+  port.ReadStatusPort();
+  file_.append_error = ENOSPC;
+  try {
+    port.ReadStatusPort();
+    FAIL() << "no failure";
+  } catch (const RecordingFailed& failure) {
+    EXPECT_EQ(failure.os_error(), ENOSPC);
+  }
+  EXPECT_NO_THROW(port.recording().Finish());  // already told
+
+  file_ = {};
+  RecordingPort& again = Port({{0x20, 0}, {0xA0, 2 * kSecond}});
+  again.ReadStatusPort();
+  file_.sync_error = EIO;
+  try {
+    again.ReadStatusPort();
+    FAIL() << "no failure";
+  } catch (const RecordingFailed& failure) {
+    EXPECT_EQ(failure.os_error(), EIO);
+  }
+}
+
+TEST(RecordingTest, AFinalSyncThatFailsIsThrown) {
+  FakePreciseClock clock({kDay, 0});
+  RecordedFile file;
+  Recording recording(std::make_unique<MemoryRecordingFile>(file), "demo", clock);
+  file.sync_error = EIO;
+  EXPECT_THROW(recording.Finish(), RecordingFailed);
+}
+
+// A file per day: today's at once, the next day's at the first event after midnight, the old one
+// durable and closed before it; each begins with its header.
+TEST(RecordingTest, ADayFileIsOpenedAtTheFirstEventOfTheDay) {
+  FakePreciseClock clock({kDay, At(23, 59, 59, 0)});
+  std::map<int, RecordedFile> files;  // by day of the month
+  std::vector<unsigned> opened;
+  Recording recording(
+      [&](year_month_day date) {
+        opened.push_back(static_cast<unsigned>(date.day()));
+        return std::make_unique<MemoryRecordingFile>(files[static_cast<int>(opened.back())]);
+      },
+      "serial:/dev/ttyUSB0", clock);
+  recording.Record(0x20);
+  clock.Advance(2 * kSecond);
+  recording.Record(0xA0);
+  EXPECT_EQ(opened, (std::vector<unsigned>{23, 24}));
+  EXPECT_EQ(recording.date(), kNextDay);
+  EXPECT_TRUE(files[23].closed);
+  EXPECT_EQ(files[23].synced, files[23].bytes);
+  EXPECT_EQ(files[23].bytes,
+            "# veltrano recording\n# port serial:/dev/ttyUSB0\n# date 2026-12-23\n"
+            "23:59:59.000000 20\n");
+  EXPECT_EQ(files[24].bytes,
+            "# veltrano recording\n# port serial:/dev/ttyUSB0\n# date 2026-12-24\n"
+            "00:00:01.000000 A0\n");
+}
+
+// The host file: created new, refused when it exists, appended to on request.
+class RecordingFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("veltrano-recording-" + std::to_string(::getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::string Contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static int OpenError(const std::string& path, ExistingRecording existing) {
+    try {
+      OpenRecordingFile(path, existing);
+    } catch (const RecordingOpenError& error) {
+      return error.os_error();
+    }
+    return 0;
+  }
+  std::filesystem::path folder_;
+};
+
+TEST_F(RecordingFileTest, ANewFileIsCreatedAndAnExistingOneOnlyAppendedTo) {
+  const std::string path = folder_ / "run.trace";
+  {
+    auto file = OpenRecordingFile(path, ExistingRecording::kRefuse);
+    EXPECT_EQ(file->Append("one\n"), 0);
+    EXPECT_EQ(file->Sync(), 0);
+  }
+  EXPECT_EQ(OpenError(path, ExistingRecording::kRefuse), EEXIST);
+  EXPECT_EQ(Contents(path), "one\n");
+  {
+    auto file = OpenRecordingFile(path, ExistingRecording::kAppend);
+    EXPECT_EQ(file->Append("two\n"), 0);
+  }
+  EXPECT_EQ(Contents(path), "one\ntwo\n");
+}
+
+TEST_F(RecordingFileTest, OpenFailuresAndWriteFailuresGiveTheirErrno) {
+  EXPECT_EQ(OpenError(folder_ / "missing" / "run.trace", ExistingRecording::kRefuse), ENOENT);
+  EXPECT_EQ(OpenError(folder_, ExistingRecording::kAppend), EISDIR);
+  EXPECT_EQ(OpenError(folder_, ExistingRecording::kRefuse), EISDIR);
+  if (::access("/dev/full", W_OK) == 0) {
+    auto full = OpenRecordingFile("/dev/full", ExistingRecording::kAppend);
+    EXPECT_EQ(full->Append("12:00:00.000000 20\n"), ENOSPC);
+  }
+}
+
+}  // namespace
+}  // namespace veltrano
