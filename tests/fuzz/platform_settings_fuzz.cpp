@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ports/gpio_port.h"
+#include "platform/ports/port_setting.h"
 #include "platform/process/settings.h"
 
 namespace {

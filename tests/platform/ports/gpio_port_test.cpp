@@ -13,7 +13,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/ports/line_sources.h"
+#include "platform/ports/open_port.h"
+#include "platform/process/settings_error.h"
 
 namespace veltrano {
 namespace {
@@ -30,6 +31,11 @@ std::string Refusal(Call call) {
     return error.what();
   }
   return "";
+}
+
+// The source of a gpio value, parsed and opened.
+std::unique_ptr<StatusPort> OpenLineSource(const std::string& value) {
+  return OpenPort(ParsePortSetting(value), value).port;
 }
 
 struct GoodSetting {

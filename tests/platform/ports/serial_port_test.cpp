@@ -16,7 +16,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/ports/line_sources.h"
+#include "platform/ports/open_port.h"
+#include "platform/process/settings_error.h"
 
 namespace veltrano {
 namespace {
@@ -80,10 +81,10 @@ TEST_P(SerialUnpluggedTest, ReadFailureIsDeviceLostNamingTheDevice) {
 
 INSTANTIATE_TEST_SUITE_P(UsbAdapterGone, SerialUnpluggedTest, testing::Values(EIO, ENODEV, ENXIO));
 
-// The start-up refusal of OpenLineSource for a serial value, or "" when it opened.
+// The start-up refusal of a serial value, parsed and opened, or "" when it opened.
 std::string Refusal(const std::string& value) {
   try {
-    OpenLineSource(value);
+    OpenPort(ParsePortSetting(value), value);
   } catch (const SettingsError& error) {
     return error.what();
   }
@@ -141,10 +142,15 @@ TEST(SerialOpenTest, DeviceHeldExclusivelyIsRefusedAsBusy) {
   close(master);
 }
 
-TEST(LineSourceTest, OtherValuesAreLeftToTheCaller) {
-  for (const char* value : {"", "parport", "parport:/dev/parport0", "demo", "replay:x.trace",
-                            "serialx", "Serial:/dev/ttyUSB0", "gpiochip0"}) {
-    EXPECT_EQ(OpenLineSource(value), nullptr) << value;
+// Only the exact prefixes name a line source.
+TEST(LineSourceTest, OtherValuesAreNoLineSource) {
+  for (const char* value : {"parport", "parport:/dev/parport0", "demo", "replay:x.trace"}) {
+    const PortSetting setting = ParsePortSetting(value);
+    EXPECT_FALSE(std::holds_alternative<SerialSetting>(setting)) << value;
+    EXPECT_FALSE(std::holds_alternative<GpioSetting>(setting)) << value;
+  }
+  for (const char* value : {"serialx", "Serial:/dev/ttyUSB0", "gpiochip0"}) {
+    EXPECT_THAT(Refusal(value), HasSubstr("unknown port")) << value;
   }
 }
 
