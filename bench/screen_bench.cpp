@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "console/screen_writer.h"
+#include "doubles/memory_output.h"
 #include "monitor/code_tables.h"
 #include "platform/terminal/cp866.h"
 #include "platform/terminal/standard_output.h"

@@ -10,10 +10,15 @@
 #include <vector>
 
 #include "console/replies.h"
+#include "doubles/fake_clock.h"
+#include "doubles/fake_status_port.h"
+#include "doubles/memory_file_system.h"
+#include "doubles/memory_output.h"
+#include "doubles/scripted_keyboard.h"
 #include "failure/run_ending.h"
-#include "platform/process/clock.h"
-#include "platform/files/memory_file_system.h"
 #include "platform/ports/status_port.h"
+#include "platform/process/clock.h"
+#include "platform/terminal/cell_memory_display.h"
 
 namespace veltrano {
 namespace {
@@ -64,7 +69,7 @@ struct Rig {
 
   ConsoleFlags flags;
   ScriptedKeyboard keyboard;
-  MemoryDisplay display;
+  CellMemoryDisplay display;
   MemoryOutput output;
   FakeStatusPort port{{}};
   FakeClock clock;

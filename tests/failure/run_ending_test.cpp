@@ -15,8 +15,13 @@
 #include <vector>
 
 #include "console/screen_writer.h"
+#include "doubles/fake_clock.h"
+#include "doubles/fake_status_port.h"
+#include "doubles/memory_file_system.h"
+#include "doubles/memory_output.h"
+#include "doubles/scripted_keyboard.h"
 #include "logfile/log_file.h"
-#include "platform/files/memory_file_system.h"
+#include "platform/terminal/cell_memory_display.h"
 
 namespace veltrano {
 
@@ -70,7 +75,7 @@ struct Rig {
   FakeStatusPort port{{0xF0}};
   FakeClock clock;
   RecordingKeyboard keyboard;
-  MemoryDisplay display;
+  CellMemoryDisplay display;
   MemoryOutput output;
   MemoryFileSystem files;
   DirectConsole console;

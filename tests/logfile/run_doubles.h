@@ -9,16 +9,21 @@
 #include <string>
 
 #include "console/screen_writer.h"
+#include "doubles/fake_clock.h"
+#include "doubles/fake_status_port.h"
+#include "doubles/memory_output.h"
+#include "doubles/scripted_keyboard.h"
 #include "failure/errors.h"
 #include "failure/run_ending.h"
+#include "platform/files/file_system.h"
+#include "platform/ports/status_port.h"
 #include "platform/process/clock.h"
+#include "platform/process/machine.h"
+#include "platform/terminal/cell_memory_display.h"
 #include "platform/terminal/direct_console.h"
 #include "platform/terminal/display.h"
-#include "platform/files/file_system.h"
 #include "platform/terminal/keyboard.h"
-#include "platform/process/machine.h"
 #include "platform/terminal/standard_output.h"
-#include "platform/ports/status_port.h"
 
 namespace veltrano {
 
@@ -29,7 +34,7 @@ struct RunDoubles {
   FakeStatusPort port{{0x00}};
   FakeClock clock;
   ScriptedKeyboard keyboard;
-  MemoryDisplay display;
+  CellMemoryDisplay display;
   MemoryOutput output;
   DirectConsole direct_console{display, output, /*output_is_console=*/false};
   Machine machine{

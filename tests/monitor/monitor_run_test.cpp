@@ -8,18 +8,22 @@
 #include <utility>
 #include <vector>
 
+#include "doubles/fake_status_port.h"
+#include "doubles/memory_file_system.h"
+#include "doubles/memory_output.h"
+#include "doubles/scripted_keyboard.h"
 #include "failure/run_ending.h"
 #include "monitor/code_tables.h"
 #include "monitor/monitor_run.h"
 #include "monitor/texts.h"
+#include "platform/ports/status_port.h"
 #include "platform/process/clock.h"
+#include "platform/process/machine.h"
+#include "platform/terminal/cell_memory_display.h"
 #include "platform/terminal/direct_console.h"
 #include "platform/terminal/display.h"
 #include "platform/terminal/keyboard.h"
-#include "platform/process/machine.h"
-#include "platform/files/memory_file_system.h"
 #include "platform/terminal/standard_output.h"
-#include "platform/ports/status_port.h"
 #include "records/headings.h"
 
 namespace veltrano {
@@ -82,7 +86,7 @@ std::string HeadingLines(SignallingType type) {
 struct RunFixture : ::testing::Test {
   VirtualLine line{{{{10, 15, 30, 0}, 0x20}, {{10, 15, 33, 50}, 0xA0}}};
   ScriptedKeyboard keyboard;
-  MemoryDisplay display;
+  CellMemoryDisplay display;
   MemoryOutput output;
   ConsoleFlags flags{true, true};
   MemoryFileSystem files;
@@ -137,7 +141,7 @@ TEST_F(MonitorRunTest, WholeRunLeavesTheRecordsOnScreenAndInTheFile) {
       "",
   };
   for (int row = 1; row <= 15; ++row) {
-    // MemoryDisplay::RowText drops the blanks at the end of a row; the menu question keeps its
+    // CellMemoryDisplay::RowText drops the blanks at the end of a row; the menu question keeps its
     // blank only because the reply follows it.
     EXPECT_EQ(display.RowText(row), rows[row - 1]) << "row " << row;
   }

@@ -8,17 +8,22 @@
 #include <vector>
 
 #include "console/screen_writer.h"
+#include "doubles/fake_clock.h"
+#include "doubles/fake_status_port.h"
+#include "doubles/memory_file_system.h"
+#include "doubles/memory_output.h"
+#include "doubles/scripted_keyboard.h"
 #include "failure/run_ending.h"
 #include "logfile/log_file.h"
 #include "monitor/code_tables.h"
+#include "platform/ports/status_port.h"
 #include "platform/process/clock.h"
+#include "platform/process/machine.h"
+#include "platform/terminal/cell_memory_display.h"
 #include "platform/terminal/direct_console.h"
 #include "platform/terminal/display.h"
 #include "platform/terminal/keyboard.h"
-#include "platform/process/machine.h"
-#include "platform/files/memory_file_system.h"
 #include "platform/terminal/standard_output.h"
-#include "platform/ports/status_port.h"
 #include "records/records.h"
 
 namespace veltrano {
@@ -78,7 +83,7 @@ struct RecordsFixture : ::testing::Test {
   FakeStatusPort port{{0}};
   FakeClock fake_clock;
   ScriptedKeyboard keyboard;
-  MemoryDisplay display;
+  CellMemoryDisplay display;
   MemoryOutput output;
   DirectConsole direct_console{display, output, false};
   MemoryFileSystem files;
@@ -191,7 +196,7 @@ TEST_F(ChangeRecords, ScreenLineMovesALongCodeLineToTheNextRow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryDisplay screen_display;
+    CellMemoryDisplay screen_display;
     MemoryOutput unused;
     ScreenWriter console(screen_display, unused, false);
     console.ClearScreen();

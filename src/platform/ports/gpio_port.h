@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/ports/port_setting.h"
-#include "platform/ports/scripted_readings.h"
 #include "platform/ports/status_port.h"
 
 namespace veltrano {
@@ -49,16 +48,5 @@ class GpioStatusPort : public StatusPort {
 // permitted, an offset is beyond its lines, or a line is held by another program.
 std::unique_ptr<LineReader> OpenGpioLines(const GpioSetting& setting,
                                           std::string_view setting_value);
-
-// Test double: returns the scripted readings one per call; the last one stands still.
-class FakeLineReader : public LineReader {
- public:
-  explicit FakeLineReader(std::vector<LineValues> readings) : readings_(std::move(readings)) {}
-  LineValues GetValues() override { return readings_.Next(); }
-  int calls() const { return readings_.calls(); }
-
- private:
-  ScriptedReadings<LineValues> readings_;
-};
 
 }  // namespace veltrano

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ports/scripted_readings.h"
 #include "platform/ports/status_port.h"
 
 namespace veltrano {
@@ -45,16 +44,5 @@ class SerialStatusPort : public StatusPort {
 // SettingsError when the device is missing, busy, not permitted or not a serial port.
 std::unique_ptr<ModemLines> OpenModemLines(const std::string& device,
                                            std::string_view setting_value);
-
-// Test double: returns the scripted readings one per call; the last one stands still.
-class FakeModemLines : public ModemLines {
- public:
-  explicit FakeModemLines(std::vector<ModemBits> readings) : readings_(std::move(readings)) {}
-  ModemBits GetModemBits() override { return readings_.Next(); }
-  int calls() const { return readings_.calls(); }
-
- private:
-  ScriptedReadings<ModemBits> readings_;
-};
 
 }  // namespace veltrano

@@ -11,6 +11,7 @@
 #include "platform/process/real_clock.h"
 #include "platform/process/signals.h"
 #include "platform/terminal/attention.h"
+#include "platform/terminal/cell_memory_display.h"
 #include "platform/terminal/stream_keyboard.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_display.h"
@@ -54,7 +55,7 @@ LinuxMachine::LinuxMachine(const PlatformSettings& settings) {
     if (flags_.output_is_console) {
       display_ = std::make_unique<TerminalDisplay>(STDOUT_FILENO, rows);
     } else {
-      display_ = std::make_unique<MemoryDisplay>(kTextRows, kTextColumns);
+      display_ = std::make_unique<CellMemoryDisplay>(kTextRows, kTextColumns);
     }
     output_ = std::make_unique<FdOutput>(STDOUT_FILENO);
     direct_console_ =

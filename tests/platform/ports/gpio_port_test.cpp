@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "doubles/fake_line_reader.h"
 #include "platform/ports/open_port.h"
 #include "platform/process/settings_error.h"
 

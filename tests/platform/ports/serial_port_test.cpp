@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "doubles/fake_modem_lines.h"
 #include "platform/ports/open_port.h"
 #include "platform/process/settings_error.h"
 
