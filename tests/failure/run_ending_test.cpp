@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "console/screen_writer.h"
-#include "doubles/fake_clock.h"
 #include "doubles/fake_status_port.h"
 #include "doubles/memory_file_system.h"
 #include "doubles/memory_output.h"
 #include "doubles/scripted_keyboard.h"
+#include "doubles/test_machine.h"
 #include "logfile/log_file.h"
 #include "platform/terminal/cell_memory_display.h"
 
@@ -54,14 +54,9 @@ class RecordingKeyboard : public ScriptedKeyboard {
 };
 
 // One machine of test doubles, with standard input and output each the terminal or redirected.
-struct Rig {
+struct Rig : BasicTestMachine<RecordingKeyboard> {
   explicit Rig(ConsoleFlags console_flags = {}, std::size_t disk_size = 1 << 20)
-      : flags(console_flags),
-        files(disk_size),
-        console(display, output, flags.output_is_console),
-        machine{flags, port, clock, keyboard, display, output, console, files},
-        screen(display, output, !flags.output_is_console),
-        ending(machine, screen) {
+      : BasicTestMachine(console_flags, nullptr, disk_size) {
     keyboard.set_end_when_empty(false);
   }
 
@@ -70,18 +65,6 @@ struct Rig {
     display.SetCursor(position);
     screen.PlaceCursor(position);
   }
-
-  ConsoleFlags flags;
-  FakeStatusPort port{{0xF0}};
-  FakeClock clock;
-  RecordingKeyboard keyboard;
-  CellMemoryDisplay display;
-  MemoryOutput output;
-  MemoryFileSystem files;
-  DirectConsole console;
-  Machine machine;
-  ScreenWriter screen;
-  RunEnding ending;
 };
 
 constexpr ConsoleFlags kBothConsoles{true, true};

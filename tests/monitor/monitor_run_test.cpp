@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,11 +13,14 @@
 #include "doubles/memory_file_system.h"
 #include "doubles/memory_output.h"
 #include "doubles/scripted_keyboard.h"
+#include "doubles/test_machine.h"
 #include "failure/run_ending.h"
 #include "monitor/code_tables.h"
 #include "monitor/monitor_run.h"
 #include "monitor/texts.h"
 #include "platform/ports/status_port.h"
+#include "platform/ports/trace.h"
+#include "platform/ports/trace_sources.h"
 #include "platform/process/clock.h"
 #include "platform/process/machine.h"
 #include "platform/terminal/cell_memory_display.h"
@@ -29,42 +33,31 @@
 namespace veltrano {
 namespace {
 
-struct LineEvent {
-  TimeOfDay at;
-  std::uint8_t status;
-};
-
-// The signalling inputs and the clock in virtual time, one event after the other: a read gives the
-// current event's byte, but a read that would give the same byte as the read before it first
-// moves on to the next event, whose time the clock then shows. After the last event both stand
-// still; the first read that finds them standing still calls `when_still` (once).
-class VirtualLine : public StatusPort, public Clock {
+// The replay source (the end-to-end tests' source of the inputs and the clock in virtual time),
+// watched: its reads are counted, and the first read that finds the inputs standing still after
+// the last event (the byte of the read before it again; the traces here never repeat a byte from
+// one event to the next) calls `when_still`, once.
+class WatchedReplay : public StatusPort, public Clock {
  public:
-  explicit VirtualLine(std::vector<LineEvent> events) : events_(std::move(events)) {}
+  explicit WatchedReplay(std::string_view trace) : replay_(ParseTrace(trace, "test")) {}
   std::uint8_t ReadStatusPort() override {
     ++reads_;
-    if (read_before_ && events_[current_].status == last_) {
-      if (current_ + 1 < events_.size()) {
-        ++current_;
-      } else if (when_still && !still_called_) {
-        still_called_ = true;
-        when_still();
-      }
+    const std::uint8_t value = replay_.ReadStatusPort();
+    if (last_ == value && when_still && !still_called_) {
+      still_called_ = true;
+      when_still();
     }
-    read_before_ = true;
-    last_ = events_[current_].status;
-    return last_;
+    last_ = value;
+    return value;
   }
-  TimeOfDay ReadTimeOfDay() override { return events_[current_].at; }
+  TimeOfDay ReadTimeOfDay() override { return replay_.ReadTimeOfDay(); }
   int reads() const { return reads_; }
 
   std::function<void()> when_still;
 
  private:
-  std::vector<LineEvent> events_;
-  std::size_t current_ = 0;
-  bool read_before_ = false;
-  std::uint8_t last_ = 0;
+  ReplaySource replay_;
+  std::optional<std::uint8_t> last_;
   bool still_called_ = false;
   int reads_ = 0;
 };
@@ -83,13 +76,12 @@ std::string HeadingLines(SignallingType type) {
          std::string(kHeading3) + std::string(Title(type)) + "\r\n\r\n";
 }
 
-struct RunFixture : ::testing::Test {
-  VirtualLine line{{{{10, 15, 30, 0}, 0x20}, {{10, 15, 33, 50}, 0xA0}}};
-  ScriptedKeyboard keyboard;
-  CellMemoryDisplay display;
-  MemoryOutput output;
-  ConsoleFlags flags{true, true};
-  MemoryFileSystem files;
+// The machine of doubles for a whole run, assembled at Run() with the flags as the test left
+// them; MonitorRun makes its own screen writer and ending on it.
+struct RunFixture : ::testing::Test, TestMachine {
+  RunFixture() : TestMachine(ConsoleFlags{true, true}) {}
+
+  WatchedReplay line{"10:15:30.00 20\n10:15:33.50 A0\n"};
 
   void SetUp() override {
     files.AddFolder("C:\\DECODE");
@@ -103,11 +95,11 @@ struct RunFixture : ::testing::Test {
     line.when_still = [this] { keyboard.Type(CharacterKey(' ')); };
   }
   void Run() { Run(line); }
-  void Run(StatusPort& port) { Run(port, line); }
-  void Run(StatusPort& port, Clock& clock) {
-    DirectConsole direct_console(display, output, flags.output_is_console);
-    Machine machine{flags, port, clock, keyboard, display, output, direct_console, files};
-    MonitorRun(machine);
+  void Run(StatusPort& source) { Run(source, line); }
+  void Run(StatusPort& source, Clock& time) {
+    DirectConsole console(display, output, flags.output_is_console);
+    Machine run_machine{flags, source, time, keyboard, display, output, console, files};
+    MonitorRun(run_machine);
   }
   std::string LogContents() const { return files.Contents(kRunPath); }
 };
@@ -173,7 +165,7 @@ TEST_F(MonitorRunTest, KeyTypedAheadEndsTheRunAtTheFirstPoll) {
 }
 
 TEST_F(MonitorRunTest, InputsAtLineCodeZeroGiveNoRecordUntilTheirFirstChange) {
-  line = VirtualLine({{{10, 0, 0, 0}, 0x00}, {{10, 0, 2, 0}, 0x20}});
+  line = WatchedReplay("10:00:00.00 00\n10:00:02.00 20\n");
   Type("run1\r1\r");
   KeyWhenStill();
   Run();

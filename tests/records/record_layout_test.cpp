@@ -13,6 +13,7 @@
 #include "doubles/memory_file_system.h"
 #include "doubles/memory_output.h"
 #include "doubles/scripted_keyboard.h"
+#include "doubles/test_machine.h"
 #include "failure/run_ending.h"
 #include "logfile/log_file.h"
 #include "monitor/code_tables.h"
@@ -78,26 +79,12 @@ TEST(FormatTimeOfDay, ReadsTheClockAfreshEveryTime) {
 
 constexpr char kLogPath[] = "C:\\DECODE\\RUN1.TXT";
 
-// The machine of doubles that a ScreenWriter, the run's ending and a LogFile need.
-struct RecordsFixture : ::testing::Test {
-  FakeStatusPort port{{0}};
-  FakeClock fake_clock;
-  ScriptedKeyboard keyboard;
-  CellMemoryDisplay display;
-  MemoryOutput output;
-  DirectConsole direct_console{display, output, false};
-  MemoryFileSystem files;
-  Machine machine{ConsoleFlags{true, false},
-                  port,
-                  fake_clock,
-                  keyboard,
-                  display,
-                  output,
-                  direct_console,
-                  files};
-  // Screen output redirected: every byte the screen gets lands in `output`.
-  ScreenWriter screen{display, output, true};
-  RunEnding ending{machine, screen};
+// The machine of doubles, with a LogFile on it.
+// Screen output redirected: every byte the screen gets lands in `output`.
+struct RecordsFixture : ::testing::Test, TestMachine {
+  RecordsFixture() : TestMachine(ConsoleFlags{true, false}) {}
+
+  FakeClock& fake_clock = clock;
   std::unique_ptr<LogFile> log_file;
 
   void SetUp() override {
