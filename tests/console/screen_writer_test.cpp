@@ -137,7 +137,7 @@ TEST_P(FitRule, OnRedirectedOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, FitRule, ::testing::ValuesIn(kFitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST_F(Screen, TheLinesOfTheFitCasesHaveTheirLengths) {
   EXPECT_EQ(Line61().size(), 61u);

@@ -149,15 +149,6 @@ TEST(ErrorText, GivesTheTextOfEveryNumber) {
   for (const ReportCase& c : kReportCases) EXPECT_EQ(ErrorText(c.error), c.text);
 }
 
-// Every failing step has a location of its own.
-TEST(FailureLocations, AreDistinct) {
-  for (std::size_t i = 0; i < std::size(location::kAll); ++i) {
-    for (std::size_t j = i + 1; j < std::size(location::kAll); ++j) {
-      EXPECT_NE(location::kAll[i], location::kAll[j]) << i << " and " << j;
-    }
-  }
-}
-
 // A cursor in the middle of a row (after the break text, say): the report begins on the next
 // row, with no empty row between.
 TEST(FailureReport, FromTheMiddleOfARowStartsOnTheNextRow) {

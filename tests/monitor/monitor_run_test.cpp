@@ -190,10 +190,10 @@ class SteppingClock : public Clock {
 // when the change is seen; each record then reads it for the screen line and for the file line.
 // So every interval spans exactly one reading, and the file line shows the fourth of its turn.
 TEST_F(MonitorRunTest, EachTurnReadsTheClockAfterThePreviousRecord) {
-  SteppingClock clock;
+  SteppingClock stepping_clock;
   Type("run1\r1\r");
   KeyWhenStill();
-  Run(line, clock);
+  Run(line, stepping_clock);
   EXPECT_EQ(LogContents(), HeadingLines(1) + "10:00:03    1.00000" +
                                std::string(LoadCodeTable(1)[2]) + "\r\n" + "10:00:07    1.00000" +
                                std::string(LoadCodeTable(1)[10]) + "\r\n");
@@ -204,10 +204,10 @@ TEST_F(MonitorRunTest, EachTurnReadsTheClockAfterThePreviousRecord) {
 TEST_F(MonitorRunTest, TheThousandthRecordEndsTheRun) {
   std::vector<std::uint8_t> alternating;
   for (int i = 0; i < kChangeLimit + 10; ++i) alternating.push_back(i % 2 == 0 ? 0x20 : 0xA0);
-  FakeStatusPort port(alternating);
+  FakeStatusPort alternating_port(alternating);
   Type("run1\r1\r");
-  Run(port);
-  EXPECT_EQ(port.reads(), kChangeLimit);  // no poll after the last record
+  Run(alternating_port);
+  EXPECT_EQ(alternating_port.reads(), kChangeLimit);  // no poll after the last record
   const std::string contents = LogContents();
   std::size_t lines = 0;
   for (std::size_t at = contents.find("\r\n"); at != std::string::npos;
@@ -262,8 +262,8 @@ class LostPort : public StatusPort {
 TEST_F(MonitorRunTest, PortLostDuringCaptureIsAFailure) {
   flags.output_is_console = false;  // the report goes to standard output, with no key prompt
   Type("run1\r1\r");
-  LostPort port;
-  EXPECT_THROW(Run(port), RunEnded);
+  LostPort lost_port;
+  EXPECT_THROW(Run(lost_port), RunEnded);
   EXPECT_NE(
       output.bytes().find("\r\nDevice unavailable in module VELTRANO at address 0D6A:0200\r\n"),
       std::string::npos);

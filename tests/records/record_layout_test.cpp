@@ -128,19 +128,19 @@ INSTANTIATE_TEST_SUITE_P(ThreeSystems, Headings,
 using ChangeRecords = RecordsFixture;
 
 TEST_F(ChangeRecords, FileLineIsTheThreeFieldsAndCrLf) {
-  FakeClock clock({9, 15, 3, 0});
-  WriteChangeRecord(screen, *log_file, clock, 0.5, LoadCodeTable(1)[0]);
+  FakeClock line_clock({9, 15, 3, 0});
+  WriteChangeRecord(screen, *log_file, line_clock, 0.5, LoadCodeTable(1)[0]);
   EXPECT_EQ(Closed(), "09:15:03    0.50000           1-0   0-0\r\n");
   EXPECT_EQ(output.bytes(), "09:15:03    0.50000           1-0   0-0\r\n");
 }
 
 TEST_F(ChangeRecords, TheFileLineReadsItsOwnTimeOfDay) {
-  SequenceClock clock({{9, 15, 3, 49}, {9, 15, 3, 50}});
+  SequenceClock line_clock({{9, 15, 3, 49}, {9, 15, 3, 50}});
   // What the screen holds at each reading: nothing of the record at the first, the whole screen
   // line at the second.
   std::vector<std::string> screen_at_reading;
-  clock.on_read = [&] { screen_at_reading.push_back(output.bytes()); };
-  WriteChangeRecord(screen, *log_file, clock, 1.37890625, LoadCodeTable(1)[9]);
+  line_clock.on_read = [&] { screen_at_reading.push_back(output.bytes()); };
+  WriteChangeRecord(screen, *log_file, line_clock, 1.37890625, LoadCodeTable(1)[9]);
   const std::string screen_line = "09:15:03    1.37891           0-0   0-1       ANSWER\r\n";
   EXPECT_EQ(screen_at_reading, (std::vector<std::string>{"", screen_line}));
   EXPECT_EQ(output.bytes(), screen_line);
@@ -148,17 +148,17 @@ TEST_F(ChangeRecords, TheFileLineReadsItsOwnTimeOfDay) {
 }
 
 TEST_F(ChangeRecords, LongestLineIsOneFileLine) {
-  FakeClock clock({10, 0, 0, 0});
-  WriteChangeRecord(screen, *log_file, clock, 0.0, LoadCodeTable(3)[2]);
+  FakeClock line_clock({10, 0, 0, 0});
+  WriteChangeRecord(screen, *log_file, line_clock, 0.0, LoadCodeTable(3)[2]);
   const std::string line = "10:00:00    0.00000" + std::string(LoadCodeTable(3)[2]);
   EXPECT_EQ(line.size(), 84u);
   EXPECT_EQ(Closed(), line + "\r\n");
 }
 
 TEST_F(ChangeRecords, ChangeAwaitedAcrossMidnightOverflowsTheField) {
-  FakeClock clock({0, 0, 0, 50});
+  FakeClock line_clock({0, 0, 0, 50});
   // From 23:59:59.00 to 00:00:00.50.
-  WriteChangeRecord(screen, *log_file, clock, 0.5 - 86399.0, LoadCodeTable(1)[2]);
+  WriteChangeRecord(screen, *log_file, line_clock, 0.5 - 86399.0, LoadCodeTable(1)[2]);
   const std::string contents = Closed();
   EXPECT_EQ(contents, "00:00:01%-86398.50000           1-0   1-0       IDLE / RELEASE GUARD\r\n");
   EXPECT_EQ(contents.find("           1-0"), 21u);  // column 22
@@ -187,10 +187,10 @@ TEST_F(ChangeRecords, ScreenLineMovesALongCodeLineToTheNextRow) {
     MemoryOutput unused;
     ScreenWriter console(screen_display, unused, false);
     console.ClearScreen();
-    FakeClock clock({10, 0, 0, 0});
+    FakeClock line_clock({10, 0, 0, 0});
     const std::string_view code_line = LoadCodeTable(c.type)[c.code];
-    WriteChangeRecord(console, *log_file, clock, c.interval, code_line);
-    WriteChangeRecord(console, *log_file, clock, c.interval, code_line);
+    WriteChangeRecord(console, *log_file, line_clock, c.interval, code_line);
+    WriteChangeRecord(console, *log_file, line_clock, c.interval, code_line);
     const std::string time_and_interval = "10:00:00" + FormatInterval(c.interval);
     if (c.moves) {
       EXPECT_EQ(screen_display.RowText(1), time_and_interval);
@@ -211,8 +211,8 @@ TEST_F(ChangeRecords, ScreenLineMovesALongCodeLineToTheNextRow) {
 }
 
 TEST_F(ChangeRecords, RedirectedScreenBreaksWhereTheDisplayWould) {
-  FakeClock clock({10, 0, 0, 0});
-  WriteChangeRecord(screen, *log_file, clock, 0.0, LoadCodeTable(3)[2]);
+  FakeClock line_clock({10, 0, 0, 0});
+  WriteChangeRecord(screen, *log_file, line_clock, 0.0, LoadCodeTable(3)[2]);
   EXPECT_EQ(output.bytes(), "10:00:00    0.00000\r\n" + std::string(LoadCodeTable(3)[2]) + "\r\n");
   EXPECT_EQ(Closed(), "10:00:00    0.00000" + std::string(LoadCodeTable(3)[2]) + "\r\n");
 }
