@@ -8,7 +8,7 @@ PREFIX ?= /usr/local
 .PHONY: all deps configure test test-plain test-asan demo bench fuzz install package clean
 
 all: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANO_TESTS=ON -DVELTRANO_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 deps:
@@ -20,15 +20,16 @@ test-plain: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELTRANO_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELTRANO_SANITIZE=ON \
+	  -DVELTRANO_TESTS=ON -DVELTRANO_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 demo: all
 	@scripts/demo "$(BUILD)/veltrano" "$(DEMO_DRIVE_C)"
 
-bench: all
-	$(BUILD)/bench/bench
+# Each benchmark beside its floor, 5 repetitions, the mean, median and spread of them.
+BENCH_FLAGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 # Installs the programs, man pages, unit, completions and documents under PREFIX, below DESTDIR
 # when it is given (for staging): sudo make install, or make install PREFIX=/usr DESTDIR=/tmp/t.
@@ -39,9 +40,16 @@ install: all
 package: all
 	cd $(BUILD) && cpack
 
+bench: all
+	$(BUILD)/bench/bench $(BENCH_FLAGS)
+
+# The fuzz build: clang, libFuzzer and the sanitizers (CMakePresets.json); each target then runs
+# for FUZZ_SECONDS (default 30).
 fuzz:
 	@scripts/install-deps --with-fuzz
-	@scripts/fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	@scripts/fuzz build-fuzz
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

@@ -3,9 +3,13 @@
 // The keyboard is the real TerminalKeyboard on a pseudo-terminal in raw mode, so the poll pays
 // what the terminal costs while nothing is typed. The ratio of the two rates is the loop's own
 // cost per poll. The sources wait inside their reads while nothing changes; here each wait ends at
-// once (as if a key had come), so that the loop's own cost shows.
+// once (as if a key had come), so that the loop's own cost shows. Each source has its floor in
+// the same run: a bare loop of what its read costs at the least (a volatile byte for the replay,
+// clock_gettime for the demo, one ioctl for a real port, whose read is a system call).
 #include <benchmark/benchmark.h>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -40,6 +44,66 @@ std::unique_ptr<StatusPort> StandingDemo() {
   auto source = std::make_unique<DemoSource>(g_no_wait);
   source->ReadStatusPort();
   return source;
+}
+
+// A source whose read is one system call, as a real port's is: FIONREAD on a pseudo-terminal.
+class IoctlSource : public StatusPort {
+ public:
+  IoctlSource() {
+    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) master_ = slave_ = -1;
+  }
+  ~IoctlSource() override {
+    ::close(slave_);
+    ::close(master_);
+  }
+  IoctlSource(const IoctlSource&) = delete;
+  IoctlSource& operator=(const IoctlSource&) = delete;
+  std::uint8_t ReadStatusPort() override {
+    int waiting = 0;
+    ::ioctl(slave_, FIONREAD, &waiting);
+    return static_cast<std::uint8_t>(waiting);
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+std::unique_ptr<StatusPort> StandingIoctl() { return std::make_unique<IoctlSource>(); }
+
+// The floors: the least each source's read can cost, with nothing of the system around it.
+void FloorVolatileByte(benchmark::State& state) {
+  volatile std::uint8_t byte = 0x20;
+  for (auto _ : state) {
+    const std::uint8_t current = byte;
+    benchmark::DoNotOptimize(current);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void FloorClockGettime(benchmark::State& state) {
+  timespec now{};
+  for (auto _ : state) {
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    benchmark::DoNotOptimize(now);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void FloorIoctl(benchmark::State& state) {
+  int master = -1;
+  int slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  int waiting = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(::ioctl(slave, FIONREAD, &waiting));
+  }
+  state.SetItemsProcessed(state.iterations());
+  ::close(slave);
+  ::close(master);
 }
 
 // The bare loop: the reads and the comparison of the poll, nothing else.
@@ -90,10 +154,15 @@ void CapturePolls(benchmark::State& state, std::unique_ptr<StatusPort> (*make_so
   ::close(master);
 }
 
+BENCHMARK(FloorVolatileByte);
 BENCHMARK_CAPTURE(BareReads, replay, StandingReplay);
 BENCHMARK_CAPTURE(CapturePolls, replay, StandingReplay);
+BENCHMARK(FloorClockGettime);
 BENCHMARK_CAPTURE(BareReads, demo, StandingDemo);
 BENCHMARK_CAPTURE(CapturePolls, demo, StandingDemo);
+BENCHMARK(FloorIoctl);
+BENCHMARK_CAPTURE(BareReads, ioctl, StandingIoctl);
+BENCHMARK_CAPTURE(CapturePolls, ioctl, StandingIoctl);
 
 }  // namespace
 }  // namespace veltrano

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "console/screen_writer.h"
+#include "doubles/memory_output.h"
 #include "monitor/code_tables.h"
 #include "platform/files/recording_file.h"
 #include "platform/ports/recording_port.h"

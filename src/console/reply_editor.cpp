@@ -30,7 +30,7 @@ EditKey DecodeCharacter(std::uint8_t character, bool input_is_console) {
     case pc_char::kCtrlM:
       return EditKey::kEnter;
     case pc_char::kCtrlH:
-      return EditKey::kBackspace;
+      return EditKey::kEraseLeft;
     case pc_char::kCtrlRightBracket:
       return EditKey::kLeft;
     case pc_char::kCtrlBackslash:
@@ -56,7 +56,7 @@ EditKey DecodeCharacter(std::uint8_t character, bool input_is_console) {
       return EditKey::kFunctionKeyLine;
     case pc_char::kCtrlJ:
       // A line feed of a redirected input (a CR LF line end) does nothing at all.
-      return input_is_console ? EditKey::kLineFeed : EditKey::kIgnored;
+      return input_is_console ? EditKey::kInsertOff : EditKey::kIgnored;
     case pc_char::kCtrlC:
       return EditKey::kBreak;
     case pc_char::kCtrlG:
@@ -193,7 +193,7 @@ ReplyEditor::Outcome ReplyEditor::Act(EditKey key, std::uint8_t character) {
     case EditKey::kEnter:
       state_.insert = false;
       return Outcome::kDone;  // the whole text, wherever the cursor stands
-    case EditKey::kBackspace:
+    case EditKey::kEraseLeft:
       if (reply.empty()) break;
       if (cursor == 0) {
         reply.erase(0, 1);  // at the start: the character under the cursor
@@ -257,7 +257,7 @@ ReplyEditor::Outcome ReplyEditor::Act(EditKey key, std::uint8_t character) {
     case EditKey::kFunctionKeyLine:
       ToggleFunctionKeyLine();
       break;
-    case EditKey::kLineFeed:
+    case EditKey::kInsertOff:
       state_.insert = false;
       break;
     case EditKey::kBreak:

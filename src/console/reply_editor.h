@@ -25,7 +25,7 @@ inline constexpr std::string_view kBreakText = "*Break*";
 enum class EditKey : std::uint8_t {
   kCharacter,        // a character that is typed into the reply
   kEnter,            // Enter, Ctrl-M
-  kBackspace,        // Backspace, Ctrl-H
+  kEraseLeft,        // Backspace, Ctrl-H
   kDelete,           // Del
   kLeft,             // Left, Ctrl-]
   kRight,            // Right, Ctrl-backslash
@@ -38,7 +38,7 @@ enum class EditKey : std::uint8_t {
   kTab,              // Tab, Ctrl-I
   kInsert,           // Ins, Ctrl-R
   kFunctionKeyLine,  // Ctrl-T
-  kLineFeed,         // Ctrl-J, Ctrl-Enter: nothing, but insert mode goes off
+  kInsertOff,        // Ctrl-J, Ctrl-Enter: nothing, but insert mode goes off
   kBreak,            // Ctrl-C, Ctrl-Break
   kBeep,             // the keys that only beep
   kIgnored,          // F1 to F12, and every key the table does not name

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "failure/run_ending.h"
 #include "platform/terminal/display.h"
 #include "platform/terminal/standard_output.h"
 
@@ -15,7 +16,7 @@ namespace veltrano {
 
 inline constexpr int kScreenColumns = kTextColumns;
 
-class ScreenWriter {
+class ScreenWriter final : public EndingScreen {
  public:
   ScreenWriter(Display& display, StandardOutput& output, bool output_redirected);
   // Writes what is still gathered for a redirected standard output.
@@ -53,9 +54,9 @@ class ScreenWriter {
   // Brings the terminal up to date, or sends the gathered bytes to the redirected standard output,
   // in one write. EndLine does it by itself; the callers do it before waiting for a key and
   // before writing around the writer (direct console output).
-  void Flush();
+  void Flush() override;
   // Takes the display's cursor as its own after the direct console output moved it.
-  void SyncCursorFromDisplay();
+  void SyncCursorFromDisplay() override;
 
   bool redirected() const { return redirected_; }
   // The last row of the scrolling window (24 on a 25-row screen).

@@ -4,8 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "console/screen_writer.h"
-#include "logfile/log_file.h"
+#include "platform/terminal/standard_output.h"
 
 namespace veltrano {
 
@@ -63,13 +62,12 @@ void RunEnding::FailureReport(ErrorNumber error, FailureLocation location) {
 }
 
 void RunEnding::EndRun() {
-  // 1. Every open file is closed. The LogFile writes what it gathered, as its Close does. A
+  // 1. Every open file is closed. The log file writes what it gathered, as its Close does. A
   // failure met in this close is not reported again: the operator has already seen the report
   // that names the cause (a second one of the same disk would tell nothing new), and the run ends
   // the same way either way. The registration is taken away first, so that a failure inside the
   // close can never bring the run back here to close the same file twice.
-  LogFile* log_file = std::exchange(open_log_file_, nullptr);
-  if (log_file != nullptr && log_file->is_open()) log_file->CloseAfterFailure();
+  if (OpenFile* file = std::exchange(open_file_, nullptr)) file->CloseAfterFailure();
 
   // 2. The key prompt, only when the operator sits at the terminal on both sides. It goes through
   // the direct console output like the report and the break text, so that it follows them on the

@@ -10,8 +10,28 @@
 
 namespace veltrano {
 
-class LogFile;
-class ScreenWriter;
+// The screen as the ending meets it (the console's ScreenWriter): what it still holds must reach
+// the terminal before the ending writes around it, and afterwards it takes the cursor that the
+// direct console output moved as its own.
+class EndingScreen {
+ public:
+  virtual void Flush() = 0;
+  virtual void SyncCursorFromDisplay() = 0;
+
+ protected:
+  ~EndingScreen() = default;
+};
+
+// The file that is open when a run ends (the log file), which the ending closes.
+class OpenFile {
+ public:
+  // Writes what the file gathered and closes it, as its own close does; a failure met here is
+  // not reported again.
+  virtual void CloseAfterFailure() = 0;
+
+ protected:
+  ~OpenFile() = default;
+};
 
 // The name the failure report gives the module that failed: eight characters, fixed at build.
 inline constexpr std::string_view kModuleName = "VELTRANO";
@@ -21,10 +41,10 @@ struct RunEnded {};
 
 class RunEnding {
  public:
-  RunEnding(Machine& machine, ScreenWriter& screen) : machine_(machine), screen_(screen) {}
+  RunEnding(Machine& machine, EndingScreen& screen) : machine_(machine), screen_(screen) {}
 
-  // The LogFile that EndRun must close, from its creation until its Close (nullptr: none).
-  void SetOpenLogFile(LogFile* log_file) { open_log_file_ = log_file; }
+  // The file that EndRun must close, from its creation until its close (nullptr: none).
+  void SetOpenFile(OpenFile* file) { open_file_ = file; }
 
   // Writes the one-row report through the direct console output, then EndRun.
   [[noreturn]] void FailureReport(ErrorNumber error, FailureLocation location);
@@ -34,8 +54,8 @@ class RunEnding {
 
  private:
   Machine& machine_;
-  ScreenWriter& screen_;
-  LogFile* open_log_file_ = nullptr;
+  EndingScreen& screen_;
+  OpenFile* open_file_ = nullptr;
 };
 
 }  // namespace veltrano

@@ -46,7 +46,7 @@ std::unique_ptr<LogFile> LogFile::CreateLogFile(std::string_view log_path, FileS
   log_file->open_ = true;
   log_file->cut_pending_ = true;
   log_file->count_ = 0;
-  ending.SetOpenLogFile(log_file.get());
+  ending.SetOpenFile(log_file.get());
   return log_file;
 }
 
@@ -137,7 +137,7 @@ bool LogFile::Finish(ErrorNumber& failure) {
 void LogFile::Forget() {
   open_ = false;
   handle_ = kNoFileHandle;
-  ending_.SetOpenLogFile(nullptr);
+  ending_.SetOpenFile(nullptr);
 }
 
 void LogFile::Fail(ErrorNumber failure, FailureLocation location) {

@@ -18,7 +18,7 @@ namespace veltrano {
 
 inline constexpr std::size_t kLogBufferSize = 512;
 
-class LogFile {
+class LogFile final : public OpenFile {
  public:
   // Brings the log path ("C:\DECODE\" + reply + ".TXT") into its canonical form, opens the file
   // for writing (creating it when it does not exist) and registers it with the run's ending as the
@@ -39,7 +39,7 @@ class LogFile {
   // Writes what the buffer holds, moves to the end of the file, makes it durable and closes it.
   void Close(FailureLocation location);
   // EndRun's close: the same as Close, but a failure met here is not reported again.
-  void CloseAfterFailure();
+  void CloseAfterFailure() override;
   bool is_open() const;
 
   // The canonical path the file was opened under.

@@ -18,7 +18,7 @@
 #include "platform/files/recording_file.h"
 #include "platform/ports/recording_port.h"
 #include "platform/ports/status_port.h"
-#include "platform/process/linux_machine.h"
+#include "platform/ports/open_port.h"
 #include "platform/process/real_clock.h"
 #include "platform/process/settings.h"
 #include "platform/process/signals.h"
@@ -153,7 +153,7 @@ int Record(const Options& options) {
     const PlatformSettings settings =
         ParsePlatformSettings(nullptr, options.port.empty() ? nullptr : options.port.c_str());
     port_setting = settings.port_value;
-    source = OpenPort(settings);
+    source = OpenPort(settings.port, settings.port_value).port;
   } catch (const SettingsError& error) {
     Say(AsOption(error.what()));
     return kBadUsageExitCode;

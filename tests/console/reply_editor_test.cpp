@@ -10,10 +10,15 @@
 #include <vector>
 
 #include "console/replies.h"
+#include "doubles/fake_status_port.h"
+#include "doubles/memory_file_system.h"
+#include "doubles/memory_output.h"
+#include "doubles/scripted_keyboard.h"
+#include "doubles/test_machine.h"
 #include "failure/run_ending.h"
-#include "platform/process/clock.h"
-#include "platform/files/memory_file_system.h"
 #include "platform/ports/status_port.h"
+#include "platform/process/clock.h"
+#include "platform/terminal/cell_memory_display.h"
 
 namespace veltrano {
 namespace {
@@ -53,8 +58,10 @@ const Keys kCtrlEnd = {ExtendedKey(0x75)};
 const Keys kCtrlBreak = {ExtendedKey(0x00)};
 
 // A machine of test doubles with a ScreenWriter and a RunEnding on it.
-struct Rig {
-  explicit Rig(Keys keys, ConsoleFlags console = {}) : flags(console), keyboard(std::move(keys)) {}
+struct Rig : TestMachine {
+  explicit Rig(Keys keys, ConsoleFlags console = {}) : TestMachine(console) {
+    for (const Keystroke& key : keys) keyboard.Type(key);
+  }
 
   std::string ShownFrom(int row, std::size_t length) const {
     std::string shown;
@@ -62,17 +69,6 @@ struct Rig {
     return shown.substr(0, length);
   }
 
-  ConsoleFlags flags;
-  ScriptedKeyboard keyboard;
-  MemoryDisplay display;
-  MemoryOutput output;
-  FakeStatusPort port{{}};
-  FakeClock clock;
-  MemoryFileSystem files;
-  DirectConsole console{display, output, flags.output_is_console};
-  Machine machine{flags, port, clock, keyboard, display, output, console, files};
-  ScreenWriter screen{display, output, !flags.output_is_console};
-  RunEnding ending{machine, screen};
   ReplyContext context{machine, screen, ending};
 };
 

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "doubles/memory_output.h"
 #include "monitor/code_tables.h"
+#include "platform/terminal/cell_memory_display.h"
 #include "platform/terminal/display.h"
 #include "platform/terminal/standard_output.h"
 
@@ -30,15 +32,15 @@ std::string Text(std::string_view a, std::string_view b = {}, std::string_view c
 }
 
 // Display memory that also counts what reaches it, for the one-piece rule.
-class CountingDisplay : public MemoryDisplay {
+class CountingDisplay : public CellMemoryDisplay {
  public:
   void PutCells(int row, int column, std::string_view bytes) override {
     ++puts;
-    MemoryDisplay::PutCells(row, column, bytes);
+    CellMemoryDisplay::PutCells(row, column, bytes);
   }
   void SetCursor(CursorPosition position) override {
     ++cursor_moves;
-    MemoryDisplay::SetCursor(position);
+    CellMemoryDisplay::SetCursor(position);
   }
   int puts = 0;
   int cursor_moves = 0;
@@ -135,7 +137,7 @@ TEST_P(FitRule, OnRedirectedOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, FitRule, ::testing::ValuesIn(kFitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST_F(Screen, TheLinesOfTheFitCasesHaveTheirLengths) {
   EXPECT_EQ(Line61().size(), 61u);
@@ -230,7 +232,7 @@ TEST_F(Screen, ALineEndOnRow25ScrollsTheWindowAndGoesToRow24) {
 
 // The window follows the display's height: all rows but the last.
 TEST(ScreenHeight, TheWindowIsAllRowsButTheLast) {
-  MemoryDisplay display(30, 80);
+  CellMemoryDisplay display(30, 80);
   MemoryOutput output;
   ScreenWriter screen(display, output, false);
   EXPECT_EQ(screen.WindowBottom(), 29);
@@ -270,7 +272,7 @@ TEST_F(Screen, EveryCellIsWrittenWithAttribute07) {
 // Redirected: nothing is broken at the right edge; the column counted over what was written
 // since the last line end decides the fit rule.
 TEST(RedirectedScreen, CountsTheColumnOverWhatWasWritten) {
-  MemoryDisplay display;
+  CellMemoryDisplay display;
   MemoryOutput output;
   ScreenWriter screen(display, output, true);
   screen.WriteText(std::string(70, 'a'));
@@ -288,7 +290,7 @@ TEST(RedirectedScreen, CountsTheColumnOverWhatWasWritten) {
 // The editor's echo on a stream: the glyphs of the editing are not written, the finished reply
 // once, in the place the column count gives it; the bottom row and the cursor shape stay off it.
 TEST(RedirectedScreen, WritesTheFinishedReplyOnceAndNoEditing) {
-  MemoryDisplay display;
+  CellMemoryDisplay display;
   MemoryOutput output;
   ScreenWriter screen(display, output, true);
   screen.WriteText("Name:");

@@ -71,7 +71,7 @@ TEST_P(TypedAheadPromptTest, KeyTypedAheadDoesNotAnswerThePrompt) {
 INSTANTIATE_TEST_SUITE_P(Endings, TypedAheadPromptTest,
                          testing::Values(TypedAheadCase{"AfterFailure", "run1\r1\rxyz", 11},
                                          TypedAheadCase{"AfterBreak", "abc\x03xyz", 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 TEST_F(FailureE2eTest, RedirectedOutputGetsTheReportAndTheRunEndsWithoutWaiting) {
   std::filesystem::remove(drive_.decode());
@@ -136,7 +136,7 @@ TEST_P(SignalEndingTest, SignalDuringCaptureKeepsEveryRecordShown) {
 INSTANTIATE_TEST_SUITE_P(Signals, SignalEndingTest,
                          testing::Values(SignalCase{"Term", SIGTERM}, SignalCase{"Hangup", SIGHUP},
                                          SignalCase{"Interrupt", SIGINT}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // The terminal window closed during capture: every record shown is in the file, exit code 0.
 TEST_F(FailureE2eTest, ClosedTerminalKeepsEveryRecordShown) {

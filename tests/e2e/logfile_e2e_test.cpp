@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
             "ReplacesFileOfOtherCase", "run1", {"DECODE"}, "DECODE/run1.txt", "DECODE/run1.txt"},
         PlacementCase{"CyrillicName", "тест", {"DECODE"}, "", "DECODE/тест.TXT"},
         PlacementCase{"DosDeviceNameIsAFile", "nul", {"DECODE"}, "", "DECODE/NUL.TXT"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_info) { return std::string(test_info.param.name); });
 
 struct RefusalCase {
   const char* name;
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"DECODE", "DECODE/RUN1.TXT"},
                     "",
                     "Path/File access error"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // Drive C on a tmpfs of 16 KiB, needing root: the run ends with "Disk full", and the file keeps
 // whole blocks of what the run wrote before.

@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"MissingTrace",
                     {"--port", "replay:/nonexistent.trace", "@missing"},
                     "/nonexistent.trace"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace
 }  // namespace veltrano::e2e

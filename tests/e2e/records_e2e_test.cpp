@@ -36,8 +36,8 @@ TEST_P(HeadingBytesTest, RunWithoutChangesLeavesTheFourHeadingLines) {
 INSTANTIATE_TEST_SUITE_P(Systems, HeadingBytesTest,
                          testing::Values(HeadingCase{1, 175}, HeadingCase{2, 166},
                                          HeadingCase{3, 164}),
-                         [](const auto& info) {
-                           return "System" + std::to_string(info.param.system);
+                         [](const auto& test_info) {
+                           return "System" + std::to_string(test_info.param.system);
                          });
 
 // System 1 to LineCode 0 at 09:15:03 after 0.5 s: 39 characters in the file and on one row.
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Clock, TimeOfDayTest,
                          testing::Values(TimeCase{"JustBelowHalf", "09:59:59.49", "09:59:59"},
                                          TimeCase{"Half", "09:59:59.50", "10:00:00"},
                                          TimeCase{"LastHalfSecond", "23:59:59.50", "24:00:00"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // The interval is the difference of two single-precision readings: its last decimals are
 // binary fractions of the grid that the time of day lies on.
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                     IntervalCase{"Evening", "19:00:00.00", "19:00:00.05", "    0.04688"},
                     IntervalCase{"Midnight", "00:00:00.00", "00:00:00.05", "    0.05000"},
                     IntervalCase{"LastHundredth", "00:00:00.00", "23:59:59.99", "86399.99219"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // Awaited from 23:59:59.00 to 00:00:00.50: the interval 0.5 - 86399 is -86398.5, written in the
 // 13-character overflow form; on the screen the 61-character line of system 2 LineCode 8 no

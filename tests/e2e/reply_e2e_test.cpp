@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MenuCase{"TypeMismatch",
                              "2.5%",
                              {"", "Type mismatch", std::string(text::kRedo), MenuQuestionRow()}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // File-name replies that give no name: an empty one is asked again under an empty row with no
 // message, one that does not convert after "Redo from start".
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FileNameCase{"TextAfterQuote",
                                  "\"run1\"x",
                                  {"", std::string(text::kRedo), kFileQuestionRow}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // Editing keys as xterm sends them; every sequence leaves the reply run1.
 struct EditCase {
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EditCase{"RightAtTheEndTypesABlank", "run1\x1b[C"},
                     EditCase{"CharacterWithoutCp866FormIsDropped", "ru€n1"},
                     EditCase{"FunctionKeysDoNothing", "ru\x1bOP\x1b[15~n1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // A thin underline in overwrite mode, a block in insert mode; put back at the end.
 TEST_F(ReplyE2eTest, CursorShapeShowsTheEditMode) {

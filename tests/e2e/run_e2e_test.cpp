@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         "runx\b1\r9\x1b"
                                         "1\r\n",
                                         true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // With standard input redirected, each key test waits for a byte: the capture waits with it,
 // and the byte that comes stops it like a key.
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, CaptureKeyTest,
                                          CaptureKeyCase{"CyrillicLetter", "ж", true},
                                          CaptureKeyCase{"CtrlUp", "\x1b[1;5A", false},
                                          CaptureKeyCase{"AltEnter", "\x1b\r", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // The real-time sources: the built-in demo line and a trace played against the clock. Only
 // what they show is checked, never when.
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"MissingTrace", "replay:/nonexistent/trace.txt", "", "/nonexistent/trace.txt"},
         SettingCase{"MalformedTrace", "@bad", "", "@bad"},
         SettingCase{"MissingDrive", "@good", "/nonexistent/drive-c", "/nonexistent/drive-c"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_info) { return std::string(test_info.param.name); });
 
 }  // namespace
 }  // namespace veltrano::e2e

@@ -15,8 +15,13 @@
 #include <vector>
 
 #include "console/screen_writer.h"
+#include "doubles/fake_status_port.h"
+#include "doubles/memory_file_system.h"
+#include "doubles/memory_output.h"
+#include "doubles/scripted_keyboard.h"
+#include "doubles/test_machine.h"
 #include "logfile/log_file.h"
-#include "platform/files/memory_file_system.h"
+#include "platform/terminal/cell_memory_display.h"
 
 namespace veltrano {
 
@@ -49,14 +54,9 @@ class RecordingKeyboard : public ScriptedKeyboard {
 };
 
 // One machine of test doubles, with standard input and output each the terminal or redirected.
-struct Rig {
+struct Rig : BasicTestMachine<RecordingKeyboard> {
   explicit Rig(ConsoleFlags console_flags = {}, std::size_t disk_size = 1 << 20)
-      : flags(console_flags),
-        files(disk_size),
-        console(display, output, flags.output_is_console),
-        machine{flags, port, clock, keyboard, display, output, console, files},
-        screen(display, output, !flags.output_is_console),
-        ending(machine, screen) {
+      : BasicTestMachine(console_flags, nullptr, disk_size) {
     keyboard.set_end_when_empty(false);
   }
 
@@ -65,18 +65,6 @@ struct Rig {
     display.SetCursor(position);
     screen.PlaceCursor(position);
   }
-
-  ConsoleFlags flags;
-  FakeStatusPort port{{0xF0}};
-  FakeClock clock;
-  RecordingKeyboard keyboard;
-  MemoryDisplay display;
-  MemoryOutput output;
-  MemoryFileSystem files;
-  DirectConsole console;
-  Machine machine;
-  ScreenWriter screen;
-  RunEnding ending;
 };
 
 constexpr ConsoleFlags kBothConsoles{true, true};
@@ -159,15 +147,6 @@ INSTANTIATE_TEST_SUITE_P(EveryError, ReportBytes, ::testing::ValuesIn(kReportCas
 // The error texts stand on their own as well (the number is never shown).
 TEST(ErrorText, GivesTheTextOfEveryNumber) {
   for (const ReportCase& c : kReportCases) EXPECT_EQ(ErrorText(c.error), c.text);
-}
-
-// Every failing step has a location of its own.
-TEST(FailureLocations, AreDistinct) {
-  for (std::size_t i = 0; i < std::size(location::kAll); ++i) {
-    for (std::size_t j = i + 1; j < std::size(location::kAll); ++j) {
-      EXPECT_NE(location::kAll[i], location::kAll[j]) << i << " and " << j;
-    }
-  }
 }
 
 // A cursor in the middle of a row (after the break text, say): the report begins on the next

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "doubles/memory_file_system.h"
 #include "logfile/run_doubles.h"
-#include "platform/files/memory_file_system.h"
 
 namespace veltrano {
 namespace {

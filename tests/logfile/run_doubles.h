@@ -8,34 +8,16 @@
 #include <functional>
 #include <string>
 
-#include "console/screen_writer.h"
+#include "doubles/test_machine.h"
 #include "failure/errors.h"
 #include "failure/run_ending.h"
-#include "platform/process/clock.h"
-#include "platform/terminal/direct_console.h"
-#include "platform/terminal/display.h"
-#include "platform/files/file_system.h"
-#include "platform/terminal/keyboard.h"
-#include "platform/process/machine.h"
-#include "platform/terminal/standard_output.h"
-#include "platform/ports/status_port.h"
 
 namespace veltrano {
 
-struct RunDoubles {
-  explicit RunDoubles(FileSystem& files) : files(files) {}
-
-  FileSystem& files;
-  FakeStatusPort port{{0x00}};
-  FakeClock clock;
-  ScriptedKeyboard keyboard;
-  MemoryDisplay display;
-  MemoryOutput output;
-  DirectConsole direct_console{display, output, /*output_is_console=*/false};
-  Machine machine{
-      ConsoleFlags{false, false}, port, clock, keyboard, display, output, direct_console, files};
-  ScreenWriter screen{display, output, /*output_redirected=*/true};
-  RunEnding ending{machine, screen};
+// Standard input and output both redirected, on the file system the test brings.
+struct RunDoubles : TestMachine {
+  explicit RunDoubles(FileSystem& file_system)
+      : TestMachine(ConsoleFlags{false, false}, &file_system) {}
 };
 
 // The report row's text up to the end of its address, as the failure report writes it.

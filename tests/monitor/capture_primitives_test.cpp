@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "doubles/fake_clock.h"
+#include "doubles/scripted_keyboard.h"
 #include "monitor/monitor_run.h"
 #include "platform/process/clock.h"
 #include "platform/terminal/keyboard.h"

@@ -6,22 +6,30 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "doubles/fake_precise_clock.h"
+#include "doubles/fake_status_port.h"
+#include "doubles/memory_file_system.h"
+#include "doubles/memory_output.h"
 #include "doubles/memory_recording_file.h"
+#include "doubles/scripted_keyboard.h"
+#include "doubles/test_machine.h"
 #include "failure/run_ending.h"
 #include "monitor/code_tables.h"
 #include "monitor/monitor_run.h"
 #include "monitor/texts.h"
-#include "platform/files/memory_file_system.h"
 #include "platform/ports/recording_port.h"
 #include "platform/ports/status_port.h"
+#include "platform/ports/trace.h"
+#include "platform/ports/trace_sources.h"
 #include "platform/process/clock.h"
 #include "platform/process/machine.h"
+#include "platform/terminal/cell_memory_display.h"
 #include "platform/terminal/direct_console.h"
 #include "platform/terminal/display.h"
 #include "platform/terminal/keyboard.h"
@@ -31,42 +39,32 @@
 namespace veltrano {
 namespace {
 
-struct LineEvent {
-  TimeOfDay at;
-  std::uint8_t status;
-};
-
-// The signalling inputs and the clock in virtual time, one event after the other: a read gives the
-// current event's byte, but a read that would give the same byte as the read before it first
-// moves on to the next event, whose time the clock then shows. After the last event both stand
-// still; the first read that finds them standing still calls `when_still` (once).
-class VirtualLine : public StatusPort, public Clock {
+// The replay source (the end-to-end tests' source of the inputs and the clock in virtual time),
+// watched: its reads are counted, and the first read that finds the inputs standing still after
+// the last event (the byte of the read before it again; the traces here never repeat a byte from
+// one event to the next) calls `when_still`, once.
+class WatchedReplay : public StatusPort, public Clock {
  public:
-  explicit VirtualLine(std::vector<LineEvent> events) : events_(std::move(events)) {}
+  explicit WatchedReplay(std::string_view trace)
+      : replay_(std::make_unique<ReplaySource>(ParseTrace(trace, "test"))) {}
   std::uint8_t ReadStatusPort() override {
     ++reads_;
-    if (read_before_ && events_[current_].status == last_) {
-      if (current_ + 1 < events_.size()) {
-        ++current_;
-      } else if (when_still && !still_called_) {
-        still_called_ = true;
-        when_still();
-      }
+    const std::uint8_t value = replay_->ReadStatusPort();
+    if (last_ == value && when_still && !still_called_) {
+      still_called_ = true;
+      when_still();
     }
-    read_before_ = true;
-    last_ = events_[current_].status;
-    return last_;
+    last_ = value;
+    return value;
   }
-  TimeOfDay ReadTimeOfDay() override { return events_[current_].at; }
+  TimeOfDay ReadTimeOfDay() override { return replay_->ReadTimeOfDay(); }
   int reads() const { return reads_; }
 
   std::function<void()> when_still;
 
  private:
-  std::vector<LineEvent> events_;
-  std::size_t current_ = 0;
-  bool read_before_ = false;
-  std::uint8_t last_ = 0;
+  std::unique_ptr<ReplaySource> replay_;  // held apart, so that a test can load another trace
+  std::optional<std::uint8_t> last_;
   bool still_called_ = false;
   int reads_ = 0;
 };
@@ -85,13 +83,12 @@ std::string HeadingLines(SignallingType type) {
          std::string(kHeading3) + std::string(Title(type)) + "\r\n\r\n";
 }
 
-struct RunFixture : ::testing::Test {
-  VirtualLine line{{{{10, 15, 30, 0}, 0x20}, {{10, 15, 33, 50}, 0xA0}}};
-  ScriptedKeyboard keyboard;
-  MemoryDisplay display;
-  MemoryOutput output;
-  ConsoleFlags flags{true, true};
-  MemoryFileSystem files;
+// The machine of doubles for a whole run, assembled at Run() with the flags as the test left
+// them; MonitorRun makes its own screen writer and ending on it.
+struct RunFixture : ::testing::Test, TestMachine {
+  RunFixture() : TestMachine(ConsoleFlags{true, true}) {}
+
+  WatchedReplay line{"10:15:30.00 20\n10:15:33.50 A0\n"};
 
   void SetUp() override {
     files.AddFolder("C:\\DECODE");
@@ -105,11 +102,11 @@ struct RunFixture : ::testing::Test {
     line.when_still = [this] { keyboard.Type(CharacterKey(' ')); };
   }
   void Run() { Run(line); }
-  void Run(StatusPort& port) { Run(port, line); }
-  void Run(StatusPort& port, Clock& clock) {
-    DirectConsole direct_console(display, output, flags.output_is_console);
-    Machine machine{flags, port, clock, keyboard, display, output, direct_console, files};
-    MonitorRun(machine);
+  void Run(StatusPort& source) { Run(source, line); }
+  void Run(StatusPort& source, Clock& time) {
+    DirectConsole console(display, output, flags.output_is_console);
+    Machine run_machine{flags, source, time, keyboard, display, output, console, files};
+    MonitorRun(run_machine);
   }
   std::string LogContents() const { return files.Contents(kRunPath); }
 };
@@ -143,7 +140,7 @@ TEST_F(MonitorRunTest, WholeRunLeavesTheRecordsOnScreenAndInTheFile) {
       "",
   };
   for (int row = 1; row <= 15; ++row) {
-    // MemoryDisplay::RowText drops the blanks at the end of a row; the menu question keeps its
+    // CellMemoryDisplay::RowText drops the blanks at the end of a row; the menu question keeps its
     // blank only because the reply follows it.
     EXPECT_EQ(display.RowText(row), rows[row - 1]) << "row " << row;
   }
@@ -175,7 +172,7 @@ TEST_F(MonitorRunTest, KeyTypedAheadEndsTheRunAtTheFirstPoll) {
 }
 
 TEST_F(MonitorRunTest, InputsAtLineCodeZeroGiveNoRecordUntilTheirFirstChange) {
-  line = VirtualLine({{{10, 0, 0, 0}, 0x00}, {{10, 0, 2, 0}, 0x20}});
+  line = WatchedReplay("10:00:00.00 00\n10:00:02.00 20\n");
   Type("run1\r1\r");
   KeyWhenStill();
   Run();
@@ -200,10 +197,10 @@ class SteppingClock : public Clock {
 // when the change is seen; each record then reads it for the screen line and for the file line.
 // So every interval spans exactly one reading, and the file line shows the fourth of its turn.
 TEST_F(MonitorRunTest, EachTurnReadsTheClockAfterThePreviousRecord) {
-  SteppingClock clock;
+  SteppingClock stepping_clock;
   Type("run1\r1\r");
   KeyWhenStill();
-  Run(line, clock);
+  Run(line, stepping_clock);
   EXPECT_EQ(LogContents(), HeadingLines(1) + "10:00:03    1.00000" +
                                std::string(LoadCodeTable(1)[2]) + "\r\n" + "10:00:07    1.00000" +
                                std::string(LoadCodeTable(1)[10]) + "\r\n");
@@ -214,10 +211,10 @@ TEST_F(MonitorRunTest, EachTurnReadsTheClockAfterThePreviousRecord) {
 TEST_F(MonitorRunTest, TheThousandthRecordEndsTheRun) {
   std::vector<std::uint8_t> alternating;
   for (int i = 0; i < kChangeLimit + 10; ++i) alternating.push_back(i % 2 == 0 ? 0x20 : 0xA0);
-  FakeStatusPort port(alternating);
+  FakeStatusPort alternating_port(alternating);
   Type("run1\r1\r");
-  Run(port);
-  EXPECT_EQ(port.reads(), kChangeLimit);  // no poll after the last record
+  Run(alternating_port);
+  EXPECT_EQ(alternating_port.reads(), kChangeLimit);  // no poll after the last record
   const std::string contents = LogContents();
   std::size_t lines = 0;
   for (std::size_t at = contents.find("\r\n"); at != std::string::npos;
@@ -272,8 +269,8 @@ class LostPort : public StatusPort {
 TEST_F(MonitorRunTest, PortLostDuringCaptureIsAFailure) {
   flags.output_is_console = false;  // the report goes to standard output, with no key prompt
   Type("run1\r1\r");
-  LostPort port;
-  EXPECT_THROW(Run(port), RunEnded);
+  LostPort lost_port;
+  EXPECT_THROW(Run(lost_port), RunEnded);
   EXPECT_NE(
       output.bytes().find("\r\nDevice unavailable in module VELTRANO at address 0D6A:0200\r\n"),
       std::string::npos);
@@ -293,13 +290,13 @@ class PortOf : public StatusPort {
 TEST_F(MonitorRunTest, ARecordingThatCannotBeWrittenEndsTheRunAsALogFileWriteWould) {
   flags.output_is_console = false;
   Type("run1\r1\r");
-  FakePreciseClock clock({std::chrono::year_month_day{std::chrono::year(2026),
+  FakePreciseClock precise_clock({std::chrono::year_month_day{std::chrono::year(2026),
                                                       std::chrono::month(12), std::chrono::day(23)},
                           0});
   RecordedFile file;
-  RecordingPort port(std::make_unique<PortOf>(line),
+  RecordingPort recording_port(std::make_unique<PortOf>(line),
                      std::make_unique<Recording>(std::make_unique<MemoryRecordingFile>(file),
-                                                 "replay:run.trace", clock));
+                                                 "replay:run.trace", precise_clock));
   // The first event is written; the disk is full before the second.
   struct FullAfterFirst : StatusPort {
     RecordingPort& port;
@@ -310,7 +307,7 @@ TEST_F(MonitorRunTest, ARecordingThatCannotBeWrittenEndsTheRunAsALogFileWriteWou
       if (port.recording().events() == 1) file.append_error = ENOSPC;
       return value;
     }
-  } reads(port, file);
+  } reads(recording_port, file);
   EXPECT_THROW(Run(reads), RunEnded);
   EXPECT_NE(output.bytes().find("\r\nDisk full in module VELTRANO at address 0D6A:0220\r\n"),
             std::string::npos)
@@ -319,7 +316,7 @@ TEST_F(MonitorRunTest, ARecordingThatCannotBeWrittenEndsTheRunAsALogFileWriteWou
   // second change was never shown, and the log file was closed with what it held.
   const std::string record1 = "10:15:30    0.00000" + std::string(LoadCodeTable(1)[2]);
   EXPECT_EQ(LogContents(), HeadingLines(1) + record1 + "\r\n");
-  EXPECT_EQ(port.recording().events(), 1);
+  EXPECT_EQ(recording_port.recording().events(), 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "doubles/fake_clock.h"
 #include "monitor/monitor_run.h"
 #include "platform/process/clock.h"
 #include "records/records.h"

@@ -8,17 +8,23 @@
 #include <vector>
 
 #include "console/screen_writer.h"
+#include "doubles/fake_clock.h"
+#include "doubles/fake_status_port.h"
+#include "doubles/memory_file_system.h"
+#include "doubles/memory_output.h"
+#include "doubles/scripted_keyboard.h"
+#include "doubles/test_machine.h"
 #include "failure/run_ending.h"
 #include "logfile/log_file.h"
 #include "monitor/code_tables.h"
+#include "platform/ports/status_port.h"
 #include "platform/process/clock.h"
+#include "platform/process/machine.h"
+#include "platform/terminal/cell_memory_display.h"
 #include "platform/terminal/direct_console.h"
 #include "platform/terminal/display.h"
 #include "platform/terminal/keyboard.h"
-#include "platform/process/machine.h"
-#include "platform/files/memory_file_system.h"
 #include "platform/terminal/standard_output.h"
-#include "platform/ports/status_port.h"
 #include "records/records.h"
 
 namespace veltrano {
@@ -73,26 +79,12 @@ TEST(FormatTimeOfDay, ReadsTheClockAfreshEveryTime) {
 
 constexpr char kLogPath[] = "C:\\DECODE\\RUN1.TXT";
 
-// The machine of doubles that a ScreenWriter, the run's ending and a LogFile need.
-struct RecordsFixture : ::testing::Test {
-  FakeStatusPort port{{0}};
-  FakeClock fake_clock;
-  ScriptedKeyboard keyboard;
-  MemoryDisplay display;
-  MemoryOutput output;
-  DirectConsole direct_console{display, output, false};
-  MemoryFileSystem files;
-  Machine machine{ConsoleFlags{true, false},
-                  port,
-                  fake_clock,
-                  keyboard,
-                  display,
-                  output,
-                  direct_console,
-                  files};
-  // Screen output redirected: every byte the screen gets lands in `output`.
-  ScreenWriter screen{display, output, true};
-  RunEnding ending{machine, screen};
+// The machine of doubles, with a LogFile on it.
+// Screen output redirected: every byte the screen gets lands in `output`.
+struct RecordsFixture : ::testing::Test, TestMachine {
+  RecordsFixture() : TestMachine(ConsoleFlags{true, false}) {}
+
+  FakeClock& fake_clock = clock;
   std::unique_ptr<LogFile> log_file;
 
   void SetUp() override {
@@ -136,19 +128,19 @@ INSTANTIATE_TEST_SUITE_P(ThreeSystems, Headings,
 using ChangeRecords = RecordsFixture;
 
 TEST_F(ChangeRecords, FileLineIsTheThreeFieldsAndCrLf) {
-  FakeClock clock({9, 15, 3, 0});
-  WriteChangeRecord(screen, *log_file, clock, 0.5, LoadCodeTable(1)[0]);
+  FakeClock line_clock({9, 15, 3, 0});
+  WriteChangeRecord(screen, *log_file, line_clock, 0.5, LoadCodeTable(1)[0]);
   EXPECT_EQ(Closed(), "09:15:03    0.50000           1-0   0-0\r\n");
   EXPECT_EQ(output.bytes(), "09:15:03    0.50000           1-0   0-0\r\n");
 }
 
 TEST_F(ChangeRecords, TheFileLineReadsItsOwnTimeOfDay) {
-  SequenceClock clock({{9, 15, 3, 49}, {9, 15, 3, 50}});
+  SequenceClock line_clock({{9, 15, 3, 49}, {9, 15, 3, 50}});
   // What the screen holds at each reading: nothing of the record at the first, the whole screen
   // line at the second.
   std::vector<std::string> screen_at_reading;
-  clock.on_read = [&] { screen_at_reading.push_back(output.bytes()); };
-  WriteChangeRecord(screen, *log_file, clock, 1.37890625, LoadCodeTable(1)[9]);
+  line_clock.on_read = [&] { screen_at_reading.push_back(output.bytes()); };
+  WriteChangeRecord(screen, *log_file, line_clock, 1.37890625, LoadCodeTable(1)[9]);
   const std::string screen_line = "09:15:03    1.37891           0-0   0-1       ANSWER\r\n";
   EXPECT_EQ(screen_at_reading, (std::vector<std::string>{"", screen_line}));
   EXPECT_EQ(output.bytes(), screen_line);
@@ -156,17 +148,17 @@ TEST_F(ChangeRecords, TheFileLineReadsItsOwnTimeOfDay) {
 }
 
 TEST_F(ChangeRecords, LongestLineIsOneFileLine) {
-  FakeClock clock({10, 0, 0, 0});
-  WriteChangeRecord(screen, *log_file, clock, 0.0, LoadCodeTable(3)[2]);
+  FakeClock line_clock({10, 0, 0, 0});
+  WriteChangeRecord(screen, *log_file, line_clock, 0.0, LoadCodeTable(3)[2]);
   const std::string line = "10:00:00    0.00000" + std::string(LoadCodeTable(3)[2]);
   EXPECT_EQ(line.size(), 84u);
   EXPECT_EQ(Closed(), line + "\r\n");
 }
 
 TEST_F(ChangeRecords, ChangeAwaitedAcrossMidnightOverflowsTheField) {
-  FakeClock clock({0, 0, 0, 50});
+  FakeClock line_clock({0, 0, 0, 50});
   // From 23:59:59.00 to 00:00:00.50.
-  WriteChangeRecord(screen, *log_file, clock, 0.5 - 86399.0, LoadCodeTable(1)[2]);
+  WriteChangeRecord(screen, *log_file, line_clock, 0.5 - 86399.0, LoadCodeTable(1)[2]);
   const std::string contents = Closed();
   EXPECT_EQ(contents, "00:00:01%-86398.50000           1-0   1-0       IDLE / RELEASE GUARD\r\n");
   EXPECT_EQ(contents.find("           1-0"), 21u);  // column 22
@@ -191,14 +183,14 @@ TEST_F(ChangeRecords, ScreenLineMovesALongCodeLineToTheNextRow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryDisplay screen_display;
+    CellMemoryDisplay screen_display;
     MemoryOutput unused;
     ScreenWriter console(screen_display, unused, false);
     console.ClearScreen();
-    FakeClock clock({10, 0, 0, 0});
+    FakeClock line_clock({10, 0, 0, 0});
     const std::string_view code_line = LoadCodeTable(c.type)[c.code];
-    WriteChangeRecord(console, *log_file, clock, c.interval, code_line);
-    WriteChangeRecord(console, *log_file, clock, c.interval, code_line);
+    WriteChangeRecord(console, *log_file, line_clock, c.interval, code_line);
+    WriteChangeRecord(console, *log_file, line_clock, c.interval, code_line);
     const std::string time_and_interval = "10:00:00" + FormatInterval(c.interval);
     if (c.moves) {
       EXPECT_EQ(screen_display.RowText(1), time_and_interval);
@@ -219,8 +211,8 @@ TEST_F(ChangeRecords, ScreenLineMovesALongCodeLineToTheNextRow) {
 }
 
 TEST_F(ChangeRecords, RedirectedScreenBreaksWhereTheDisplayWould) {
-  FakeClock clock({10, 0, 0, 0});
-  WriteChangeRecord(screen, *log_file, clock, 0.0, LoadCodeTable(3)[2]);
+  FakeClock line_clock({10, 0, 0, 0});
+  WriteChangeRecord(screen, *log_file, line_clock, 0.0, LoadCodeTable(3)[2]);
   EXPECT_EQ(output.bytes(), "10:00:00    0.00000\r\n" + std::string(LoadCodeTable(3)[2]) + "\r\n");
   EXPECT_EQ(Closed(), "10:00:00    0.00000" + std::string(LoadCodeTable(3)[2]) + "\r\n");
 }

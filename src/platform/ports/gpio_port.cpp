@@ -5,22 +5,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 
+#include "platform/ports/device_open_messages.h"
 #include "platform/ports/line_levels.h"
-#include "platform/ports/line_sources.h"
+#include "platform/process/settings_error.h"
 
 namespace veltrano {
 namespace {
 
 // The name the requested lines carry in the kernel (gpioinfo shows it).
 constexpr const char* kGpioConsumer = "veltrano";
-
-constexpr std::string_view kGpioForm =
-    "expected gpio:CHIP:FA,FB,BA,BB with four distinct line offsets (forward a, forward b, "
-    "backward a, backward b), for example gpio:gpiochip0:17,27,22,23";
-constexpr char kChipSeparator = ':';
-constexpr char kOffsetSeparator = ',';
 
 constexpr std::string_view kMissingAdvice = "gpiodetect lists the chips there are";
 constexpr std::string_view kDeniedAdvice =
@@ -40,15 +34,6 @@ constexpr OpenErrorText kOpenErrorTexts[] = {
     {EINVAL, kNotChipReason, kMissingAdvice},
     {EBUSY, kBusyReason, kBusyAdvice},
 };
-
-[[noreturn]] void RefuseSetting(std::string_view setting_value, std::string_view fault) {
-  std::string text = SettingText(kPortSettingName, setting_value);
-  text += ": ";
-  text += fault;
-  text += "; ";
-  text += kGpioForm;
-  throw SettingsError(text);
-}
 
 [[noreturn]] void RefuseOpen(const std::string& chip, std::string_view setting_value, int error) {
   throw SettingsError(DeviceOpenErrorMessage(chip, setting_value, error, kOpenErrorTexts));
@@ -180,40 +165,6 @@ class GpiodLineReader : public LineReader {
 
 }  // namespace
 
-GpioSetting ParseGpioSetting(std::string_view setting_value) {
-  if (!setting_value.starts_with(kGpioPrefix)) RefuseSetting(setting_value, "not a gpio setting");
-  std::string_view rest = setting_value.substr(kGpioPrefix.size());
-  // A chip path holds no colon, so the last one ends the chip.
-  std::size_t colon = rest.rfind(kChipSeparator);
-  if (colon == std::string_view::npos) RefuseSetting(setting_value, "no line offsets");
-  GpioSetting setting;
-  setting.chip = rest.substr(0, colon);
-  if (setting.chip.empty()) RefuseSetting(setting_value, "no chip");
-
-  std::string_view offsets = rest.substr(colon + 1);
-  std::size_t count = 0;
-  while (true) {
-    std::size_t comma = offsets.find(kOffsetSeparator);
-    std::string_view field = offsets.substr(0, comma);
-    if (count == kSignallingLineCount) RefuseSetting(setting_value, "more than four line offsets");
-    unsigned offset = 0;
-    auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), offset);
-    if (field.empty() || error != std::errc{} || end != field.data() + field.size()) {
-      RefuseSetting(setting_value,
-                    "line offset \"" + std::string(field) + "\" is not a whole number 0 or above");
-    }
-    auto taken = setting.offsets.begin() + count;
-    if (std::find(setting.offsets.begin(), taken, offset) != taken) {
-      RefuseSetting(setting_value, "line offset " + std::to_string(offset) + " is named twice");
-    }
-    setting.offsets[count++] = offset;
-    if (comma == std::string_view::npos) break;
-    offsets.remove_prefix(comma + 1);
-  }
-  if (count != kSignallingLineCount) RefuseSetting(setting_value, "fewer than four line offsets");
-  return setting;
-}
-
 GpioStatusPort::GpioStatusPort(std::unique_ptr<LineReader> lines, std::string chip, Waiter& waiter)
     : lines_(std::move(lines)), chip_(std::move(chip)), waiter_(waiter), paced_(waiter) {}
 
@@ -279,9 +230,9 @@ std::unique_ptr<LineReader> OpenGpioLines(const GpioSetting& setting,
   unsigned line_count = reader->LineCount();
   for (unsigned offset : setting.offsets) {
     if (offset >= line_count) {
-      RefuseSetting(setting_value, "line offset " + std::to_string(offset) + " is beyond the " +
-                                       std::to_string(line_count) + " lines of " + setting.chip +
-                                       " (gpioinfo lists them)");
+      RefuseGpioSetting(setting_value, "line offset " + std::to_string(offset) + " is beyond the " +
+                                           std::to_string(line_count) + " lines of " +
+                                           setting.chip + " (gpioinfo lists them)");
     }
   }
   if (int error = reader->Request(setting.offsets); error != 0) {

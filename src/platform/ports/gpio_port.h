@@ -18,24 +18,11 @@
 #include <vector>
 
 #include "platform/ports/paced_reads.h"
-#include "platform/ports/scripted_readings.h"
+#include "platform/ports/port_setting.h"
 #include "platform/ports/status_port.h"
 #include "platform/process/wait.h"
 
 namespace veltrano {
-
-inline constexpr std::size_t kSignallingLineCount = 4;
-
-// A parsed gpio setting: the chip (a name such as gpiochip0, a path such as /dev/gpiochip0, or a
-// chip label) and the offsets of forward a, forward b, backward a and backward b, in that order.
-struct GpioSetting {
-  std::string chip;
-  std::array<unsigned, kSignallingLineCount> offsets{};
-};
-
-// Parses a whole "gpio:CHIP:FA,FB,BA,BB" value strictly: a chip, and exactly four distinct
-// offsets written as decimal digits. Throws SettingsError naming the setting and the fault.
-GpioSetting ParseGpioSetting(std::string_view setting_value);
 
 // One reading of the four lines, in the order of the setting (1 = high), or the errno of a
 // failed read.
@@ -99,16 +86,5 @@ class GpioStatusPort : public StatusPort {
 // permitted, an offset is beyond its lines, or a line is held by another program.
 std::unique_ptr<LineReader> OpenGpioLines(const GpioSetting& setting,
                                           std::string_view setting_value);
-
-// Test double: returns the scripted readings one per call; the last one stands still.
-class FakeLineReader : public LineReader {
- public:
-  explicit FakeLineReader(std::vector<LineValues> readings) : readings_(std::move(readings)) {}
-  LineValues GetValues() override { return readings_.Next(); }
-  int calls() const { return readings_.calls(); }
-
- private:
-  ScriptedReadings<LineValues> readings_;
-};
 
 }  // namespace veltrano

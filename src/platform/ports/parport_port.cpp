@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/ports/line_sources.h"
-#include "platform/process/settings.h"
+#include "platform/ports/device_open_messages.h"
+#include "platform/process/settings_error.h"
 
 namespace veltrano {
 namespace {

@@ -8,9 +8,10 @@
 
 #include <cerrno>
 
+#include "platform/ports/device_open_messages.h"
 #include "platform/ports/line_levels.h"
-#include "platform/ports/line_sources.h"
 #include "platform/process/blocking_watch.h"
+#include "platform/process/settings_error.h"
 
 namespace veltrano {
 namespace {

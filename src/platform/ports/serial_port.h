@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "platform/ports/paced_reads.h"
-#include "platform/ports/scripted_readings.h"
 #include "platform/ports/status_port.h"
 #include "platform/process/wait.h"
 
@@ -90,16 +89,5 @@ class SerialStatusPort : public StatusPort {
 // permitted or not a serial port.
 std::unique_ptr<ModemLines> OpenModemLines(const std::string& device,
                                            std::string_view setting_value);
-
-// Test double: returns the scripted readings one per call; the last one stands still.
-class FakeModemLines : public ModemLines {
- public:
-  explicit FakeModemLines(std::vector<ModemBits> readings) : readings_(std::move(readings)) {}
-  ModemBits GetModemBits() override { return readings_.Next(); }
-  int calls() const { return readings_.calls(); }
-
- private:
-  ScriptedReadings<ModemBits> readings_;
-};
 
 }  // namespace veltrano

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/ports/scripted_readings.h"
-
 namespace veltrano {
 
 class StatusPort {
@@ -26,17 +24,6 @@ class StatusPort {
 class DeviceLost : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-// Test double: returns the scripted bytes one per read; the last one stands still.
-class FakeStatusPort : public StatusPort {
- public:
-  explicit FakeStatusPort(std::vector<std::uint8_t> values) : values_(std::move(values)) {}
-  std::uint8_t ReadStatusPort() override { return values_.Next(); }
-  int reads() const { return values_.calls(); }
-
- private:
-  ScriptedReadings<std::uint8_t> values_;
 };
 
 }  // namespace veltrano

@@ -8,20 +8,18 @@
 #include <string>
 #include <utility>
 
-#include "platform/terminal/attention.h"
-#include "platform/ports/line_sources.h"
 #include "platform/files/linux_file_system.h"
 #include "platform/files/recording_file.h"
-#include "platform/ports/parport_port.h"
+#include "platform/ports/open_port.h"
 #include "platform/ports/recording_port.h"
 #include "platform/process/real_clock.h"
 #include "platform/process/signals.h"
+#include "platform/terminal/attention.h"
+#include "platform/terminal/cell_memory_display.h"
 #include "platform/terminal/stream_keyboard.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
-#include "platform/ports/trace.h"
-#include "platform/ports/trace_sources.h"
 
 namespace veltrano {
 namespace {
@@ -48,31 +46,14 @@ std::unique_ptr<Recording> StartRecording(const PlatformSettings& settings, Prec
 
 }  // namespace
 
-std::unique_ptr<StatusPort> OpenPort(const PlatformSettings& settings) {
-  switch (settings.port) {
-    case PortSource::kParport:
-      return ParportStatusPort::Open(settings.port_argument, settings.port_value);
-    case PortSource::kReplay:
-      return std::make_unique<ReplaySource>(LoadTraceFile(settings.port_argument));
-    case PortSource::kPlay:
-      return std::make_unique<PlaySource>(LoadTraceFile(settings.port_argument));
-    case PortSource::kDemo:
-      return std::make_unique<DemoSource>();
-    case PortSource::kLineSource:
-      if (std::unique_ptr<StatusPort> port = OpenLineSource(settings.port_value)) return port;
-      break;
-  }
-  throw SettingsError(SettingText(kPortSettingName, settings.port_value) + ": unknown port");
-}
-
 LinuxMachine::LinuxMachine(const PlatformSettings& settings) {
   flags_.input_is_console = ::isatty(STDIN_FILENO) == 1;
   flags_.output_is_console = ::isatty(STDOUT_FILENO) == 1;
 
-  port_ = OpenPort(settings);
-  if (auto* trace_source = dynamic_cast<TraceSource*>(port_.get())) {
-    clock_ = trace_source;
-  } else {
+  OpenedPort opened = OpenPort(settings.port, settings.port_value);
+  port_ = std::move(opened.port);
+  clock_ = opened.clock;
+  if (clock_ == nullptr) {
     real_clock_ = std::make_unique<RealClock>();
     clock_ = real_clock_.get();
   }
@@ -112,7 +93,7 @@ LinuxMachine::LinuxMachine(const PlatformSettings& settings) {
     if (flags_.output_is_console) {
       display_ = std::make_unique<TerminalDisplay>(STDOUT_FILENO, rows);
     } else {
-      display_ = std::make_unique<MemoryDisplay>(kTextRows, kTextColumns);
+      display_ = std::make_unique<CellMemoryDisplay>(kTextRows, kTextColumns);
     }
     output_ = std::make_unique<FdOutput>(STDOUT_FILENO);
     direct_console_ =

@@ -23,10 +23,6 @@ namespace veltrano {
 
 class Recording;
 
-// The status port of a VELTRANO_PORT setting, opened and ready. Throws SettingsError when the
-// port cannot be opened or its trace cannot be read.
-std::unique_ptr<StatusPort> OpenPort(const PlatformSettings& settings);
-
 class LinuxMachine {
  public:
   // Throws SettingsError, before the terminal has been touched, when a setting cannot be used

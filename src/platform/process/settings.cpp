@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/ports/line_sources.h"
 #include "platform/process/quoted_text.h"
 
 namespace veltrano {
@@ -14,9 +13,6 @@ std::string DriveCAdvice() {
   return "set " + std::string(kDriveCSettingName) +
          " to the directory that stands for drive C: (with its DECODE folder)";
 }
-constexpr std::string_view kPortChoices =
-    "use parport, parport:/dev/parportN, replay:FILE, play:FILE, demo, serial:DEVICE or "
-    "gpio:CHIP:FA,FB,BA,BB";
 
 std::string DriveC(const char* value) {
   std::error_code error;
@@ -45,16 +41,6 @@ std::string DriveC(const char* value) {
   return path.string();
 }
 
-// The rest of value after prefix, which must name something.
-std::string Argument(std::string_view value, std::string_view prefix, std::string_view what) {
-  std::string argument(value.substr(prefix.size()));
-  if (argument.empty()) {
-    throw SettingsError(SettingText(kPortSettingName, value) + ": no " + std::string(what) +
-                        " named; write " + std::string(prefix) + std::string(what));
-  }
-  return argument;
-}
-
 }  // namespace
 
 std::string SettingText(std::string_view name, std::string_view value) {
@@ -71,25 +57,7 @@ PlatformSettings ParsePlatformSettings(const char* drive_c, const char* port, co
   PlatformSettings settings;
   std::string_view value = port != nullptr ? std::string_view(port) : kParportValue;
   settings.port_value = std::string(value);
-  if (value == kParportValue) {
-    settings.port = PortSource::kParport;
-  } else if (value.starts_with(kParportPrefix)) {
-    settings.port = PortSource::kParport;
-    settings.port_argument = Argument(value, kParportPrefix, "DEVICE");
-  } else if (value.starts_with(kReplayPrefix)) {
-    settings.port = PortSource::kReplay;
-    settings.port_argument = Argument(value, kReplayPrefix, "FILE");
-  } else if (value.starts_with(kPlayPrefix)) {
-    settings.port = PortSource::kPlay;
-    settings.port_argument = Argument(value, kPlayPrefix, "FILE");
-  } else if (value == kDemoValue) {
-    settings.port = PortSource::kDemo;
-  } else if (value.starts_with(kSerialPrefix) || value.starts_with(kGpioPrefix)) {
-    settings.port = PortSource::kLineSource;
-  } else {
-    throw SettingsError(SettingText(kPortSettingName, value) + ": unknown port; " +
-                        std::string(kPortChoices));
-  }
+  settings.port = ParsePortSetting(value);
   settings.drive_c = DriveC(drive_c);
   if (record != nullptr) settings.record = record;
   return settings;

@@ -6,45 +6,18 @@
 // what to do. The system itself reads no setting.
 #pragma once
 
-#include <stdexcept>
 #include <string>
-#include <string_view>
+
+#include "platform/ports/port_setting.h"
+#include "platform/process/settings_error.h"
 
 namespace veltrano {
 
-inline constexpr std::string_view kDriveCSettingName = "VELTRANO_DRIVE_C";
-inline constexpr std::string_view kPortSettingName = "VELTRANO_PORT";
-inline constexpr std::string_view kRecordSettingName = "VELTRANO_RECORD";
-// The values of VELTRANO_PORT (serial: and gpio: are in platform/line_sources.h).
-inline constexpr std::string_view kParportValue = "parport";
-inline constexpr std::string_view kParportPrefix = "parport:";
-inline constexpr std::string_view kReplayPrefix = "replay:";
-inline constexpr std::string_view kPlayPrefix = "play:";
-inline constexpr std::string_view kDemoValue = "demo";
-
-// Not a run of the system: the start is refused with this text on standard error.
-class SettingsError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// A setting as the refusals show it: "NAME=VALUE", the value as ShownText shows it.
-std::string SettingText(std::string_view name, std::string_view value);
-
-enum class PortSource : unsigned char {
-  kParport,     // a parallel port through ppdev: the first one, or port_argument
-  kReplay,      // the trace port_argument in virtual time
-  kPlay,        // the trace port_argument in real time
-  kDemo,        // the built-in demo call
-  kLineSource,  // serial:DEVICE or gpio:CHIP:FA,FB,BA,BB (platform/line_sources.h)
-};
-
 struct PlatformSettings {
-  std::string drive_c;  // an existing directory, as an absolute path
-  PortSource port = PortSource::kParport;
-  std::string port_argument;  // the device (empty: the first port) or the trace file
-  std::string port_value;     // VELTRANO_PORT as given ("parport" when unset), for messages
-  std::string record;         // VELTRANO_RECORD as given, a host path; empty: no recording
+  std::string drive_c;     // an existing directory, as an absolute path
+  PortSetting port;        // where the status byte comes from
+  std::string port_value;  // VELTRANO_PORT as given ("parport" when unset), for messages
+  std::string record;      // VELTRANO_RECORD as given, a host path; empty: no recording
 };
 
 // The settings from the values (nullptr: unset; an empty value counts as unset), with the

@@ -33,14 +33,4 @@ class FdOutput : public StandardOutput {
   int fd_;
 };
 
-// Test double: gathers every byte.
-class MemoryOutput : public StandardOutput {
- public:
-  void Write(std::string_view bytes) override { bytes_.append(bytes); }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
-
 }  // namespace veltrano

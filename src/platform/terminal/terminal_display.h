@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/terminal/cell_memory_display.h"
 #include "platform/terminal/display.h"
 
 namespace veltrano {
@@ -36,7 +37,7 @@ class TerminalDisplay : public Display {
   void Flush() override;
 
   // Display memory: what the terminal shows once the gathered output is sent.
-  const MemoryDisplay& memory() const { return memory_; }
+  const CellMemoryDisplay& memory() const { return memory_; }
 
  private:
   int WindowBottom() const { return Rows() - 1; }
@@ -49,7 +50,7 @@ class TerminalDisplay : public Display {
   void WriteOut();
 
   int fd_;
-  MemoryDisplay memory_;
+  CellMemoryDisplay memory_;
   // Where the terminal's own cursor stands once the gathered output is sent.
   CursorPosition terminal_cursor_;
   std::optional<CursorShape> terminal_shape_;

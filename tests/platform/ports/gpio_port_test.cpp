@@ -13,8 +13,10 @@
 #include <fstream>
 #include <string>
 
+#include "doubles/fake_line_reader.h"
 #include "doubles/fake_waiter.h"
-#include "platform/ports/line_sources.h"
+#include "platform/ports/open_port.h"
+#include "platform/process/settings_error.h"
 
 namespace veltrano {
 namespace {
@@ -31,6 +33,11 @@ std::string Refusal(Call call) {
     return error.what();
   }
   return "";
+}
+
+// The source of a gpio value, parsed and opened.
+std::unique_ptr<StatusPort> OpenLineSource(const std::string& value) {
+  return OpenPort(ParsePortSetting(value), value).port;
 }
 
 struct GoodSetting {

@@ -56,11 +56,11 @@ TEST_P(LineLevelsTest, ByteIsThePortsAndNamesTheLevelsInEveryTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSixteen, LineLevelsTest, testing::ValuesIn(kCombinations),
-                         [](const testing::TestParamInfo<Combination>& info) {
+                         [](const testing::TestParamInfo<Combination>& test_info) {
                            std::string name = "F";
-                           name += info.param.pairs.substr(0, 3);
+                           name += test_info.param.pairs.substr(0, 3);
                            name += "B";
-                           name += info.param.pairs.substr(6, 3);
+                           name += test_info.param.pairs.substr(6, 3);
                            for (char& ch : name) {
                              if (ch == '-') ch = '_';
                            }

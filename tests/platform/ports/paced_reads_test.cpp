@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "doubles/fake_status_port.h"
 #include "doubles/fake_waiter.h"
 #include "platform/ports/status_port.h"
 

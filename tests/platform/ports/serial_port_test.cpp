@@ -16,8 +16,10 @@
 #include <filesystem>
 #include <string>
 
+#include "doubles/fake_modem_lines.h"
 #include "doubles/fake_waiter.h"
-#include "platform/ports/line_sources.h"
+#include "platform/ports/open_port.h"
+#include "platform/process/settings_error.h"
 
 namespace veltrano {
 namespace {
@@ -85,10 +87,10 @@ TEST_P(SerialUnpluggedTest, ReadFailureIsDeviceLostNamingTheDevice) {
 
 INSTANTIATE_TEST_SUITE_P(UsbAdapterGone, SerialUnpluggedTest, testing::Values(EIO, ENODEV, ENXIO));
 
-// The start-up refusal of OpenLineSource for a serial value, or "" when it opened.
+// The start-up refusal of a serial value, parsed and opened, or "" when it opened.
 std::string Refusal(const std::string& value) {
   try {
-    OpenLineSource(value);
+    OpenPort(ParsePortSetting(value), value);
   } catch (const SettingsError& error) {
     return error.what();
   }
@@ -146,10 +148,15 @@ TEST(SerialOpenTest, DeviceHeldExclusivelyIsRefusedAsBusy) {
   close(master);
 }
 
-TEST(LineSourceTest, OtherValuesAreLeftToTheCaller) {
-  for (const char* value : {"", "parport", "parport:/dev/parport0", "demo", "replay:x.trace",
-                            "serialx", "Serial:/dev/ttyUSB0", "gpiochip0"}) {
-    EXPECT_EQ(OpenLineSource(value), nullptr) << value;
+// Only the exact prefixes name a line source.
+TEST(LineSourceTest, OtherValuesAreNoLineSource) {
+  for (const char* value : {"parport", "parport:/dev/parport0", "demo", "replay:x.trace"}) {
+    const PortSetting setting = ParsePortSetting(value);
+    EXPECT_FALSE(std::holds_alternative<SerialSetting>(setting)) << value;
+    EXPECT_FALSE(std::holds_alternative<GpioSetting>(setting)) << value;
+  }
+  for (const char* value : {"serialx", "Serial:/dev/ttyUSB0", "gpiochip0"}) {
+    EXPECT_THAT(Refusal(value), HasSubstr("unknown port")) << value;
   }
 }
 
@@ -239,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         PulseCase{"Change", TIOCM_CAR, {1, 0, 0, 0}, {0xA0, 0xA0}},
         // A change on one line and a pulse on another: both lines moved in the first byte.
         PulseCase{"ChangeAndPulse", TIOCM_CAR, {1, 0, 0, 2}, {0xB0, 0xA0}}),
-    [](const testing::TestParamInfo<PulseCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PulseCase>& case_info) { return std::string(case_info.param.name); });
 
 TEST(SerialWaitTest, WithoutTheDriversNoticeTheLinesAreReadAtAPace) {
   FakeWaiter waiter(WaitEnd::kDeadline);

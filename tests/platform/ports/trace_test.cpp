@@ -189,7 +189,7 @@ TEST_P(TraceReadTest, GivesTheEventsAndWhetherTheyAreDated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Format, TraceReadTest, testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(TraceReadTest, ATwoDigitTraceAndItsSixDigitTwinShowTheSameTimes) {
   const std::vector<TraceEvent> two = ParseTrace("10:15:30.07 20\n10:15:33.50 A0\n", "t");

@@ -34,25 +34,23 @@ class SettingsTest : public ::testing::Test {
 TEST_F(SettingsTest, ReadsEveryPortValue) {
   struct Case {
     const char* value;
-    PortSource port;
-    const char* argument;
+    PortSetting port;
   };
   const Case kCases[] = {
-      {nullptr, PortSource::kParport, ""},
-      {"", PortSource::kParport, ""},
-      {"parport", PortSource::kParport, ""},
-      {"parport:/dev/parport1", PortSource::kParport, "/dev/parport1"},
-      {"replay:run.trc", PortSource::kReplay, "run.trc"},
-      {"play:/tmp/a b.trc", PortSource::kPlay, "/tmp/a b.trc"},
-      {"demo", PortSource::kDemo, ""},
-      {"serial:/dev/ttyUSB0", PortSource::kLineSource, ""},
-      {"gpio:gpiochip0:1,2,3,4", PortSource::kLineSource, ""},
+      {nullptr, ParallelPortSetting{}},
+      {"", ParallelPortSetting{}},
+      {"parport", ParallelPortSetting{}},
+      {"parport:/dev/parport1", ParallelPortSetting{"/dev/parport1"}},
+      {"replay:run.trc", ReplaySetting{"run.trc"}},
+      {"play:/tmp/a b.trc", PlaySetting{"/tmp/a b.trc"}},
+      {"demo", DemoSetting{}},
+      {"serial:/dev/ttyUSB0", SerialSetting{"/dev/ttyUSB0"}},
+      {"gpio:gpiochip0:1,2,3,4", GpioSetting{"gpiochip0", {1, 2, 3, 4}}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
     PlatformSettings settings = ParsePlatformSettings(dir_.c_str(), c.value);
     EXPECT_EQ(settings.port, c.port);
-    EXPECT_EQ(settings.port_argument, c.argument);
     EXPECT_EQ(settings.port_value, c.value && *c.value ? c.value : "parport");
   }
 }

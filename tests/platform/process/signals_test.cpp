@@ -68,8 +68,8 @@ TEST_P(EndingSignal, AsksTheRunToEndAndWakesTheKeyboard) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FromOutside, EndingSignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(sigabbrev_np(info.param));
+                         [](const ::testing::TestParamInfo<int>& test_info) {
+                           return std::string(sigabbrev_np(test_info.param));
                          });
 
 // A blocking call that a request to end interrupts resumes instead of failing with EINTR: a
@@ -282,7 +282,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashCase{Crash::kRaised, true, SIGXCPU, "CpuTimeLimit"},
                       CrashCase{Crash::kAbort, true, SIGABRT, "Abort"},
                       CrashCase{Crash::kFault, false, SIGSEGV, "FaultWithoutHandlers"}),
-    [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CrashCase>& test_info) {
+      return std::string(test_info.param.name);
+    });
 
 }  // namespace
 }  // namespace veltrano

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "console/screen_writer.h"
+#include "doubles/memory_output.h"
 #include "monitor/code_tables.h"
+#include "platform/terminal/cell_memory_display.h"
 #include "platform/terminal/cp866.h"
 #include "platform/terminal/standard_output.h"
 
@@ -260,7 +262,7 @@ class TerminalDisplayTest : public ::testing::Test {
   // The terminal shows display memory, and its cursor stands on the display's cursor.
   void ExpectTerminalShowsMemory(const std::string& where) {
     Writes();
-    const MemoryDisplay& memory = display_->memory();
+    const CellMemoryDisplay& memory = display_->memory();
     for (int row = 1; row <= memory.Rows(); ++row) {
       ASSERT_EQ(vt_->Row(row), Cp866ToUtf8(memory.Row(row))) << where << ", row " << row;
     }

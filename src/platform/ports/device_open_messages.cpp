@@ -1,9 +1,8 @@
-#include "platform/ports/line_sources.h"
+#include "platform/ports/device_open_messages.h"
 
 #include <cstring>
 
-#include "platform/ports/gpio_port.h"
-#include "platform/ports/serial_port.h"
+#include "platform/process/settings_error.h"
 
 namespace veltrano {
 
@@ -32,22 +31,6 @@ std::string DeviceOpenErrorMessage(std::string_view device, std::string_view set
     }
   }
   return DeviceOpenMessage(device, setting_value, std::strerror(error), {});
-}
-
-std::unique_ptr<StatusPort> OpenLineSource(std::string_view setting_value) {
-  if (setting_value.starts_with(kSerialPrefix)) {
-    std::string device(setting_value.substr(kSerialPrefix.size()));
-    if (device.empty()) {
-      throw SettingsError(SettingText(kPortSettingName, setting_value) +
-                          ": no device; expected serial:DEVICE, for example serial:/dev/ttyUSB0");
-    }
-    return std::make_unique<SerialStatusPort>(OpenModemLines(device, setting_value), device);
-  }
-  if (setting_value.starts_with(kGpioPrefix)) {
-    GpioSetting setting = ParseGpioSetting(setting_value);
-    return std::make_unique<GpioStatusPort>(OpenGpioLines(setting, setting_value), setting.chip);
-  }
-  return nullptr;
 }
 
 }  // namespace veltrano

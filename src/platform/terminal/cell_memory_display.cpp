@@ -2,22 +2,22 @@
 #include <cassert>
 #include <cstddef>
 
-#include "platform/terminal/display.h"
+#include "platform/terminal/cell_memory_display.h"
 
 namespace veltrano {
 
-MemoryDisplay::MemoryDisplay(int rows, int columns)
+CellMemoryDisplay::CellMemoryDisplay(int rows, int columns)
     : rows_(rows),
       columns_(columns),
       cells_(static_cast<std::size_t>(rows * columns), ' '),
       attributes_(static_cast<std::size_t>(rows * columns), kTextAttribute) {}
 
-std::size_t MemoryDisplay::Index(int row, int column) const {
+std::size_t CellMemoryDisplay::Index(int row, int column) const {
   assert(row >= 1 && row <= rows_ && column >= 1 && column <= columns_);
   return static_cast<std::size_t>((row - 1) * columns_ + (column - 1));
 }
 
-void MemoryDisplay::PutCells(int row, int column, std::string_view bytes) {
+void CellMemoryDisplay::PutCells(int row, int column, std::string_view bytes) {
   assert(column - 1 + static_cast<int>(bytes.size()) <= columns_);
   if (bytes.empty()) return;
   const auto at = static_cast<std::ptrdiff_t>(Index(row, column));
@@ -26,7 +26,7 @@ void MemoryDisplay::PutCells(int row, int column, std::string_view bytes) {
   std::fill(attributes_.begin() + at, attributes_.begin() + at + length, kTextAttribute);
 }
 
-void MemoryDisplay::ScrollUp(int top, int bottom) {
+void CellMemoryDisplay::ScrollUp(int top, int bottom) {
   ++scrolls_;
   // Rows lie one after the other: the rows below the top move up by one row in one piece.
   if (top < bottom) {
@@ -39,7 +39,7 @@ void MemoryDisplay::ScrollUp(int top, int bottom) {
   ClearRows(bottom, bottom);
 }
 
-void MemoryDisplay::ClearRows(int top, int bottom) {
+void CellMemoryDisplay::ClearRows(int top, int bottom) {
   if (top > bottom) return;
   const auto from = static_cast<std::ptrdiff_t>(Index(top, 1));
   const auto to = static_cast<std::ptrdiff_t>(Index(bottom, columns_)) + 1;
@@ -47,7 +47,7 @@ void MemoryDisplay::ClearRows(int top, int bottom) {
   std::fill(attributes_.begin() + from, attributes_.begin() + to, kTextAttribute);
 }
 
-std::string MemoryDisplay::Row(int row) const {
+std::string CellMemoryDisplay::Row(int row) const {
   std::string out;
   for (int column = 1; column <= columns_; ++column) {
     out.push_back(static_cast<char>(cells_[Index(row, column)]));
@@ -55,13 +55,13 @@ std::string MemoryDisplay::Row(int row) const {
   return out;
 }
 
-std::string MemoryDisplay::RowText(int row) const {
+std::string CellMemoryDisplay::RowText(int row) const {
   std::string out = Row(row);
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
 
-std::uint8_t MemoryDisplay::Attribute(int row, int column) const {
+std::uint8_t CellMemoryDisplay::Attribute(int row, int column) const {
   return attributes_[Index(row, column)];
 }
 

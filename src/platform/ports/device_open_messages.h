@@ -1,21 +1,12 @@
-// The sources of the status byte that read four separate signalling lines of today's hardware:
-// the modem-status inputs of a serial port ("serial:DEVICE") and four GPIO lines of a GPIO chip
-// ("gpio:CHIP:FA,FB,BA,BB"). The machine asks here first for the VELTRANO_PORT value it was given.
+// The start-up refusals of a port device that cannot be opened, shared by the parallel, serial
+// and GPIO sources so that every such line has one form.
 #pragma once
 
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "platform/process/settings.h"
-#include "platform/ports/status_port.h"
-
 namespace veltrano {
-
-// The prefixes of the VELTRANO_PORT values handled here.
-inline constexpr std::string_view kSerialPrefix = "serial:";
-inline constexpr std::string_view kGpioPrefix = "gpio:";
 
 // The start-up line for a device that could not be opened, or is not the kind of device its
 // setting names: "cannot open DEVICE (VELTRANO_PORT=VALUE): REASON; ADVICE", without the advice
@@ -35,10 +26,5 @@ struct OpenErrorText {
 // its entry in `texts`; an errno without an entry gets the system's text and no advice.
 std::string DeviceOpenErrorMessage(std::string_view device, std::string_view setting_value,
                                    int error, std::span<const OpenErrorText> texts);
-
-// The status port for a "serial:" or "gpio:" value, opened and ready for the whole run; nullptr
-// for any other value, which the caller handles. A malformed value, or a device that cannot be
-// opened, throws SettingsError: one line that names the device, the setting and what to do.
-std::unique_ptr<StatusPort> OpenLineSource(std::string_view setting_value);
 
 }  // namespace veltrano

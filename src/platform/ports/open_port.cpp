@@ -1,0 +1,40 @@
+#include "platform/ports/open_port.h"
+
+#include <string>
+#include <type_traits>
+
+#include "platform/ports/gpio_port.h"
+#include "platform/ports/parport_port.h"
+#include "platform/ports/serial_port.h"
+#include "platform/ports/trace.h"
+#include "platform/ports/trace_sources.h"
+
+namespace veltrano {
+
+OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value) {
+  return std::visit(
+      [&](const auto& source) -> OpenedPort {
+        using Source = std::decay_t<decltype(source)>;
+        if constexpr (std::is_same_v<Source, ParallelPortSetting>) {
+          return {ParportStatusPort::Open(source.device, setting_value)};
+        } else if constexpr (std::is_same_v<Source, ReplaySetting>) {
+          auto replay = std::make_unique<ReplaySource>(LoadTraceFile(source.trace_path));
+          Clock* clock = replay.get();
+          return {std::move(replay), clock};
+        } else if constexpr (std::is_same_v<Source, PlaySetting>) {
+          return {std::make_unique<PlaySource>(LoadTraceFile(source.trace_path))};
+        } else if constexpr (std::is_same_v<Source, DemoSetting>) {
+          return {std::make_unique<DemoSource>()};
+        } else if constexpr (std::is_same_v<Source, SerialSetting>) {
+          return {std::make_unique<SerialStatusPort>(OpenModemLines(source.device, setting_value),
+                                                     source.device)};
+        } else {
+          static_assert(std::is_same_v<Source, GpioSetting>, "every port setting is opened");
+          return {
+              std::make_unique<GpioStatusPort>(OpenGpioLines(source, setting_value), source.chip)};
+        }
+      },
+      setting);
+}
+
+}  // namespace veltrano

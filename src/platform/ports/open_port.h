@@ -1,0 +1,25 @@
+// Opens the source of the status byte that a parsed VELTRANO_PORT names, ready for the whole run.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "platform/ports/port_setting.h"
+#include "platform/ports/status_port.h"
+#include "platform/process/clock.h"
+
+namespace veltrano {
+
+struct OpenedPort {
+  std::unique_ptr<StatusPort> port;
+  // The source's own clock where it keeps the time itself (a replay, in virtual time; it lives as
+  // long as port); nullptr where the time of day is the real clock's.
+  Clock* clock = nullptr;
+};
+
+// setting_value is the whole VELTRANO_PORT value, for the messages. Throws SettingsError, one
+// line that names the device or file, the setting and what to do, when the source cannot be
+// opened (a device missing, busy or not permitted, a trace that cannot be read).
+OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value);
+
+}  // namespace veltrano

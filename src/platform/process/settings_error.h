@@ -1,0 +1,25 @@
+// The refusal of a platform setting that cannot be used, and the names of the settings: what
+// every part of the platform layer that reads or acts on a setting needs, without the settings'
+// parsing itself (platform/process/settings.h).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace veltrano {
+
+inline constexpr std::string_view kDriveCSettingName = "VELTRANO_DRIVE_C";
+inline constexpr std::string_view kPortSettingName = "VELTRANO_PORT";
+inline constexpr std::string_view kRecordSettingName = "VELTRANO_RECORD";
+
+// Not a run of the system: the start is refused with this text on standard error.
+class SettingsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A setting as the refusals show it: "NAME=VALUE" (defined in settings.cpp).
+std::string SettingText(std::string_view name, std::string_view value);
+
+}  // namespace veltrano
