@@ -57,7 +57,20 @@ bool TerminalKeyboard::CheckWaiting() {
   }
   if (decoder_.Holding() && EscapeTimeoutPassed()) decoder_.EscapeTimeoutPassed(keys_);
   UpdatePending();
-  return !keys_.empty() || lost_;
+  return !keys_.empty() || decoder_.Holding() || lost_;
+}
+
+std::optional<Keystroke> TerminalKeyboard::TakeWaitingKey() {
+  if (g_termination_requested || lost_) return Terminate();
+  if (keys_.empty() && decoder_.Holding()) decoder_.EscapeTimeoutPassed(keys_);
+  if (keys_.empty()) {
+    UpdatePending();
+    return std::nullopt;
+  }
+  Keystroke key = keys_.front();
+  keys_.pop_front();
+  UpdatePending();
+  return key;
 }
 
 std::size_t TerminalKeyboard::ReadAvailable() {

@@ -26,13 +26,16 @@ class TerminalKeyboard : public Keyboard {
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
 
   Keystroke ReadKey() override;
+  // A held ESC (or a sequence cut short) is decoded at once, as when the escape timeout passed.
+  std::optional<Keystroke> TakeWaitingKey() override;
   // Empties the terminal's input queue and the keystrokes decoded from it.
   void DiscardWaitingKeys() override;
 
  private:
   // A request to end, or a terminal that went away, counts as waiting (ReadKey then gives
-  // kTerminate). Called only while g_keyboard_attention is raised: the keyboard keeps it raised
-  // for as long as keys are queued, bytes held or the terminal lost.
+  // kTerminate), and so do held bytes: the Esc key is waiting from the moment its ESC arrives,
+  // not 50 ms later. Called only while g_keyboard_attention is raised: the keyboard keeps it
+  // raised for as long as keys are queued, bytes held or the terminal lost.
   bool CheckWaiting() override;
   // Reads what has arrived, without waiting; the number of bytes read.
   std::size_t ReadAvailable();
