@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/process/system_calls.h"
 #include "platform/terminal/cp866.h"
 
 namespace veltrano {
@@ -61,7 +62,8 @@ bool SameApartFromCase(std::string_view a, std::string_view b) {
 
 // The names in an open folder, "." and ".." left out. Returns 0 or an errno value.
 int ListDirectory(int folder, std::vector<std::string>& names) {
-  Descriptor own(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Descriptor own(
+      RetryInterrupted([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   if (!own.valid()) return errno;
   DIR* listing = ::fdopendir(own.get());
   if (listing == nullptr) return errno;
@@ -71,6 +73,7 @@ int ListDirectory(int folder, std::vector<std::string>& names) {
     errno = 0;
     const dirent* entry = ::readdir(listing);
     if (entry == nullptr) {
+      if (errno == EINTR) continue;  // the folder is read again from where it stood
       error = errno;
       break;
     }
@@ -110,7 +113,8 @@ Location Locate(const std::string& root, std::string_view path) {
     location.status = {EINVAL, false};
     return location;
   }
-  Descriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Descriptor folder(
+      RetryInterrupted([&] { return ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   if (!folder.valid()) {
     location.status = {errno, true};
     return location;
@@ -133,8 +137,10 @@ Location Locate(const std::string& root, std::string_view path) {
       return location;
     }
     const bool follow = i <= kLastLinkedComponent;
-    Descriptor next(::openat(folder.get(), entry->c_str(),
-                             O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW)));
+    Descriptor next(RetryInterrupted([&] {
+      return ::openat(folder.get(), entry->c_str(),
+                      O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    }));
     if (!next.valid()) {
       location.status = {RefusedLinkError(errno, follow, folder.get(), *entry), true};
       return location;
@@ -193,8 +199,10 @@ OpenResult LinuxFileSystem::OpenForWrite(std::string_view path) {
   if (!location.exists) return {{ENOENT, false}, kNoFileHandle};
   // Without O_NONBLOCK a FIFO nobody reads would stop the run here; ENXIO reports it instead.
   // The file itself is never a link that is followed.
-  Descriptor file(::openat(location.folder.get(), location.name.c_str(),
-                           O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+  Descriptor file(RetryInterrupted([&] {
+    return ::openat(location.folder.get(), location.name.c_str(),
+                    O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  }));
   if (!file.valid()) {
     return {{RefusedLinkError(errno, false, location.folder.get(), location.name), false},
             kNoFileHandle};
@@ -219,8 +227,10 @@ PathStatus LinuxFileSystem::Create(std::string_view path) {
   if (location.status.error != 0) return location.status;
   if (location.exists) return {EEXIST, false};
   // O_EXCL: never empties a file, and never follows a link that points nowhere.
-  Descriptor file(::openat(location.folder.get(), location.name.c_str(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, kNewFileMode));
+  Descriptor file(RetryInterrupted([&] {
+    return ::openat(location.folder.get(), location.name.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, kNewFileMode);
+  }));
   if (!file.valid()) return {errno, false};
   if (::close(file.Release()) != 0 && errno != EINTR) return {errno, false};
   return {0, false};
@@ -232,7 +242,7 @@ int LinuxFileSystem::Cut(FileHandle handle) {
   if (!S_ISREG(status.st_mode)) return 0;  // a device or a pipe has no contents to cut
   off_t position = ::lseek(handle, 0, SEEK_CUR);
   if (position < 0) return errno;
-  return ::ftruncate(handle, position) == 0 ? 0 : errno;
+  return RetryInterrupted([&] { return ::ftruncate(handle, position); }) == 0 ? 0 : errno;
 }
 
 WriteResult LinuxFileSystem::Write(FileHandle handle, std::string_view bytes) {
@@ -257,9 +267,12 @@ int LinuxFileSystem::SeekEnd(FileHandle handle) {
 
 int LinuxFileSystem::Sync(FileHandle handle) {
   // EINVAL and EROFS: a device or pipe that has nothing to make durable.
-  if (::fsync(handle) != 0 && errno != EINVAL && errno != EROFS) return errno;
+  if (RetryInterrupted([&] { return ::fsync(handle); }) != 0 && errno != EINVAL && errno != EROFS) {
+    return errno;
+  }
   auto file = open_files_.find(handle);
-  if (file != open_files_.end() && ::fsync(file->second.folder) != 0 && errno != EINVAL &&
+  if (file != open_files_.end() &&
+      RetryInterrupted([&] { return ::fsync(file->second.folder); }) != 0 && errno != EINVAL &&
       errno != EROFS) {
     return errno;
   }

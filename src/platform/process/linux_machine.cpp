@@ -2,21 +2,23 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 
-#include "platform/terminal/attention.h"
-#include "platform/ports/line_sources.h"
 #include "platform/files/linux_file_system.h"
+#include "platform/ports/line_sources.h"
 #include "platform/ports/parport_port.h"
+#include "platform/ports/trace.h"
+#include "platform/ports/trace_sources.h"
 #include "platform/process/real_clock.h"
 #include "platform/process/signals.h"
+#include "platform/terminal/attention.h"
 #include "platform/terminal/stream_keyboard.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
-#include "platform/ports/trace.h"
-#include "platform/ports/trace_sources.h"
 
 namespace veltrano {
 namespace {
@@ -69,7 +71,13 @@ LinuxMachine::LinuxMachine(const PlatformSettings& settings) {
     InstallSignalHandlers();
     signals_installed_ = true;
     if (flags_.input_is_console) {
-      EnableRawMode(STDIN_FILENO);
+      // In line mode Enter would never end a reply and every key would be echoed twice: a
+      // terminal that refuses raw mode refuses the start, before the screen is touched.
+      if (!EnableRawMode(STDIN_FILENO)) {
+        throw SettingsError("the terminal on standard input cannot be put in raw mode (" +
+                            std::string(std::strerror(errno)) +
+                            "); run the monitor on a terminal it may set");
+      }
       keyboard_ = std::make_unique<TerminalKeyboard>(STDIN_FILENO);
     } else {
       keyboard_ = std::make_unique<StreamKeyboard>(STDIN_FILENO);

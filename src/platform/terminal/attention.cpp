@@ -35,7 +35,10 @@ void RaiseAttentionFromSignal() {
 void DrainAttentionWakeup() {
   if (g_wakeup[0] < 0) return;
   char buffer[64];
-  while (::read(g_wakeup[0], buffer, sizeof buffer) > 0) {
+  for (;;) {
+    const ssize_t n = ::read(g_wakeup[0], buffer, sizeof buffer);
+    if (n > 0 || (n < 0 && errno == EINTR)) continue;
+    break;
   }
 }
 

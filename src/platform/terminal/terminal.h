@@ -19,8 +19,12 @@ inline constexpr std::size_t kMaxResetSequence = 256;
 // The raw-mode changes applied to a terminal's modes (output processing is left as it is).
 void MakeRawModes(termios& modes);
 
+// Whether the modes are those MakeRawModes gives.
+bool IsRaw(const termios& modes);
+
 // Saves the modes and file status flags of fd and puts it in raw mode. The restore is registered
-// to run at exit (once per process). False when fd is no terminal: nothing is changed then.
+// to run at exit (once per process). False, with errno set, when fd is no terminal (nothing is
+// changed then) or the terminal did not take the raw modes.
 bool EnableRawMode(int fd);
 // Writes the display's reset sequence (when one is registered and not yet written) and puts the
 // saved modes and file status flags back. Safe to call when raw mode is off.

@@ -86,7 +86,9 @@ std::size_t TerminalKeyboard::ReadAvailable() {
       break;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) lost_ = true;  // EIO: the terminal hung up
+    // EIO: the terminal hung up; ENXIO: it is gone. Nothing to read (0, or EAGAIN when another
+    // process sharing the terminal made it non-blocking) only means no input yet.
+    if (n < 0 && (errno == EIO || errno == ENXIO)) lost_ = true;
     break;
   }
   UpdatePending();
@@ -131,8 +133,10 @@ Keystroke TerminalKeyboard::ReadKey() {
     if (fds[1].fd >= 0 && fds[1].revents != 0) DrainAttentionWakeup();
     if (fds[0].revents != 0) {
       g_keyboard_attention = 0;
-      // Ready and still nothing to read: the terminal has gone.
-      if (ReadAvailable() == 0) lost_ = true;
+      // Hung up (or no terminal at all) and nothing left to read: the terminal has gone. Ready
+      // for reading and then nothing read is no such sign: the read waits again.
+      const bool hung_up = (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+      if (ReadAvailable() == 0 && hung_up) lost_ = true;
     }
   }
 }
