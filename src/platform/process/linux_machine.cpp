@@ -7,18 +7,18 @@
 #include <optional>
 #include <string>
 
-#include "platform/files/linux_file_system.h"
+#include "platform/terminal/attention.h"
 #include "platform/ports/line_sources.h"
+#include "platform/files/linux_file_system.h"
 #include "platform/ports/parport_port.h"
-#include "platform/ports/trace.h"
-#include "platform/ports/trace_sources.h"
 #include "platform/process/real_clock.h"
 #include "platform/process/signals.h"
-#include "platform/terminal/attention.h"
 #include "platform/terminal/stream_keyboard.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keyboard.h"
+#include "platform/ports/trace.h"
+#include "platform/ports/trace_sources.h"
 
 namespace veltrano {
 namespace {
@@ -83,7 +83,12 @@ LinuxMachine::LinuxMachine(const PlatformSettings& settings) {
       keyboard_ = std::make_unique<StreamKeyboard>(STDIN_FILENO);
     }
     if (flags_.output_is_console) {
-      display_ = std::make_unique<TerminalDisplay>(STDOUT_FILENO, rows);
+      auto terminal_display = std::make_unique<TerminalDisplay>(STDOUT_FILENO, rows);
+      if (auto* terminal_keyboard = dynamic_cast<TerminalKeyboard*>(keyboard_.get())) {
+        TerminalDisplay* shown = terminal_display.get();
+        terminal_keyboard->SetRedrawAction([shown] { shown->Redraw(); });
+      }
+      display_ = std::move(terminal_display);
     } else {
       display_ = std::make_unique<MemoryDisplay>(kTextRows, kTextColumns);
     }
@@ -108,6 +113,9 @@ void LinuxMachine::TearDown() {
   files_.reset();
   direct_console_.reset();
   output_.reset();
+  if (auto* terminal_keyboard = dynamic_cast<TerminalKeyboard*>(keyboard_.get())) {
+    terminal_keyboard->SetRedrawAction({});
+  }
   display_.reset();
   keyboard_.reset();
   DisableRawMode();

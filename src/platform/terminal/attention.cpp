@@ -9,6 +9,7 @@ namespace veltrano {
 
 volatile std::sig_atomic_t g_keyboard_attention = 0;
 volatile std::sig_atomic_t g_termination_requested = 0;
+volatile std::sig_atomic_t g_redraw_requested = 0;
 
 namespace {
 int g_wakeup[2] = {-1, -1};

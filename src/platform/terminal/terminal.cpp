@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/process/system_calls.h"
+#include "platform/terminal/attention.h"
 
 namespace veltrano {
 namespace {
@@ -21,6 +22,7 @@ std::size_t g_reset_length = 0;
 volatile std::sig_atomic_t g_reset_pending = 0;
 
 termios g_saved_modes{};
+termios g_raw_modes{};
 int g_saved_fd = -1;
 int g_saved_status_flags = 0;
 volatile std::sig_atomic_t g_modes_saved = 0;
@@ -81,6 +83,7 @@ bool EnableRawMode(int fd) {
     std::atexit(RestoreAtExit);
   }
   MakeRawModes(modes);
+  g_raw_modes = modes;
   if (RetryInterrupted([&] { return ::tcsetattr(fd, TCSADRAIN, &modes); }) != 0) return false;
   // tcsetattr succeeds when it made any of the changes: the modes are read back to be sure.
   termios now{};
@@ -117,6 +120,25 @@ void RestoreTerminalFromSignal() {
     if (g_saved_status_flags >= 0) ::fcntl(g_saved_fd, F_SETFL, g_saved_status_flags);
     RetryInterrupted([] { return ::tcsetattr(g_saved_fd, TCSANOW, &g_saved_modes); });
   }
+  errno = saved_errno;
+}
+
+void StopTerminalFromSignal() {
+  const int saved_errno = errno;
+  if (g_reset_pending) WriteAll(STDOUT_FILENO, g_reset_sequence, g_reset_length);
+  if (g_modes_saved) {
+    RetryInterrupted([] { return ::tcsetattr(g_saved_fd, TCSADRAIN, &g_saved_modes); });
+  }
+  errno = saved_errno;
+}
+
+void ContinueTerminalFromSignal() {
+  const int saved_errno = errno;
+  if (g_modes_saved) {
+    RetryInterrupted([] { return ::tcsetattr(g_saved_fd, TCSADRAIN, &g_raw_modes); });
+  }
+  g_redraw_requested = 1;
+  RaiseAttentionFromSignal();
   errno = saved_errno;
 }
 

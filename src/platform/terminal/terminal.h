@@ -36,6 +36,12 @@ void DisableRawMode();
 void SetTerminalResetSequence(std::string_view sequence);
 // Async-signal-safe: writes the reset sequence and puts the saved terminal modes back.
 void RestoreTerminalFromSignal();
+// Async-signal-safe, for job control. Before the process stops: the terminal as at an ending
+// (the reset sequence, the saved modes), but the run still holds it: nothing is forgotten.
+void StopTerminalFromSignal();
+// After it went on: raw mode again, and the screen to be drawn anew (g_redraw_requested, with
+// the keyboard's attention raised).
+void ContinueTerminalFromSignal();
 
 struct TerminalSize {
   int rows = 0;

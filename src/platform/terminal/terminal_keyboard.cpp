@@ -42,7 +42,14 @@ TerminalKeyboard::~TerminalKeyboard() {
   ::sigaction(SIGIO, &saved_action_, nullptr);
 }
 
+void TerminalKeyboard::RedrawWhenAsked() {
+  if (!g_redraw_requested) return;
+  g_redraw_requested = 0;
+  if (redraw_) redraw_();
+}
+
 bool TerminalKeyboard::CheckWaiting() {
+  RedrawWhenAsked();
   if (g_keyboard_attention) {
     // Cleared before reading: input that arrives from here on raises it again.
     g_keyboard_attention = 0;
@@ -106,6 +113,7 @@ void TerminalKeyboard::UpdatePending() {
 
 Keystroke TerminalKeyboard::ReadKey() {
   while (true) {
+    RedrawWhenAsked();
     if (g_termination_requested || lost_) return Terminate();
     if (!keys_.empty()) {
       Keystroke key = keys_.front();

@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
+#include <utility>
 
 #include "platform/terminal/attention.h"
 #include "platform/terminal/key_decoder.h"
@@ -30,6 +32,9 @@ class TerminalKeyboard : public Keyboard {
   std::optional<Keystroke> TakeWaitingKey() override;
   // Empties the terminal's input queue and the keystrokes decoded from it.
   void DiscardWaitingKeys() override;
+  // What brings the screen back after the process was stopped and continued; the keyboard runs
+  // it at its next look at the terminal (a reply being typed and the capture's polls go on).
+  void SetRedrawAction(std::function<void()> action) { redraw_ = std::move(action); }
 
  private:
   // A request to end, or a terminal that went away, counts as waiting (ReadKey then gives
@@ -41,8 +46,10 @@ class TerminalKeyboard : public Keyboard {
   std::size_t ReadAvailable();
   bool EscapeTimeoutPassed() const;
   void UpdatePending();
+  void RedrawWhenAsked();
 
   int fd_;
+  std::function<void()> redraw_;
   KeyDecoder decoder_;
   std::deque<Keystroke> keys_;
   std::chrono::steady_clock::time_point held_since_{};
