@@ -12,6 +12,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/harness.h"
@@ -46,11 +47,17 @@ std::vector<std::string> Strace(std::vector<std::string> arguments,
   return command;
 }
 
+// The monitor under strace. The leak check of a sanitizer build cannot work under ptrace.
+void RunUnder(RunOptions& options, std::vector<std::string> wrapper) {
+  options.wrapper = std::move(wrapper);
+  options.environment["ASAN_OPTIONS"] = "detect_leaks=0";
+}
+
 class SystemCallsE2eTest : public RunTest {
  protected:
   // A whole run that must end as if nothing had happened: records, closing line, log file.
   void ExpectWholeRun(const std::vector<std::string>& wrapper) {
-    Start(kTrace, [&](RunOptions& options) { options.wrapper = wrapper; });
+    Start(kTrace, [&](RunOptions& options) { RunUnder(options, wrapper); });
     program().Type("run1\r1\r");
     const std::string record = "10:00:00    0.00000" + std::string(text::kSys1Code2);
     ASSERT_TRUE(program().WaitForRow(12, record)) << program().Screen();
@@ -133,7 +140,7 @@ class TerminalModesTest : public SystemCallsE2eTest {
   std::vector<std::string> TraceTerminalCalls() {
     const fs::path log = drive_.base() / "ioctl.log";
     RunOptions options = OptionsFor(drive_, drive_.ReplayTrace(kTrace));
-    options.wrapper = Strace({"-P", std::string(kTerminalPath), "-e", "trace=ioctl"}, log);
+    RunUnder(options, Strace({"-P", std::string(kTerminalPath), "-e", "trace=ioctl"}, log));
     {
       Program traced(options);
       EXPECT_TRUE(traced.WaitForRawMode());
@@ -153,8 +160,8 @@ TEST_F(TerminalModesTest, RawModeThatCannotBeSetRefusesTheStart) {
   const std::vector<std::string> before = drive_.DriveContents();
   const fs::path errors = drive_.base() / "stderr.txt";
   RunOptions options = OptionsFor(drive_, drive_.ReplayTrace(kTrace));
-  options.wrapper = Strace({"-P", std::string(kTerminalPath), "-e",
-                            "inject=ioctl:error=EIO:when=" + std::to_string(set)});
+  RunUnder(options, Strace({"-P", std::string(kTerminalPath), "-e",
+                            "inject=ioctl:error=EIO:when=" + std::to_string(set)}));
   options.stderr_file = errors;
   program_ = std::make_unique<Program>(options);
   ASSERT_EQ(program().WaitExit(), 2) << program().Screen();
