@@ -129,6 +129,12 @@ bool LogFile::Finish(ErrorNumber& failure) {
   };
   note(files_.SeekEnd(handle_));
   note(files_.Sync(handle_));
+  // A file whose name was removed while the run wrote it (the file or its folder deleted) keeps
+  // nothing of the run: the path to it is not found any more.
+  if (const int vanished = files_.StillNamed(handle_); vanished != 0 && finished) {
+    failure = ErrorForOsError(vanished, FileStep::kFolder);
+    finished = false;
+  }
   note(files_.Close(handle_));
   Forget();
   return finished;

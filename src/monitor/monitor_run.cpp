@@ -81,7 +81,10 @@ KeyTestResult TakeKey(Keyboard& keyboard, bool input_is_console) {
     return {{static_cast<char>(byte.character), 0}, 1, false};
   }
   for (;;) {
-    const Keystroke key = keyboard.ReadKey();
+    // Never a wait: an Esc whose ESC has just arrived is taken as Esc at once.
+    const std::optional<Keystroke> taken = keyboard.TakeWaitingKey();
+    if (!taken) return {};
+    const Keystroke key = *taken;
     // A terminal that goes away ends the run like a request from outside.
     if (key.kind != KeyKind::kKey) return {{}, 0, true};
     const bool ctrl_break = key.character == 0 && key.scan == pc_scan::kCtrlBreak;

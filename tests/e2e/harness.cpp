@@ -192,10 +192,19 @@ Program::Program(const RunOptions& options) {
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string binary = options.binary.empty() ? std::string(VELTRANO_BINARY) : options.binary;
-  std::vector<std::string> arguments = options.arguments;
-  std::vector<char*> argv{binary.data()};
-  for (std::string& argument : arguments) argv.push_back(argument.data());
+  const char* terminal_name = ttyname(slave_);
+  const std::string terminal_path = terminal_name != nullptr ? terminal_name : "";
+  std::vector<std::string> command = options.wrapper;
+  for (std::string& argument : command) {
+    if (argument == kTerminalPath) argument = terminal_path;
+  }
+  command.push_back(binary);
+  for (const std::string& argument : options.arguments) command.push_back(argument);
+  std::vector<char*> argv;
+  for (std::string& argument : command) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  int job_pid_pipe[2] = {-1, -1};
+  if (options.as_job && pipe2(job_pid_pipe, O_CLOEXEC) != 0) Fail("pipe");
   std::string work_dir = options.work_dir.empty() ? std::string("/") : options.work_dir.string();
 
   int child_stdin = -1;
@@ -237,8 +246,41 @@ Program::Program(const RunOptions& options) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) signal(sig, SIG_DFL);
     if (chdir(work_dir.c_str()) != 0) _exit(126);
+    if (options.as_job) {
+      // The session leader stands for the shell: the monitor gets a process group of its own
+      // in the foreground, and the leader waits for it and ends as it ended.
+      pid_t job = fork();
+      if (job < 0) _exit(125);
+      if (job == 0) {
+        setpgid(0, 0);
+        sigset_t ttou;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, nullptr);
+        tcsetpgrp(0, getpgrp());
+        sigprocmask(SIG_UNBLOCK, &ttou, nullptr);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+      }
+      setpgid(job, job);
+      ssize_t ignored = write(job_pid_pipe[1], &job, sizeof job);
+      (void)ignored;
+      int status = 0;
+      while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (WIFSIGNALED(status)) _exit(128 + WTERMSIG(status));
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
+  }
+  monitor_pid_ = pid_;
+  if (options.as_job) {
+    close(job_pid_pipe[1]);
+    pid_t job = -1;
+    ssize_t got = read(job_pid_pipe[0], &job, sizeof job);
+    close(job_pid_pipe[0]);
+    if (got == static_cast<ssize_t>(sizeof job)) monitor_pid_ = job;
   }
   for (int fd : {child_stdin, child_stdout, child_stderr}) {
     if (fd >= 0) close(fd);
@@ -271,6 +313,7 @@ Program::Program(const RunOptions& options) {
 }
 
 Program::~Program() {
+  if (monitor_pid_ != pid_ && monitor_pid_ > 0 && !status_) kill(monitor_pid_, SIGKILL);
   if (pid_ > 0 && !status_) {
     kill(pid_, SIGKILL);
     int status = 0;
@@ -384,8 +427,34 @@ void Program::CloseInput() {
 }
 
 void Program::Signal(int signal_number) {
-  if (pid_ > 0 && !status_) kill(pid_, signal_number);
+  if (monitor_pid_ > 0 && !status_) kill(monitor_pid_, signal_number);
 }
+
+bool Program::WaitStopped(bool stopped, std::chrono::milliseconds timeout) {
+  // The state letter of /proc/PID/stat, after the command name in parentheses: T when stopped.
+  const std::string stat_path = "/proc/" + std::to_string(monitor_pid_) + "/stat";
+  return WaitFor(
+      [&] {
+        std::optional<std::string> stat = ReadBytes(stat_path);
+        if (!stat) return false;
+        const std::size_t end_of_name = stat->rfind(')');
+        if (end_of_name == std::string::npos || end_of_name + 2 >= stat->size()) return false;
+        return ((*stat)[end_of_name + 2] == 'T') == stopped;
+      },
+      timeout);
+}
+
+void Program::WriteFromAnotherProgram(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(slave_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  Pump(50ms);
+}
+
+void Program::SetLineMode() { tcsetattr(slave_, TCSANOW, &termios_before_); }
 
 int Program::WaitExit(std::chrono::milliseconds timeout) {
   if (!WaitFor([&] { return ReapNoWait(); }, timeout)) return -1;

@@ -85,7 +85,18 @@ struct RunOptions {
   std::optional<std::filesystem::path> stderr_file;
   // The width the terminal reports; the emulated screen is as wide, and never narrower than 80.
   int columns = kColumns;
+  // A program that runs the monitor (its path last on its command line), such as strace
+  // injecting faults: its path and arguments. kTerminalPath in an argument stands for the path
+  // of the program's terminal.
+  std::vector<std::string> wrapper;
+  // The monitor runs as a job of a shell would: in a process group of its own, in the
+  // foreground of its terminal, its parent a session leader that only waits for it. Stop
+  // signals then stop it (a session leader's own group would be orphaned, and the kernel drops
+  // those signals there). Signal() goes to the monitor itself.
+  bool as_job = false;
 };
+
+inline constexpr std::string_view kTerminalPath = "<terminal>";
 
 // The environment a run gets from a scratch drive: VELTRANO_DRIVE_C, VELTRANO_PORT, TERM=xterm
 // and LANG=C.UTF-8.
@@ -148,6 +159,15 @@ class Program {
   // the program's terminal. The screen stays as it was.
   void HangUp();
 
+  // Whether the program (the monitor, for a job) is stopped by a signal, reading its output
+  // meanwhile; waits at most the timeout for that.
+  bool WaitStopped(bool stopped, std::chrono::milliseconds timeout = kPatience);
+  // Bytes written to the terminal by another program than the monitor (a shell), into the
+  // screen.
+  void WriteFromAnotherProgram(std::string_view bytes);
+  // Puts the terminal's modes as a shell does for its own line editing.
+  void SetLineMode();
+
   // Waits for the program to end and gives its exit code (128 + the signal when a signal ended
   // it, -1 on timeout).
   int WaitExit(std::chrono::milliseconds timeout = kPatience);
@@ -171,6 +191,7 @@ class Program {
   int slave_ = -1;
   int stdin_pipe_ = -1;
   pid_t pid_ = -1;
+  pid_t monitor_pid_ = -1;  // the monitor itself: pid_, or the job's process
   std::optional<int> status_;
   termios termios_before_{};
   VTerm* vterm_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -138,6 +139,83 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "Path/File access error"}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
+
+// A symbolic link planted below DECODE, to a file or a folder outside drive C, is never
+// followed: the run ends with the report of an access error, and the outside file stays as it
+// was (the run may be root's, the link anyone's who may write in DECODE).
+struct PlantedLinkCase {
+  const char* name;
+  const char* reply;
+  bool folder;  // DECODE/OLD leads to a folder outside; else DECODE/RUN1.TXT to a file
+};
+void PrintTo(const PlantedLinkCase& c, std::ostream* os) { *os << c.name; }
+
+class PlantedLinkTest : public RunTest, public testing::WithParamInterface<PlantedLinkCase> {};
+
+TEST_P(PlantedLinkTest, LinkBelowDecodeIsAnAccessError) {
+  const PlantedLinkCase& c = GetParam();
+  const fs::path victim = drive_.WriteAside("victim.txt", "KEEP");
+  const fs::path folder = drive_.base() / "outside";
+  fs::create_directory(folder);
+  if (c.folder) {
+    fs::create_directory_symlink(folder, drive_.decode() / "OLD");
+  } else {
+    fs::create_symlink(victim, drive_.decode() / "RUN1.TXT");
+  }
+  Start(kTrace);
+  program().Type(std::string(c.reply) + "\r1\r");
+  ASSERT_TRUE(program().WaitForRow(11, text::kHitAnyKey));
+  EXPECT_TRUE(IsReportRow(program().Row(9), "Path/File access error")) << program().Row(9);
+  program().Type("x");
+  ASSERT_EQ(program().WaitExit(), 0);
+  EXPECT_EQ(ReadBytes(victim), "KEEP");
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, PlantedLinkTest,
+                         testing::Values(PlantedLinkCase{"ToAFile", "run1", false},
+                                         PlantedLinkCase{"ToAFolder", "old\\run1", true}),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// The log file's directory entry removed while the run captures: the records shown are lost,
+// and the end of the capture says so with the report "Path not found" from Close instead of the
+// closing line.
+struct VanishedCase {
+  const char* name;
+  std::function<void(const TempDrive&)> remove;
+};
+void PrintTo(const VanishedCase& c, std::ostream* os) { *os << c.name; }
+
+class VanishedLogFileTest : public RunTest, public testing::WithParamInterface<VanishedCase> {};
+
+TEST_P(VanishedLogFileTest, CloseReportsTheLostFile) {
+  Start(kTrace);
+  program().Type("run1\r1\r");
+  const std::string record = "10:00:00    0.00000" + std::string(text::kSys1Code2);
+  ASSERT_TRUE(program().WaitForRow(12, record));
+  GetParam().remove(drive_);
+  program().Type("x");
+  ASSERT_TRUE(program().WaitForRow(16, text::kHitAnyKey));
+  EXPECT_EQ(program().Row(13), "");
+  EXPECT_TRUE(IsReportRow(program().Row(14), "Path not found")) << program().Row(14);
+  EXPECT_NE(program().Row(14).find("0D6A:0280"), std::string::npos) << program().Row(14);
+  EXPECT_EQ(program().Row(15), "");
+  program().Type("x");
+  ASSERT_EQ(program().WaitExit(), 0);
+  for (int row = 1; row <= kRows; ++row) EXPECT_NE(program().Row(row), text::kClosingLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Removals, VanishedLogFileTest,
+    testing::Values(VanishedCase{"Folder", [](const TempDrive& d) { fs::remove_all(d.decode()); }},
+                    VanishedCase{"File",
+                                 [](const TempDrive& d) { fs::remove(d.decode() / "RUN1.TXT"); }},
+                    VanishedCase{"ReplacedByAnother",
+                                 [](const TempDrive& d) {
+                                   WriteBytes(d.decode() / "other", "OTHER");
+                                   fs::rename(d.decode() / "other", d.decode() / "RUN1.TXT");
+                                 }}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // Drive C on a tmpfs of 16 KiB, needing root: the run ends with "Disk full", and the file keeps
 // whole blocks of what the run wrote before.

@@ -153,6 +153,23 @@ TEST_F(ReplyE2eTest, CursorShapeShowsTheEditMode) {
       << "\nbefore: " << Describe(program().props_before());
 }
 
+// A terminal on the Russian layout sends Alt with a letter as ESC and the letter. Alt-ф is Alt
+// with the A key: a beep; Alt-ж is Alt with the semicolon key, which the key table does not
+// name: nothing. Neither is the Esc key, so the reply typed before them stays.
+TEST_F(ReplyE2eTest, AltWithACyrillicLetterKeepsTheReply) {
+  Start(kTrace);
+  program().Type("run1\x1bф");
+  ASSERT_TRUE(program().WaitFor([&] { return program().bells() == 1; }));
+  program().Type("\x1bж");
+  program().Type("2");
+  const std::string row = std::string(text::kFileNameQuestion) + "? run12";
+  ASSERT_TRUE(program().WaitForRow(1, row));
+  program().Type("\r1\rx");
+  ASSERT_EQ(program().WaitExit(), 0);
+  EXPECT_EQ(program().bells(), 1);
+  EXPECT_EQ(Log("RUN12.TXT"), LogBytes(text::Headings(1)));
+}
+
 // A reply of 255 characters continues over the next rows; a 256th character, Right at its end
 // and Up beep and change nothing. The name is too long for the file: "Bad file name".
 TEST_F(ReplyE2eTest, LongestReplyWrapsAndFurtherKeysBeep) {

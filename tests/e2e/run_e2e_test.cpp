@@ -58,6 +58,17 @@ TEST_F(RunE2eTest, KeyTypedAheadEndsTheRunAtTheFirstPoll) {
   EXPECT_EQ(Log(), LogBytes(text::Headings(1)));
 }
 
+// The Esc key typed ahead in the same write as the menu reply: its ESC is still held for what
+// may follow it when the capture begins, and that is a key waiting, so none of the 30 changes
+// waiting in the trace is recorded.
+TEST_F(RunE2eTest, EscTypedAheadEndsTheRunAtTheFirstPoll) {
+  Start(AlternatingTrace(30, 36000, "20", "A0"));
+  program().Type("run1\r1\r\x1b");
+  ASSERT_EQ(program().WaitExit(), 0);
+  ExpectRows(8, Concat(text::Headings(1), {std::string(text::kClosingLine), ""}));
+  EXPECT_EQ(Log(), LogBytes(text::Headings(1)));
+}
+
 TEST_F(RunE2eTest, ThousandthRecordEndsTheRunByItself) {
   // One event more than the limit: a run that went on would record it and then wait for a key.
   const int kStart = 3600;

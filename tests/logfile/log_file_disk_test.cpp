@@ -124,6 +124,40 @@ TEST_F(LogFileDiskTest, ALinkTheUserMadeInsideDriveCIsFollowed) {
   EXPECT_TRUE(std::filesystem::exists(drive_c_ / "logs/RUN1.TXT"));
 }
 
+// A link planted below DECODE is never followed: the log file's open fails as an access error
+// and the file it leads to stays as it was.
+TEST_F(LogFileDiskTest, ALinkBelowDecodeIsAnAccessError) {
+  DriveCFolder outside;
+  outside.WriteFile("victim", "KEEP");
+  outside.MakeFolder("folder");
+  drive_c_.MakeFolder("DECODE");
+  std::filesystem::create_symlink(outside / "victim", drive_c_ / "DECODE/RUN1.TXT");
+  std::filesystem::create_directory_symlink(outside / "folder", drive_c_ / "DECODE/OLD");
+  for (const char* reply : {"run1", "old\\run1"}) {
+    SCOPED_TRACE(reply);
+    ExpectFailure(
+        run_, [&] { Create(reply); }, ErrorNumber::kPathFileAccessError, location::kOpenLogFile);
+  }
+  EXPECT_EQ(outside.ReadFile("victim"), "KEEP");
+  EXPECT_TRUE(std::filesystem::is_empty(outside / "folder"));
+}
+
+// A log file whose folder is deleted while the run writes it keeps nothing: Close reports the
+// path as not found.
+TEST_F(LogFileDiskTest, ALogFileWhoseFolderVanishedFailsAtClose) {
+  drive_c_.MakeFolder("DECODE");
+  std::unique_ptr<LogFile> log_file = Create("run1");
+  for (int i = 0; i < 20; ++i) {
+    log_file->WriteText(Record(i), kWriting);
+    log_file->EndLine(kWriting);
+  }
+  std::filesystem::remove_all(drive_c_ / "DECODE");
+  ExpectFailure(
+      run_, [&] { log_file->Close(location::kCloseLogFile); }, ErrorNumber::kPathNotFound,
+      location::kCloseLogFile);
+  EXPECT_FALSE(log_file->is_open());
+}
+
 // Whatever its bytes, a reply names nothing outside drive C.
 TEST(LogFileHostileReplyTest, NoReplyCreatesOrChangesAFileOutsideDriveC) {
   DriveCFolder outside;  // drive C is its subfolder c; the rest must stay as it is

@@ -54,6 +54,11 @@ class FileSystem {
   virtual int Sync(FileHandle handle) = 0;
   // Releases the handle whatever the result.
   virtual int Close(FileHandle handle) = 0;
+  // Whether the path the file was opened under still leads to the file the handle writes: 0 when
+  // it does, or when that cannot be told; ENOENT when its directory entry is gone (the file, or
+  // a folder on its way, was deleted, or the name now leads to another file), so that whatever
+  // was written through the handle is lost.
+  virtual int StillNamed(FileHandle /*handle*/) { return 0; }
 };
 
 // The components of a canonical drive C path below the root: "C:\DECODE\RUN1.TXT" gives DECODE

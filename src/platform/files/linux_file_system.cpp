@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/process/system_calls.h"
 #include "platform/terminal/cp866.h"
 
 namespace veltrano {
@@ -61,7 +62,8 @@ bool SameApartFromCase(std::string_view a, std::string_view b) {
 
 // The names in an open folder, "." and ".." left out. Returns 0 or an errno value.
 int ListDirectory(int folder, std::vector<std::string>& names) {
-  Descriptor own(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Descriptor own(
+      RetryInterrupted([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   if (!own.valid()) return errno;
   DIR* listing = ::fdopendir(own.get());
   if (listing == nullptr) return errno;
@@ -71,6 +73,7 @@ int ListDirectory(int folder, std::vector<std::string>& names) {
     errno = 0;
     const dirent* entry = ::readdir(listing);
     if (entry == nullptr) {
+      if (errno == EINTR) continue;  // the folder is read again from where it stood
       error = errno;
       break;
     }
@@ -78,6 +81,20 @@ int ListDirectory(int folder, std::vector<std::string>& names) {
     if (name != "." && name != "..") names.emplace_back(name);
   }
   ::closedir(listing);
+  return error;
+}
+
+// The component of a path that may be a symbolic link: the folder right under drive C.
+constexpr std::size_t kLastLinkedComponent = 0;
+
+// A component below it is opened with O_NOFOLLOW, which fails for a link (ELOOP, or ENOTDIR
+// where a folder was asked for); a link is refused like a folder or file the user may not use.
+int RefusedLinkError(int error, bool followed, int folder, const std::string& name) {
+  if (followed || (error != ELOOP && error != ENOTDIR)) return error;
+  struct stat entry {};
+  if (::fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)) {
+    return EACCES;
+  }
   return error;
 }
 
@@ -96,7 +113,8 @@ Location Locate(const std::string& root, std::string_view path) {
     location.status = {EINVAL, false};
     return location;
   }
-  Descriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Descriptor folder(
+      RetryInterrupted([&] { return ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   if (!folder.valid()) {
     location.status = {errno, true};
     return location;
@@ -118,9 +136,13 @@ Location Locate(const std::string& root, std::string_view path) {
       location.status = {ENOENT, true};
       return location;
     }
-    Descriptor next(::openat(folder.get(), entry->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const bool follow = i <= kLastLinkedComponent;
+    Descriptor next(RetryInterrupted([&] {
+      return ::openat(folder.get(), entry->c_str(),
+                      O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    }));
     if (!next.valid()) {
-      location.status = {errno, true};
+      location.status = {RefusedLinkError(errno, follow, folder.get(), *entry), true};
       return location;
     }
     folder = std::move(next);
@@ -165,9 +187,9 @@ std::optional<std::string> FindEntry(const std::vector<std::string>& entries,
 }
 
 LinuxFileSystem::~LinuxFileSystem() {
-  for (auto& [handle, folder] : folders_) {
+  for (auto& [handle, file] : open_files_) {
     ::close(handle);
-    ::close(folder);
+    ::close(file.folder);
   }
 }
 
@@ -176,9 +198,15 @@ OpenResult LinuxFileSystem::OpenForWrite(std::string_view path) {
   if (location.status.error != 0) return {location.status, kNoFileHandle};
   if (!location.exists) return {{ENOENT, false}, kNoFileHandle};
   // Without O_NONBLOCK a FIFO nobody reads would stop the run here; ENXIO reports it instead.
-  Descriptor file(::openat(location.folder.get(), location.name.c_str(),
-                           O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (!file.valid()) return {{errno, false}, kNoFileHandle};
+  // The file itself is never a link that is followed.
+  Descriptor file(RetryInterrupted([&] {
+    return ::openat(location.folder.get(), location.name.c_str(),
+                    O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  }));
+  if (!file.valid()) {
+    return {{RefusedLinkError(errno, false, location.folder.get(), location.name), false},
+            kNoFileHandle};
+  }
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) return {{errno, false}, kNoFileHandle};
   // The mode's write bits are the read-only attribute; root's right to ignore them is not used.
@@ -190,7 +218,7 @@ OpenResult LinuxFileSystem::OpenForWrite(std::string_view path) {
     return {{errno, false}, kNoFileHandle};
   }
   FileHandle handle = file.Release();
-  folders_[handle] = location.folder.Release();
+  open_files_[handle] = OpenFile{location.folder.Release(), std::string(path)};
   return {{0, false}, handle};
 }
 
@@ -199,8 +227,10 @@ PathStatus LinuxFileSystem::Create(std::string_view path) {
   if (location.status.error != 0) return location.status;
   if (location.exists) return {EEXIST, false};
   // O_EXCL: never empties a file, and never follows a link that points nowhere.
-  Descriptor file(::openat(location.folder.get(), location.name.c_str(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, kNewFileMode));
+  Descriptor file(RetryInterrupted([&] {
+    return ::openat(location.folder.get(), location.name.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, kNewFileMode);
+  }));
   if (!file.valid()) return {errno, false};
   if (::close(file.Release()) != 0 && errno != EINTR) return {errno, false};
   return {0, false};
@@ -212,7 +242,7 @@ int LinuxFileSystem::Cut(FileHandle handle) {
   if (!S_ISREG(status.st_mode)) return 0;  // a device or a pipe has no contents to cut
   off_t position = ::lseek(handle, 0, SEEK_CUR);
   if (position < 0) return errno;
-  return ::ftruncate(handle, position) == 0 ? 0 : errno;
+  return RetryInterrupted([&] { return ::ftruncate(handle, position); }) == 0 ? 0 : errno;
 }
 
 WriteResult LinuxFileSystem::Write(FileHandle handle, std::string_view bytes) {
@@ -237,19 +267,41 @@ int LinuxFileSystem::SeekEnd(FileHandle handle) {
 
 int LinuxFileSystem::Sync(FileHandle handle) {
   // EINVAL and EROFS: a device or pipe that has nothing to make durable.
-  if (::fsync(handle) != 0 && errno != EINVAL && errno != EROFS) return errno;
-  auto folder = folders_.find(handle);
-  if (folder != folders_.end() && ::fsync(folder->second) != 0 && errno != EINVAL &&
+  if (RetryInterrupted([&] { return ::fsync(handle); }) != 0 && errno != EINVAL && errno != EROFS) {
+    return errno;
+  }
+  auto file = open_files_.find(handle);
+  if (file != open_files_.end() &&
+      RetryInterrupted([&] { return ::fsync(file->second.folder); }) != 0 && errno != EINVAL &&
       errno != EROFS) {
     return errno;
   }
   return 0;
 }
 
+int LinuxFileSystem::StillNamed(FileHandle handle) {
+  struct stat open_file {};
+  if (::fstat(handle, &open_file) != 0) return 0;
+  if (open_file.st_nlink == 0) return ENOENT;  // the last name of the file was removed
+  auto file = open_files_.find(handle);
+  if (file == open_files_.end()) return 0;
+  Location location = Locate(root_, file->second.path);
+  const int error = location.status.error;
+  if (error == ENOENT || error == ENOTDIR) return ENOENT;  // a folder on the way is gone
+  if (error != 0) return 0;                                // cannot be told
+  if (!location.exists) return ENOENT;
+  struct stat named {};
+  if (::fstatat(location.folder.get(), location.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? ENOENT : 0;
+  }
+  if (named.st_dev != open_file.st_dev || named.st_ino != open_file.st_ino) return ENOENT;
+  return 0;
+}
+
 int LinuxFileSystem::Close(FileHandle handle) {
-  if (auto folder = folders_.find(handle); folder != folders_.end()) {
-    ::close(folder->second);
-    folders_.erase(folder);
+  if (auto file = open_files_.find(handle); file != open_files_.end()) {
+    ::close(file->second.folder);
+    open_files_.erase(file);
   }
   // After EINTR the descriptor is closed all the same on Linux.
   if (::close(handle) != 0 && errno != EINTR) return errno;

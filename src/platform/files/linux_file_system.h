@@ -1,10 +1,13 @@
 // The file services under the host directory that stands for drive C. A canonical path is walked
 // from that directory one component at a time (openat), so no byte of a path can name anything
-// outside it; only symbolic links that the user made inside it lead elsewhere, as in any Linux
-// program. Names match the existing entries without regard to the case of the letters a to z, as
-// on the file system the log file was made for: a folder made as decode serves for DECODE, and an
-// existing run1.txt is the file RUN1.TXT opens. A new file gets the canonical name, its code page
-// 866 letters in UTF-8.
+// outside it. The drive C directory and the folder right under it (DECODE) may be symbolic links
+// the operator made; below that folder no link is followed, neither a folder nor the file
+// (O_NOFOLLOW on every component): a link there is refused as EACCES, so that whoever may write
+// in DECODE cannot lead the log file, written perhaps by root, onto any file of the machine. Names
+// match the existing entries without regard to the case of the letters a to z, as on the file
+// system the log file was made for: a folder made as decode serves for DECODE, and an existing
+// run1.txt is the file RUN1.TXT opens. A new file gets the canonical name, its code page 866
+// letters in UTF-8.
 #pragma once
 
 #include <map>
@@ -33,10 +36,17 @@ class LinuxFileSystem : public FileSystem {
   // power loss too.
   int Sync(FileHandle handle) override;
   int Close(FileHandle handle) override;
+  // The link count of the open file, then the path walked again from drive C to the same file
+  // (device and inode).
+  int StillNamed(FileHandle handle) override;
 
  private:
+  struct OpenFile {
+    int folder;        // the open folder of the file, for Sync
+    std::string path;  // the canonical path it was opened under, for StillNamed
+  };
   std::string root_;
-  std::map<FileHandle, int> folders_;  // the open folder of each open file, for Sync
+  std::map<FileHandle, OpenFile> open_files_;
 };
 
 // The host name of one canonical component: bytes 0x20 to 0x7E stay as they are; 0x7F and the

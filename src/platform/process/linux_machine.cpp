@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -85,13 +86,24 @@ LinuxMachine::LinuxMachine(const PlatformSettings& settings) {
     InstallSignalHandlers();
     signals_installed_ = true;
     if (flags_.input_is_console) {
-      EnableRawMode(STDIN_FILENO);
+      // In line mode Enter would never end a reply and every key would be echoed twice: a
+      // terminal that refuses raw mode refuses the start, before the screen is touched.
+      if (!EnableRawMode(STDIN_FILENO)) {
+        throw SettingsError("the terminal on standard input cannot be put in raw mode (" +
+                            std::string(std::strerror(errno)) +
+                            "); run the monitor on a terminal it may set");
+      }
       keyboard_ = std::make_unique<TerminalKeyboard>(STDIN_FILENO);
     } else {
       keyboard_ = std::make_unique<StreamKeyboard>(STDIN_FILENO);
     }
     if (flags_.output_is_console) {
-      display_ = std::make_unique<TerminalDisplay>(STDOUT_FILENO, rows);
+      auto terminal_display = std::make_unique<TerminalDisplay>(STDOUT_FILENO, rows);
+      if (auto* terminal_keyboard = dynamic_cast<TerminalKeyboard*>(keyboard_.get())) {
+        TerminalDisplay* shown = terminal_display.get();
+        terminal_keyboard->SetRedrawAction([shown] { shown->Redraw(); });
+      }
+      display_ = std::move(terminal_display);
     } else {
       display_ = std::make_unique<CellMemoryDisplay>(kTextRows, kTextColumns);
     }
@@ -116,6 +128,9 @@ void LinuxMachine::TearDown() {
   files_.reset();
   direct_console_.reset();
   output_.reset();
+  if (auto* terminal_keyboard = dynamic_cast<TerminalKeyboard*>(keyboard_.get())) {
+    terminal_keyboard->SetRedrawAction({});
+  }
   display_.reset();
   keyboard_.reset();
   DisableRawMode();

@@ -29,8 +29,13 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, 
 // Those of them that a faulting instruction raises, when the kernel sends them (si_code above 0).
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
+// Job control: a stop from outside (the terminal's own Ctrl-Z is a key in raw mode) gives the
+// terminal back as at an ending first; going on takes it again and draws the screen anew.
+constexpr int kStopSignal = SIGTSTP;
+constexpr int kContinueSignal = SIGCONT;
+
 constexpr std::size_t kMaxSaved =
-    std::size(kEndingSignals) + std::size(kIgnoredSignals) + std::size(kFatalSignals);
+    std::size(kEndingSignals) + std::size(kIgnoredSignals) + std::size(kFatalSignals) + 2;
 
 // The alternate stack of the fatal handler, so that it still runs when the fault is an overflow
 // of the ordinary stack. Static: nothing is allocated in the handler's path.
@@ -55,6 +60,32 @@ void OnEndingSignal(int) {
   g_termination_requested = 1;
   RaiseAttentionFromSignal();  // keeps errno as it was
 }
+
+// Async-signal-safe calls only. Stops the process as the default action would, by sending the
+// signal again with that action and letting it through; the handler goes on when the process is
+// continued (or at once, when the kernel drops the stop: a process group without a shell).
+void OnStopSignal(int) {
+  const int saved_errno = errno;
+  StopTerminalFromSignal();
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction ours {};
+  ::sigaction(kStopSignal, &stop, &ours);
+  ::raise(kStopSignal);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, kStopSignal);
+  sigset_t previous;
+  ::sigprocmask(SIG_UNBLOCK, &unblock, &previous);  // stopped here
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  ::sigaction(kStopSignal, &ours, nullptr);
+  ContinueTerminalFromSignal();
+  errno = saved_errno;
+}
+
+// Also after a stop this process could not see coming (SIGSTOP).
+void OnContinueSignal(int) { ContinueTerminalFromSignal(); }
 
 bool IsFaultSignal(int signal) {
   for (int fault : kFaultSignals) {
@@ -117,6 +148,14 @@ void InstallSignalHandlers() {
   sigemptyset(&ending.sa_mask);
   for (int signal : kEndingSignals) sigaddset(&ending.sa_mask, signal);
   for (int signal : kEndingSignals) Install(signal, ending);
+
+  struct sigaction job {};
+  job.sa_flags = SA_RESTART;
+  sigemptyset(&job.sa_mask);
+  job.sa_handler = OnStopSignal;
+  Install(kStopSignal, job);
+  job.sa_handler = OnContinueSignal;
+  Install(kContinueSignal, job);
 
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;

@@ -4,6 +4,8 @@
 // closed standard output (SIGPIPE) is ignored: the write fails with EPIPE and the run goes on; so
 // is the file size limit (SIGXFSZ): the log file's write fails and the run ends with "Disk full".
 // A fatal signal (or SIGQUIT) puts the terminal's modes back before the process dies of it.
+// Job control: SIGTSTP puts the terminal back as at an ending and stops the process; when it is
+// continued (SIGCONT) raw mode is set again and the keyboard has the screen drawn anew.
 #pragma once
 
 namespace veltrano {

@@ -9,6 +9,7 @@ namespace veltrano {
 
 volatile std::sig_atomic_t g_keyboard_attention = 0;
 volatile std::sig_atomic_t g_termination_requested = 0;
+volatile std::sig_atomic_t g_redraw_requested = 0;
 
 namespace {
 int g_wakeup[2] = {-1, -1};
@@ -40,7 +41,10 @@ int AttentionInputFd() { return g_input_fd; }
 void DrainAttentionWakeup() {
   if (g_wakeup[0] < 0) return;
   char buffer[64];
-  while (::read(g_wakeup[0], buffer, sizeof buffer) > 0) {
+  for (;;) {
+    const ssize_t n = ::read(g_wakeup[0], buffer, sizeof buffer);
+    if (n > 0 || (n < 0 && errno == EINTR)) continue;
+    break;
   }
 }
 

@@ -11,6 +11,9 @@ namespace veltrano {
 extern volatile std::sig_atomic_t g_keyboard_attention;
 // Set when the process was asked to end from outside (SIGTERM, SIGHUP, SIGINT).
 extern volatile std::sig_atomic_t g_termination_requested;
+// Set when the process goes on after a stop (SIGCONT): whatever was written to the terminal
+// meanwhile must go, so the keyboard has the screen drawn anew from display memory.
+extern volatile std::sig_atomic_t g_redraw_requested;
 
 // Creates the wake-up pipe (once, at start, before any handler is installed).
 void InitAttention();

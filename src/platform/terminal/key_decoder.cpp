@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/terminal/cp866.h"
@@ -175,6 +176,36 @@ std::optional<Keystroke> AltCharacter(char32_t c) {
   return ExtendedKey(scan, true);  // Alt with other punctuation
 }
 
+// The Russian (JCUKEN) layout of the PC keyboard, for Alt with a Cyrillic letter: the keyboard
+// service reports Alt with a key by the key's scan code, so each letter stands for the character
+// of the same key on the US layout. Each run pairs the lower-case letters with those characters.
+struct LayoutRun {
+  std::u32string_view letters;
+  std::string_view us_keys;
+};
+constexpr std::array<LayoutRun, 4> kRussianLayout = {{
+    {U"\u0439\u0446\u0443\u043a\u0435\u043d\u0433\u0448\u0449\u0437\u0445\u044a", "qwertyuiop[]"},
+    {U"\u0444\u044b\u0432\u0430\u043f\u0440\u043e\u043b\u0434\u0436\u044d", "asdfghjkl;'"},
+    {U"\u044f\u0447\u0441\u043c\u0438\u0442\u044c\u0431\u044e", "zxcvbnm,."},
+    {U"\u0451", "`"},
+}};
+// Capital letters: A to YA lie 0x20 below their small forms, YO 0x50 below.
+constexpr char32_t kCyrillicCapitalA = 0x0410, kCyrillicCapitalYa = 0x042F;
+constexpr char32_t kCyrillicCapitalYo = 0x0401;
+constexpr char32_t kCyrillicCaseStep = 0x20, kCyrillicYoCaseStep = 0x50;
+
+// The US-layout character of the key that types c, or 0 when no key of the two layouts does.
+char32_t UsKeyOf(char32_t c) {
+  if (c < 0x80) return c;
+  if (c >= kCyrillicCapitalA && c <= kCyrillicCapitalYa) c += kCyrillicCaseStep;
+  if (c == kCyrillicCapitalYo) c += kCyrillicYoCaseStep;
+  for (const LayoutRun& run : kRussianLayout) {
+    const std::size_t at = run.letters.find(c);
+    if (at != std::u32string_view::npos) return static_cast<unsigned char>(run.us_keys[at]);
+  }
+  return 0;
+}
+
 std::optional<Keystroke> CtrlCharacter(char32_t c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
     return CharacterKey(static_cast<std::uint8_t>(c & 0x1F));
@@ -227,8 +258,13 @@ std::optional<Keystroke> ToKeystroke(const Key& key) {
   int modifiers = key.modifiers;
   if (modifiers & kMeta) modifiers |= kAlt;
   if (key.row >= 0) return RowKeystroke(kKeyRows[static_cast<std::size_t>(key.row)], modifiers);
+  if (modifiers & kAlt) {
+    // Alt with the key that types the character; a character on no key is no keystroke.
+    const char32_t us_key = UsKeyOf(key.character);
+    if (us_key == 0) return std::nullopt;
+    return AltCharacter(us_key);
+  }
   if (key.character >= 0x80) return PlainCharacter(key.character, 0);
-  if (modifiers & kAlt) return AltCharacter(key.character);
   if (modifiers & kCtrl) return CtrlCharacter(key.character);
   return PlainCharacter(key.character, modifiers);
 }
@@ -410,11 +446,8 @@ std::optional<Step> Parse(std::string_view in, bool timed_out) {
   std::optional<Step> inner = Parse(in.substr(1), timed_out);
   if (!inner) return std::nullopt;
   if (!inner->key) return Step{1 + inner->length, std::nullopt};
-  if (inner->key->row < 0 && inner->key->character >= 0x80) {
-    // No Alt form is known for a key that types a character outside ASCII: the ESC is the Esc
-    // key, and the character comes after it.
-    return Step{1, CharacterOf(kEscCode)};
-  }
+  // Every key alike, a Cyrillic letter too (what a terminal on a Russian layout sends for Alt
+  // with it): ToKeystroke finds the key that types it.
   Key key = *inner->key;
   key.modifiers |= kAlt;
   return Step{1 + inner->length, key};

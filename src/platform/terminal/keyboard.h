@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "platform/terminal/attention.h"
@@ -47,6 +48,10 @@ class Keyboard {
   bool KeyWaiting() { return g_keyboard_attention != 0 && CheckWaiting(); }
   // The oldest waiting keystroke, waiting for one when none is there.
   virtual Keystroke ReadKey() = 0;
+  // The key test's take, after KeyWaiting: the oldest waiting keystroke, never waiting. What the
+  // keyboard still holds of a keystroke (an ESC, and whatever may follow it within the escape
+  // timeout) is taken as it stands. Nothing when what was waiting makes no keystroke.
+  virtual std::optional<Keystroke> TakeWaitingKey() { return ReadKey(); }
   // Empties the type-ahead buffer.
   virtual void DiscardWaitingKeys() = 0;
 

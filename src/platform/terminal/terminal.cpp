@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/process/system_calls.h"
+#include "platform/terminal/attention.h"
+
 namespace veltrano {
 namespace {
 
@@ -19,6 +22,7 @@ std::size_t g_reset_length = 0;
 volatile std::sig_atomic_t g_reset_pending = 0;
 
 termios g_saved_modes{};
+termios g_raw_modes{};
 int g_saved_fd = -1;
 int g_saved_status_flags = 0;
 volatile std::sig_atomic_t g_modes_saved = 0;
@@ -58,9 +62,17 @@ void MakeRawModes(termios& modes) {
   modes.c_cc[VTIME] = 0;
 }
 
+bool IsRaw(const termios& modes) {
+  termios raw = modes;
+  MakeRawModes(raw);
+  return raw.c_iflag == modes.c_iflag && raw.c_lflag == modes.c_lflag &&
+         raw.c_cflag == modes.c_cflag && raw.c_cc[VMIN] == modes.c_cc[VMIN] &&
+         raw.c_cc[VTIME] == modes.c_cc[VTIME];
+}
+
 bool EnableRawMode(int fd) {
   termios modes{};
-  if (::tcgetattr(fd, &modes) != 0) return false;
+  if (RetryInterrupted([&] { return ::tcgetattr(fd, &modes); }) != 0) return false;
   if (g_modes_saved) DisableRawMode();
   g_saved_modes = modes;
   g_saved_fd = fd;
@@ -71,7 +83,16 @@ bool EnableRawMode(int fd) {
     std::atexit(RestoreAtExit);
   }
   MakeRawModes(modes);
-  return ::tcsetattr(fd, TCSADRAIN, &modes) == 0;
+  g_raw_modes = modes;
+  if (RetryInterrupted([&] { return ::tcsetattr(fd, TCSADRAIN, &modes); }) != 0) return false;
+  // tcsetattr succeeds when it made any of the changes: the modes are read back to be sure.
+  termios now{};
+  if (RetryInterrupted([&] { return ::tcgetattr(fd, &now); }) != 0) return false;
+  if (!IsRaw(now)) {
+    errno = EINVAL;
+    return false;
+  }
+  return true;
 }
 
 void DisableRawMode() {
@@ -79,8 +100,9 @@ void DisableRawMode() {
   if (!g_modes_saved) return;
   g_modes_saved = 0;
   if (g_saved_status_flags >= 0) ::fcntl(g_saved_fd, F_SETFL, g_saved_status_flags);
-  // Input typed at the run and not taken by it is not handed to the shell.
-  ::tcsetattr(g_saved_fd, TCSAFLUSH, &g_saved_modes);
+  // Input typed at the run and not taken by it is not handed to the shell. The flush waits for
+  // the output to drain, and a signal may cut that short: then it is asked again.
+  RetryInterrupted([] { return ::tcsetattr(g_saved_fd, TCSAFLUSH, &g_saved_modes); });
 }
 
 void SetTerminalResetSequence(std::string_view sequence) {
@@ -96,8 +118,27 @@ void RestoreTerminalFromSignal() {
   if (g_modes_saved) {
     g_modes_saved = 0;
     if (g_saved_status_flags >= 0) ::fcntl(g_saved_fd, F_SETFL, g_saved_status_flags);
-    ::tcsetattr(g_saved_fd, TCSANOW, &g_saved_modes);
+    RetryInterrupted([] { return ::tcsetattr(g_saved_fd, TCSANOW, &g_saved_modes); });
   }
+  errno = saved_errno;
+}
+
+void StopTerminalFromSignal() {
+  const int saved_errno = errno;
+  if (g_reset_pending) WriteAll(STDOUT_FILENO, g_reset_sequence, g_reset_length);
+  if (g_modes_saved) {
+    RetryInterrupted([] { return ::tcsetattr(g_saved_fd, TCSADRAIN, &g_saved_modes); });
+  }
+  errno = saved_errno;
+}
+
+void ContinueTerminalFromSignal() {
+  const int saved_errno = errno;
+  if (g_modes_saved) {
+    RetryInterrupted([] { return ::tcsetattr(g_saved_fd, TCSADRAIN, &g_raw_modes); });
+  }
+  g_redraw_requested = 1;
+  RaiseAttentionFromSignal();
   errno = saved_errno;
 }
 

@@ -19,8 +19,12 @@ inline constexpr std::size_t kMaxResetSequence = 256;
 // The raw-mode changes applied to a terminal's modes (output processing is left as it is).
 void MakeRawModes(termios& modes);
 
+// Whether the modes are those MakeRawModes gives.
+bool IsRaw(const termios& modes);
+
 // Saves the modes and file status flags of fd and puts it in raw mode. The restore is registered
-// to run at exit (once per process). False when fd is no terminal: nothing is changed then.
+// to run at exit (once per process). False, with errno set, when fd is no terminal (nothing is
+// changed then) or the terminal did not take the raw modes.
 bool EnableRawMode(int fd);
 // Writes the display's reset sequence (when one is registered and not yet written) and puts the
 // saved modes and file status flags back. Safe to call when raw mode is off.
@@ -32,6 +36,12 @@ void DisableRawMode();
 void SetTerminalResetSequence(std::string_view sequence);
 // Async-signal-safe: writes the reset sequence and puts the saved terminal modes back.
 void RestoreTerminalFromSignal();
+// Async-signal-safe, for job control. Before the process stops: the terminal as at an ending
+// (the reset sequence, the saved modes), but the run still holds it: nothing is forgotten.
+void StopTerminalFromSignal();
+// After it went on: raw mode again, and the screen to be drawn anew (g_redraw_requested, with
+// the keyboard's attention raised).
+void ContinueTerminalFromSignal();
 
 struct TerminalSize {
   int rows = 0;

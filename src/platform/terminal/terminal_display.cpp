@@ -112,6 +112,11 @@ TerminalDisplay::TerminalDisplay(int fd, int rows)
     : fd_(fd), memory_(std::max(rows, kMinimumRows), kTerminalColumns) {
   SetTerminalResetSequence(kResetSequence);
   out_.reserve(static_cast<std::size_t>(Rows() * kTerminalColumns) * kLongestGlyph);
+  AppendSetUp();
+}
+
+// The default rendition and the window's scrolling region.
+void TerminalDisplay::AppendSetUp() {
   out_.append(kDefaultRendition);
   out_.append(kControlSequenceIntroducer);
   AppendNumber(1);
@@ -119,6 +124,19 @@ TerminalDisplay::TerminalDisplay(int fd, int rows)
   AppendNumber(WindowBottom());
   out_.push_back(kSetScrollingRegionFinal);
   terminal_cursor_ = {1, 1};  // where setting the region put it
+}
+
+void TerminalDisplay::Redraw() {
+  out_.clear();  // display memory holds it all
+  AppendSetUp();
+  out_.append(kEraseScreen);
+  for (int row = 1; row <= Rows(); ++row) RepaintRow(row);
+  memory_shown_ = true;
+  if (terminal_shape_) {
+    terminal_shape_.reset();  // the terminal's default again since the stop
+    SetCursorShape(memory_.Shape());
+  }
+  Flush();
 }
 
 TerminalDisplay::~TerminalDisplay() {

@@ -35,12 +35,17 @@ class TerminalDisplay : public Display {
   void SetCursorShape(CursorShape shape) override;
   void Beep() override;
   void Flush() override;
+  // After the terminal was someone else's (the process was stopped and continued): the
+  // scrolling region and cursor shape set again, the whole screen drawn from display memory,
+  // the cursor where it was. Whatever was written meanwhile is gone.
+  void Redraw();
 
   // Display memory: what the terminal shows once the gathered output is sent.
   const CellMemoryDisplay& memory() const { return memory_; }
 
  private:
   int WindowBottom() const { return Rows() - 1; }
+  void AppendSetUp();
   // Takes the terminal's cursor to a cell (column 81: the last column, as after a character
   // there) by the shortest sequence.
   void MoveTo(CursorPosition target);

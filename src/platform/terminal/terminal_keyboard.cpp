@@ -44,7 +44,14 @@ TerminalKeyboard::~TerminalKeyboard() {
   ::sigaction(SIGIO, &saved_action_, nullptr);
 }
 
+void TerminalKeyboard::RedrawWhenAsked() {
+  if (!g_redraw_requested) return;
+  g_redraw_requested = 0;
+  if (redraw_) redraw_();
+}
+
 bool TerminalKeyboard::CheckWaiting() {
+  RedrawWhenAsked();
   if (g_keyboard_attention) {
     // Cleared before reading: input that arrives from here on raises it again.
     g_keyboard_attention = 0;
@@ -59,7 +66,20 @@ bool TerminalKeyboard::CheckWaiting() {
   }
   if (decoder_.Holding() && EscapeTimeoutPassed()) decoder_.EscapeTimeoutPassed(keys_);
   UpdatePending();
-  return !keys_.empty() || lost_;
+  return !keys_.empty() || decoder_.Holding() || lost_;
+}
+
+std::optional<Keystroke> TerminalKeyboard::TakeWaitingKey() {
+  if (g_termination_requested || lost_) return Terminate();
+  if (keys_.empty() && decoder_.Holding()) decoder_.EscapeTimeoutPassed(keys_);
+  if (keys_.empty()) {
+    UpdatePending();
+    return std::nullopt;
+  }
+  Keystroke key = keys_.front();
+  keys_.pop_front();
+  UpdatePending();
+  return key;
 }
 
 std::size_t TerminalKeyboard::ReadAvailable() {
@@ -75,7 +95,9 @@ std::size_t TerminalKeyboard::ReadAvailable() {
       break;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) lost_ = true;  // EIO: the terminal hung up
+    // EIO: the terminal hung up; ENXIO: it is gone. Nothing to read (0, or EAGAIN when another
+    // process sharing the terminal made it non-blocking) only means no input yet.
+    if (n < 0 && (errno == EIO || errno == ENXIO)) lost_ = true;
     break;
   }
   UpdatePending();
@@ -93,6 +115,7 @@ void TerminalKeyboard::UpdatePending() {
 
 Keystroke TerminalKeyboard::ReadKey() {
   while (true) {
+    RedrawWhenAsked();
     if (g_termination_requested || lost_) return Terminate();
     if (!keys_.empty()) {
       Keystroke key = keys_.front();
@@ -120,8 +143,10 @@ Keystroke TerminalKeyboard::ReadKey() {
     if (fds[1].fd >= 0 && fds[1].revents != 0) DrainAttentionWakeup();
     if (fds[0].revents != 0) {
       g_keyboard_attention = 0;
-      // Ready and still nothing to read: the terminal has gone.
-      if (ReadAvailable() == 0) lost_ = true;
+      // Hung up (or no terminal at all) and nothing left to read: the terminal has gone. Ready
+      // for reading and then nothing read is no such sign: the read waits again.
+      const bool hung_up = (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+      if (ReadAvailable() == 0 && hung_up) lost_ = true;
     }
   }
 }

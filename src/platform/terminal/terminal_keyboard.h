@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
+#include <utility>
 
 #include "platform/terminal/attention.h"
 #include "platform/terminal/key_decoder.h"
@@ -26,20 +28,28 @@ class TerminalKeyboard : public Keyboard {
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
 
   Keystroke ReadKey() override;
+  // A held ESC (or a sequence cut short) is decoded at once, as when the escape timeout passed.
+  std::optional<Keystroke> TakeWaitingKey() override;
   // Empties the terminal's input queue and the keystrokes decoded from it.
   void DiscardWaitingKeys() override;
+  // What brings the screen back after the process was stopped and continued; the keyboard runs
+  // it at its next look at the terminal (a reply being typed and the capture's polls go on).
+  void SetRedrawAction(std::function<void()> action) { redraw_ = std::move(action); }
 
  private:
   // A request to end, or a terminal that went away, counts as waiting (ReadKey then gives
-  // kTerminate). Called only while g_keyboard_attention is raised: the keyboard keeps it raised
-  // for as long as keys are queued, bytes held or the terminal lost.
+  // kTerminate), and so do held bytes: the Esc key is waiting from the moment its ESC arrives,
+  // not 50 ms later. Called only while g_keyboard_attention is raised: the keyboard keeps it
+  // raised for as long as keys are queued, bytes held or the terminal lost.
   bool CheckWaiting() override;
   // Reads what has arrived, without waiting; the number of bytes read.
   std::size_t ReadAvailable();
   bool EscapeTimeoutPassed() const;
   void UpdatePending();
+  void RedrawWhenAsked();
 
   int fd_;
+  std::function<void()> redraw_;
   KeyDecoder decoder_;
   std::deque<Keystroke> keys_;
   std::chrono::steady_clock::time_point held_since_{};

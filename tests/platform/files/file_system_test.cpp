@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -158,13 +160,115 @@ TEST_F(LinuxFileSystemTest, OpenForWriteFailures) {
   EXPECT_EQ(no_drive.OpenForWrite("C:\\DECODE\\RUN1.TXT").status, (PathStatus{ENOENT, true}));
 }
 
-TEST_F(LinuxFileSystemTest, ADeviceTheUserLinkedIsWrittenWithoutCutOrMove) {
-  std::filesystem::create_symlink("/dev/null", drive_c_ / "decode/NUL.TXT");
+// A device node in DECODE (only root may make one) is written without a cut or a move.
+TEST_F(LinuxFileSystemTest, ADeviceIsWrittenWithoutCutOrMove) {
+  if (::mknod((drive_c_ / "decode/NUL.TXT").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "no device node can be made here (not root)";
+  }
   OpenResult opened = files_.OpenForWrite("C:\\DECODE\\NUL.TXT");
   ASSERT_EQ(opened.status, PathStatus{});
   EXPECT_EQ(files_.Cut(opened.handle), 0);
   EXPECT_EQ(files_.SeekEnd(opened.handle), 0);
   WriteAndClose(opened.handle, std::string(512, 'x'));
+}
+
+// Below DECODE no symbolic link is followed, to a file or a folder, inside drive C or out of
+// it: the link is refused as a file the user may not write. DECODE itself, and the drive C
+// directory, may be links.
+TEST_F(LinuxFileSystemTest, NoLinkBelowDecodeIsFollowed) {
+  namespace fs = std::filesystem;
+  DriveCFolder outside;
+  outside.WriteFile("target.txt", "KEEP");
+  outside.MakeFolder("folder");
+  drive_c_.WriteFile("inside.txt", "KEEP");
+  fs::create_symlink(outside / "target.txt", drive_c_ / "decode/RUN1.TXT");
+  fs::create_symlink("../inside.txt", drive_c_ / "decode/RUN2.TXT");
+  fs::create_symlink("/dev/null", drive_c_ / "decode/NUL.TXT");
+  fs::create_symlink(outside / "missing.txt", drive_c_ / "decode/RUN3.TXT");
+  fs::create_directory_symlink(outside / "folder", drive_c_ / "decode/OLD");
+  drive_c_.MakeFolder("decode/SUB");
+  fs::create_directory_symlink(outside / "folder", drive_c_ / "decode/SUB/DEEP");
+  struct Case {
+    std::string path;
+    PathStatus status;
+  };
+  const Case cases[] = {
+      {"C:\\DECODE\\RUN1.TXT", {EACCES, false}},
+      {"C:\\DECODE\\RUN2.TXT", {EACCES, false}},
+      {"C:\\DECODE\\NUL.TXT", {EACCES, false}},
+      {"C:\\DECODE\\RUN3.TXT", {EACCES, false}},  // a link to nowhere
+      {"C:\\DECODE\\OLD\\RUN1.TXT", {EACCES, true}},
+      {"C:\\DECODE\\SUB\\DEEP\\RUN1.TXT", {EACCES, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    OpenResult opened = files_.OpenForWrite(c.path);
+    EXPECT_EQ(opened.status, c.status);
+    EXPECT_EQ(opened.handle, kNoFileHandle);
+    EXPECT_NE(files_.Create(c.path), PathStatus{});
+  }
+  EXPECT_EQ(outside.ReadFile("target.txt"), "KEEP");
+  EXPECT_EQ(drive_c_.ReadFile("inside.txt"), "KEEP");
+  EXPECT_TRUE(fs::is_empty(outside / "folder"));
+  EXPECT_FALSE(fs::exists(outside / "missing.txt"));
+
+  // DECODE a link, and drive C a link too: both followed.
+  DriveCFolder linked;
+  linked.MakeFolder("logs");
+  fs::create_directory_symlink(linked / "logs", linked / "DECODE");
+  fs::create_directory_symlink(linked.root(), outside / "drive");
+  LinuxFileSystem through_links((outside / "drive").string());
+  ASSERT_EQ(through_links.Create("C:\\DECODE\\RUN1.TXT"), PathStatus{});
+  OpenResult opened = through_links.OpenForWrite("C:\\DECODE\\RUN1.TXT");
+  ASSERT_EQ(opened.status, PathStatus{});
+  EXPECT_EQ(through_links.Close(opened.handle), 0);
+  EXPECT_TRUE(fs::exists(linked / "logs/RUN1.TXT"));
+}
+
+// The path of an open file that still leads to it is named; one whose file or folder was
+// removed, or that leads to another file now, is not.
+TEST_F(LinuxFileSystemTest, StillNamedTellsAFileWhoseEntryIsGone) {
+  namespace fs = std::filesystem;
+  const std::string path = "C:\\DECODE\\SUB\\RUN1.TXT";
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int named;
+  };
+  const Case cases[] = {
+      {"untouched", [] {}, 0},
+      {"file removed", [&] { fs::remove(drive_c_ / "decode/SUB/RUN1.TXT"); }, ENOENT},
+      {"folder removed", [&] { fs::remove_all(drive_c_ / "decode/SUB"); }, ENOENT},
+      {"DECODE removed", [&] { fs::remove_all(drive_c_ / "decode"); }, ENOENT},
+      {"another file put in its place",
+       [&] {
+         drive_c_.WriteFile("decode/SUB/other", "OTHER");
+         fs::rename(drive_c_ / "decode/SUB/other", drive_c_ / "decode/SUB/RUN1.TXT");
+       },
+       ENOENT},
+      {"folder moved away", [&] { fs::rename(drive_c_ / "decode/SUB", drive_c_ / "moved"); },
+       ENOENT},
+      {"another link to the file kept, the name removed",
+       [&] {
+         fs::create_hard_link(drive_c_ / "decode/SUB/RUN1.TXT", drive_c_ / "kept");
+         fs::remove(drive_c_ / "decode/SUB/RUN1.TXT");
+       },
+       ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    fs::remove_all(drive_c_ / "decode", ignored);
+    fs::remove_all(drive_c_ / "moved", ignored);
+    fs::remove(drive_c_ / "kept", ignored);
+    drive_c_.MakeFolder("decode/SUB");
+    drive_c_.WriteFile("decode/SUB/RUN1.TXT", "");
+    OpenResult opened = files_.OpenForWrite(path);
+    ASSERT_EQ(opened.status, PathStatus{});
+    c.change();
+    EXPECT_EQ(files_.StillNamed(opened.handle), c.named);
+    EXPECT_EQ(files_.Close(opened.handle), 0);
+  }
 }
 
 }  // namespace

@@ -138,7 +138,20 @@ const DecodeCase kCases[] = {
     {"Alt-Space types a blank", {"\x1b "}, false, {Char(' ')}},
     {"ESC ESC-sequence is Alt with the key", {"\x1b\x1b[A"}, false, {Ext(0x98)}},
     {"ESC ESC O P is Alt-F1", {"\x1b\x1bOP"}, false, {Scan(0x68)}},
-    {"ESC before a Cyrillic letter stays Esc", {"\x1bй"}, false, {Char(0x1B), Char(0xA9)}},
+    // ESC before a Cyrillic letter (a terminal on the Russian layout) is Alt with the letter's
+    // key: Alt-Q for й; Alt with the punctuation keys of х, ж, б, ё is extended only. A
+    // character on no key is no keystroke, and neither is the ESC before it.
+    {"Alt-й is Alt-Q", {"\x1bй"}, false, {Scan(0x10)}},
+    {"Alt-Ф is Alt-A", {"\x1bФ"}, false, {Scan(0x1E)}},
+    {"Alt-я is Alt-Z", {"\x1bя"}, false, {Scan(0x2C)}},
+    {"Alt-ъ is Alt-]", {"\x1bъ"}, false, {Ext(0x1B)}},
+    {"Alt-ж is Alt-semicolon", {"\x1bж"}, false, {Ext(0x27)}},
+    {"Alt-Ю is Alt-period", {"\x1bЮ"}, false, {Ext(0x34)}},
+    {"Alt-ё is Alt-backquote", {"\x1bё"}, false, {Ext(0x29)}},
+    {"Alt-Ё is Alt-backquote", {"\x1bЁ"}, false, {Ext(0x29)}},
+    {"Alt with a character on no key", {"\x1b№x"}, false, {Char('x')}},
+    {"Alt-ж split across reads", {"\x1b", "\xd0", "\xb6"}, false, {Ext(0x27)}},
+    {"Alt-ф CSI u", {"\x1b[1092;3u"}, false, {Scan(0x1E)}},
 
     // Character keys with modifiers in xterm's modifyOtherKeys and CSI u forms.
     {"Ctrl-Tab modifyOtherKeys", {"\x1b[27;5;9~"}, false, {Ext(0x94)}},

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <string>
@@ -21,6 +22,11 @@ struct PseudoTerminal {
   ~PseudoTerminal() {
     CloseMaster();
     if (slave >= 0) ::close(slave);
+  }
+  // The bytes typed and not yet read from the terminal.
+  int InputQueued() const {
+    int queued = 0;
+    return ::ioctl(slave, FIONREAD, &queued) == 0 ? queued : -1;
   }
   // What a user types.
   bool Type(const std::string& bytes) const {

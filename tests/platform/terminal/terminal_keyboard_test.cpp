@@ -78,6 +78,23 @@ TEST_F(TerminalKeyboardTest, ALoneEscIsEscOnceTheTimeoutPassed) {
   EXPECT_EQ(key.get(), CharacterKey(0x1B));
 }
 
+// For the key test an ESC is a key waiting as soon as it has been read, not only once the escape
+// timeout has passed; taken, it is the Esc key at once.
+TEST_F(TerminalKeyboardTest, AHeldEscIsWaitingAndTakenAsEscAtOnce) {
+  TerminalKeyboard keyboard(terminal_.slave);
+  ASSERT_TRUE(terminal_.Type("\x1b"));
+  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+  while (terminal_.InputQueued() == 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    std::this_thread::yield();
+  }
+  // This test reads the ESC and finds it held, well within the timeout.
+  EXPECT_TRUE(keyboard.KeyWaiting());
+  EXPECT_EQ(keyboard.TakeWaitingKey(), CharacterKey(0x1B));
+  EXPECT_FALSE(keyboard.KeyWaiting());
+  EXPECT_EQ(keyboard.TakeWaitingKey(), std::nullopt);
+}
+
 TEST_F(TerminalKeyboardTest, DiscardEmptiesWhatWasTypedAhead) {
   TerminalKeyboard keyboard(terminal_.slave);
   ASSERT_TRUE(terminal_.Type("abc\x1b[A"));
