@@ -11,7 +11,8 @@
 namespace veltrano::analysis {
 namespace {
 
-using nlohmann::json;
+// Ordered, so that every object begins with its "type".
+using json = nlohmann::ordered_json;
 
 constexpr std::string_view kLineFeed = "\n";
 constexpr std::string_view kCsvLineEnd = "\r\n";
@@ -240,7 +241,7 @@ class ReportWriter : public OutputWriter {
       line += name + DurationText(phase.end - phase.start);
       if (phase.phase == Phase::kDialling) line += "  digits " + call.DialledNumber();
       if (phase.phase == Phase::kAnswer && !call.metering.empty()) {
-        line += "  metering pulses so far " + std::to_string(CountMetering(call, phase.end));
+        line += "  metering pulses " + std::to_string(CountMetering(call, phase.start, phase.end));
       }
       Put(line + "\n");
     }
@@ -267,11 +268,12 @@ class ReportWriter : public OutputWriter {
     Put("\n");
   }
   void OnSummary(const Summary& summary) override {
-    std::string text =
-        "Summary: " + std::to_string(summary.changes) + " changes, " +
-        std::to_string(summary.calls) + " calls: " + std::to_string(summary.answered) +
-        " answered, " + std::to_string(summary.not_answered) + " not answered, " +
-        std::to_string(summary.busy) + " busy, " + std::to_string(summary.open) + " open\n";
+    std::string text = "Summary: changes " + std::to_string(summary.changes) + ", calls " +
+                       std::to_string(summary.calls) + " (answered " +
+                       std::to_string(summary.answered) + ", not answered " +
+                       std::to_string(summary.not_answered) + ", busy " +
+                       std::to_string(summary.busy) + ", open " + std::to_string(summary.open) +
+                       ")\n";
     text += "  conversation " + DurationText(summary.conversation) + ", metering pulses " +
             std::to_string(summary.metering_pulses) + ", blockings " +
             std::to_string(summary.blockings) + "\n";
@@ -288,9 +290,11 @@ class ReportWriter : public OutputWriter {
   }
 
  private:
-  static std::size_t CountMetering(const Call& call, std::int64_t until) {
+  static std::size_t CountMetering(const Call& call, std::int64_t from, std::int64_t until) {
     std::size_t count = 0;
-    for (const Pulse& pulse : call.metering) count += pulse.start < until ? 1 : 0;
+    for (const Pulse& pulse : call.metering) {
+      count += pulse.start >= from && pulse.start < until ? 1 : 0;
+    }
     return count;
   }
   std::string Warning(const std::string& text) const {
