@@ -20,10 +20,16 @@ char* WriteDate(char* out, std::int64_t time, const InputInfo& info) {
   const std::int64_t day = TraceDay(time);
   if (info.dated) {
     const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
-    const int n =
-        std::snprintf(out, kMaxTimeText, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-    return out + n;
+    const int year = static_cast<int>(date.year());
+    if (year < 0 || year > 9999) {
+      return out + std::snprintf(out, kMaxTimeText, "%d", year);  // beyond any recording
+    }
+    out = TwoDigits(out, year / 100);
+    out = TwoDigits(out, year % 100);
+    *out++ = '-';
+    out = TwoDigits(out, static_cast<int>(static_cast<unsigned>(date.month())));
+    *out++ = '-';
+    return TwoDigits(out, static_cast<int>(static_cast<unsigned>(date.day())));
   }
   if (day == 0) return out;
   return out + std::snprintf(out, kMaxTimeText, "+%lld", static_cast<long long>(day));
