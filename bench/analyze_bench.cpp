@@ -2,7 +2,8 @@
 // six fraction digits): nanoseconds per change for the JSON lines output, the whole run from
 // reading the file to the last line of output (into a sink that only counts the bytes). The
 // floor in the same run: a minimal mawk program that reads the same file and writes a JSON line
-// of the same fields for every change, its output to /dev/null. Counter: ns_per_change.
+// of the same fields for every change, its output to /dev/null. Counter: ns_per_change (the time
+// of one run divided by its changes).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -88,7 +89,7 @@ void BM_AnalyzeJsonl(benchmark::State& state) {
     }
   }
   state.counters["ns_per_change"] = benchmark::Counter(
-      static_cast<double>(kChanges) * 1e-9,
+      static_cast<double>(kChanges),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AnalyzeJsonl)
@@ -117,7 +118,7 @@ void BM_MawkJsonlFloor(benchmark::State& state) {
     }
   }
   state.counters["ns_per_change"] = benchmark::Counter(
-      static_cast<double>(kChanges) * 1e-9,
+      static_cast<double>(kChanges),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MawkJsonlFloor)
