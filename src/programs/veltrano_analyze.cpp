@@ -30,17 +30,23 @@ int main(int argc, char** argv) {
       "Turns a log file written by veltrano, or a recording of the trace format, into calls with "
       "their phases, dialled digits, metering pulses and timing, and findings.",
       std::string(analysis::kAnalyzeProgramName)};
-  app.add_option("FILE", options.inputs, "log files or recordings; - reads standard input");
+  app.add_option("FILE", options.inputs, "log files or recordings; - reads standard input")
+      ->option_text("FILE...");
   int system = 0;
   app.add_option("--system", system,
                  "signalling system: 1 R2 digital, 2 CL/OCL, 3 TCL (needed for a recording; "
                  "overrides a log file's title)")
-      ->check(CLI::Range(1, 3));
-  app.add_option("--format", options.format, "output: report (default), csv or jsonl")
-      ->transform(CLI::CheckedTransformer(kFormats));
-  app.add_option("-o,--output", options.output, "write to FILE instead of standard output");
-  app.add_option("--limit", options.limits, "set a timing limit: NAME=VALUE (ms, or 20ms, 1.5s)")
-      ->take_all();
+      ->check(CLI::Range(1, 3))
+      ->option_text("1|2|3");
+  std::string format = "report";
+  app.add_option("--format", format, "output: report (default), csv or jsonl")
+      ->check(CLI::IsMember({"report", "csv", "jsonl"}));
+  app.add_option("-o,--output", options.output,
+                 "write to FILE instead of standard output (it appears when complete)")
+      ->option_text("FILE");
+  app.add_option("--limit", options.limits,
+                 "set a timing limit: NAME=VALUE (ms, or with a unit: 20ms, 1.5s, 800us)")
+      ->option_text("NAME=VALUE");
   app.add_flag("--limits", options.show_limits, "print the timing limits in force and their basis");
   app.add_flag("--follow", options.follow,
                "keep reading a recording that is still being written, until SIGINT or SIGTERM");
@@ -56,6 +62,7 @@ int main(int argc, char** argv) {
                  error.what());
     return analysis::kExitBadInput;
   }
+  options.format = kFormats.at(format);
   if (system != 0) options.system = static_cast<veltrano::SignallingType>(system);
 
   veltrano::LinuxLineInput files;
