@@ -28,7 +28,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     Summary total;
     int next_call = 1;
     for (const std::string& name : options.inputs) {
-      const std::unique_ptr<LineReader> reader = files.Open(name, options.follow);
+      const std::unique_ptr<TextLineReader> reader = files.Open(name, options.follow);
       const std::unique_ptr<ChangeInput> input = OpenChangeInput(*reader, name, options.system);
       writer->BeginInput(input->info());
       CallAnalysis analysis(input->info().system, limits, *writer, next_call);

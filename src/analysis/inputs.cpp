@@ -71,7 +71,7 @@ std::optional<std::int64_t> IntervalUnits(std::string_view text, std::size_t& us
 
 class LogFileInput : public ChangeInput {
  public:
-  LogFileInput(LineReader& reader, InputInfo info, SignallingType title_system, int line)
+  LogFileInput(TextLineReader& reader, InputInfo info, SignallingType title_system, int line)
       : reader_(reader), info_(std::move(info)), table_(LoadCodeTable(title_system)), line_(line) {}
 
   const InputInfo& info() const override { return info_; }
@@ -129,7 +129,7 @@ class LogFileInput : public ChangeInput {
     Refuse(info_.name, line_, reason + std::string(kRecordForm));
   }
 
-  LineReader& reader_;
+  TextLineReader& reader_;
   InputInfo info_;
   CodeTable table_;
   int line_;
@@ -141,7 +141,7 @@ class LogFileInput : public ChangeInput {
 // signalling inputs as they were is no change.
 class RecordingInput : public ChangeInput {
  public:
-  RecordingInput(LineReader& reader, InputInfo info, std::string_view first_line)
+  RecordingInput(TextLineReader& reader, InputInfo info, std::string_view first_line)
       : reader_(reader), info_(std::move(info)), trace_(info_.name), first_line_(first_line) {}
 
   const InputInfo& info() const override { return info_; }
@@ -181,7 +181,7 @@ class RecordingInput : public ChangeInput {
  private:
   static constexpr int kLineCodeShift = 4;  // the masked status byte / 16
 
-  LineReader& reader_;
+  TextLineReader& reader_;
   InputInfo info_;
   TraceReader trace_;
   std::optional<std::string> first_line_;
@@ -192,7 +192,7 @@ class RecordingInput : public ChangeInput {
 
 }  // namespace
 
-std::unique_ptr<ChangeInput> OpenChangeInput(LineReader& reader, const std::string& name,
+std::unique_ptr<ChangeInput> OpenChangeInput(TextLineReader& reader, const std::string& name,
                                              std::optional<SignallingType> system) {
   InputInfo info;
   info.name = name;

@@ -33,7 +33,7 @@ class ChangeInput {
 
 // Recognises the input from its first lines. `system` overrides a log file's title and is
 // required for a recording. Throws AnalysisError.
-std::unique_ptr<ChangeInput> OpenChangeInput(LineReader& reader, const std::string& name,
+std::unique_ptr<ChangeInput> OpenChangeInput(TextLineReader& reader, const std::string& name,
                                              std::optional<SignallingType> system);
 
 }  // namespace veltrano::analysis

@@ -18,7 +18,7 @@ class MemoryLineInput : public LineInput {
  public:
   void Add(const std::string& name, std::string text) { files_[name] = std::move(text); }
 
-  std::unique_ptr<LineReader> Open(const std::string& name, bool) override {
+  std::unique_ptr<TextLineReader> Open(const std::string& name, bool) override {
     const auto found = files_.find(name);
     if (found == files_.end()) {
       throw LineInputError("cannot open " + name + ": No such file or directory");
@@ -27,7 +27,7 @@ class MemoryLineInput : public LineInput {
   }
 
  private:
-  class Reader : public LineReader {
+  class Reader : public TextLineReader {
    public:
     explicit Reader(std::string_view text) : text_(text) {}
     std::optional<std::string_view> NextLine() override {

@@ -21,9 +21,9 @@ class LineInputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class LineReader {
+class TextLineReader {
  public:
-  virtual ~LineReader() = default;
+  virtual ~TextLineReader() = default;
   // The next line without its line feed (a carriage return before it stays); nothing at the end
   // of the input, or in follow mode once a stop was asked for. The text holds until the next call.
   virtual std::optional<std::string_view> NextLine() = 0;
@@ -43,7 +43,7 @@ class LineInput {
  public:
   virtual ~LineInput() = default;
   // Opens the file, or standard input for kStandardInputName. Throws LineInputError.
-  virtual std::unique_ptr<LineReader> Open(const std::string& name, bool follow) = 0;
+  virtual std::unique_ptr<TextLineReader> Open(const std::string& name, bool follow) = 0;
 };
 
 }  // namespace veltrano

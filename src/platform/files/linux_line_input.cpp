@@ -25,9 +25,9 @@ std::string Describe(const std::string& name) {
   return name == kStandardInputName ? std::string("standard input") : name;
 }
 
-class FdLineReader : public LineReader {
+class FdTextLineReader : public TextLineReader {
  public:
-  FdLineReader(int fd, bool owned, std::string name, bool follow)
+  FdTextLineReader(int fd, bool owned, std::string name, bool follow)
       : fd_(fd), owned_(owned), name_(std::move(name)), follow_(follow) {
     buffer_.resize(kReadSize);
     if (follow_) {
@@ -45,7 +45,7 @@ class FdLineReader : public LineReader {
       }
     }
   }
-  ~FdLineReader() override {
+  ~FdTextLineReader() override {
     if (follow_) {
       for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
         ::sigaction(kStopSignals[i], &previous_[i], nullptr);
@@ -125,9 +125,9 @@ class FdLineReader : public LineReader {
 
 }  // namespace
 
-std::unique_ptr<LineReader> LinuxLineInput::Open(const std::string& name, bool follow) {
+std::unique_ptr<TextLineReader> LinuxLineInput::Open(const std::string& name, bool follow) {
   if (name == kStandardInputName) {
-    return std::make_unique<FdLineReader>(STDIN_FILENO, false, name, follow);
+    return std::make_unique<FdTextLineReader>(STDIN_FILENO, false, name, follow);
   }
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw LineInputError("cannot open " + name + ": " + std::strerror(errno));
@@ -136,7 +136,7 @@ std::unique_ptr<LineReader> LinuxLineInput::Open(const std::string& name, bool f
     ::close(fd);
     throw LineInputError("cannot read " + name + ": " + std::strerror(EISDIR));
   }
-  return std::make_unique<FdLineReader>(fd, true, name, follow);
+  return std::make_unique<FdTextLineReader>(fd, true, name, follow);
 }
 
 }  // namespace veltrano

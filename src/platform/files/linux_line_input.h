@@ -12,7 +12,7 @@ inline constexpr std::chrono::milliseconds kFollowPollInterval{100};
 
 class LinuxLineInput : public LineInput {
  public:
-  std::unique_ptr<LineReader> Open(const std::string& name, bool follow) override;
+  std::unique_ptr<TextLineReader> Open(const std::string& name, bool follow) override;
 };
 
 }  // namespace veltrano

@@ -29,7 +29,7 @@ class CaptureFilesTest : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
     return (dir_ / name).string();
   }
-  static std::vector<std::string> AllLines(LineReader& reader) {
+  static std::vector<std::string> AllLines(TextLineReader& reader) {
     std::vector<std::string> lines;
     while (const auto line = reader.NextLine()) lines.emplace_back(*line);
     return lines;
