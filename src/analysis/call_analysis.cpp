@@ -54,9 +54,9 @@ void Summary::Add(const Summary& other) {
 }
 
 std::string Call::DialledNumber() const {
-  std::string number;
-  for (const Digit& digit : digits) number.push_back(digit.value);
-  return number;
+  std::string dialled;
+  for (const Digit& digit : digits) dialled.push_back(digit.value);
+  return dialled;
 }
 
 std::int64_t Call::ConversationTime() const {
@@ -130,7 +130,6 @@ void CallAnalysis::Interpret(const Change& change, std::optional<std::int64_t> g
     synchronised_ = true;
     accepted_ = code;
     phase_ = code == idle_code_ ? Phase::kIdle : Phase::kUnknown;
-    phase_start_ = time;
     if (!HasMeaning(system_, code)) {
       Find(FindingKind::kUndefinedCode, time, CodeText(code) + " has no meaning in this system");
     }
@@ -158,11 +157,6 @@ void CallAnalysis::Interpret(const Change& change, std::optional<std::int64_t> g
   for (const Finding& finding : findings_) sink_.OnFinding(finding);
   if (line_event_) sink_.OnLineEvent(*line_event_);
   if (call_ && phase_ == Phase::kIdle) EndCall(time, false);
-}
-
-void CallAnalysis::StartDigit(std::int64_t time) {
-  digit_.emplace();
-  break_start_ = time;
 }
 
 void CallAnalysis::CloseDigit() {
@@ -278,7 +272,6 @@ void CallAnalysis::Enter(Phase to, std::int64_t time) {
     }
   }
   phase_ = to;
-  phase_start_ = time;
 }
 
 void CallAnalysis::EndCall(std::int64_t time, bool open) {

@@ -155,7 +155,6 @@ class CallAnalysis {
   // glitch: how long the change's state stood, when that was shorter than the glitch limit.
   void Interpret(const Change& change, std::optional<std::int64_t> glitch);
   void Enter(Phase to, std::int64_t time);
-  void StartDigit(std::int64_t time);
   void CloseDigit();
   void EndCall(std::int64_t time, bool open);
   void Find(FindingKind kind, std::int64_t time, std::string text);
@@ -170,7 +169,6 @@ class CallAnalysis {
   bool synchronised_ = false;  // the first change has set the line's state
   LineCode accepted_ = 0;      // the code the phase stands on (glitches and undefined codes aside)
   Phase phase_ = Phase::kUnknown;
-  std::int64_t phase_start_ = 0;
   std::int64_t last_time_ = 0;
 
   std::optional<Call> call_;

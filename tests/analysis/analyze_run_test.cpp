@@ -338,7 +338,7 @@ TEST_P(BadInputTest, GetsOneLineAndNoOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, BadInputTest, ::testing::ValuesIn(kBadInputs),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(AnalyzeRunTest, MissingFileAndBadLimitAreRefused) {
   AnalyzeOptions options = Jsonl({"nothing.rec"});

@@ -233,7 +233,7 @@ TEST_P(CourseTest, GivesTheCallsAndFindings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Designed, CourseTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CallAnalysis, R2CallPhasesCoverTheCallWithTheirDurations) {
   const auto kept = Analyse(1, kR2Answered + Metered(1) + Course{{11, 300}, {3, 200}, {2, 0}});
