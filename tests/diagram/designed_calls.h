@@ -99,7 +99,7 @@ inline Picture DesignedDecadicCall() {
     const Micros train = b.Now();
     for (int pulse = 0; pulse < digit; ++pulse) {
       b.Hold(11, 60 * kMs);
-      b.Hold(3, pulse + 1 < digit ? 40 * kMs : 0);
+      if (pulse + 1 < digit) b.Hold(3, 40 * kMs);
     }
     p.digits.push_back({train, b.Now(), std::to_string(digit % 10)});
     b.Hold(3, 600 * kMs);
