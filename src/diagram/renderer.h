@@ -20,7 +20,7 @@ struct ImageSize {
   int width = 0;
   int height = 0;
 };
-inline constexpr ImageSize kSmallestImage = {480, 240};
+inline constexpr ImageSize kSmallestImage = {640, 360};
 inline constexpr ImageSize kLargestImage = {20000, 8000};
 
 // "WIDTHxHEIGHT", each within the smallest and largest image; otherwise nothing.

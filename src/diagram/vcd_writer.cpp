@@ -15,7 +15,7 @@ std::optional<VcdTimescale> ParseVcdTimescale(std::string_view name) {
   return std::nullopt;
 }
 
-VcdWriter::VcdWriter(std::ostream& out, VcdTimescale timescale, VcdStart start)
+VcdWriter::VcdWriter(std::string& out, VcdTimescale timescale, VcdStart start)
     : out_(out), timescale_(timescale), start_(std::move(start)) {}
 
 void VcdWriter::WriteHeader(Micros first) {
@@ -24,31 +24,35 @@ void VcdWriter::WriteHeader(Micros first) {
                 static_cast<unsigned>(start_.date.month()),
                 static_cast<unsigned>(start_.date.day()));
   const std::string start = std::string(date) + ' ' + FormatTimeOfDay(first, 6);
-  out_ << "$date " << start << " $end\n"
-       << "$version " << kVcdVersion << " $end\n"
-       << "$comment time 0 is the first event, at " << start << " local time";
-  if (!start_.source.empty()) out_ << "; " << start_.source;
-  out_ << " $end\n"
-       << "$timescale " << timescale_.name << " $end\n"
-       << "$scope module " << kVcdModule << " $end\n";
+  out_ += "$date " + start + " $end\n";
+  out_ += "$version " + std::string(kVcdVersion) + " $end\n";
+  out_ += "$comment time 0 is the first event, at " + start + " local time";
+  if (!start_.source.empty()) out_ += "; " + start_.source;
+  out_ += " $end\n";
+  out_ += "$timescale " + std::string(timescale_.name) + " $end\n";
+  out_ += "$scope module " + std::string(kVcdModule) + " $end\n";
   for (std::size_t i = 0; i < kLaneBits.size(); ++i) {
-    out_ << "$var wire 1 " << kVcdIdentifiers[i] << ' ' << kLaneBits[i].short_name << " $end\n";
+    out_ += "$var wire 1 ";
+    out_ += kVcdIdentifiers[i];
+    out_ += ' ';
+    out_ += kLaneBits[i].short_name;
+    out_ += " $end\n";
   }
-  out_ << "$upscope $end\n"
-       << "$enddefinitions $end\n";
+  out_ += "$upscope $end\n$enddefinitions $end\n";
 }
 
 void VcdWriter::WriteValues(LineCode code, LineCode before, bool all) {
   for (std::size_t i = 0; i < kLaneBits.size(); ++i) {
     const int level = LaneLevel(code, kLaneBits[i].lane);
     if (all || level != LaneLevel(before, kLaneBits[i].lane)) {
-      out_ << level << kVcdIdentifiers[i] << '\n';
+      out_ += static_cast<char>('0' + level);
+      out_ += kVcdIdentifiers[i];
+      out_ += '\n';
     }
   }
 }
 
-void VcdWriter::Event(Micros time, std::uint8_t status) {
-  const LineCode code = LineCodeOfStatus(status);
+void VcdWriter::Change(Micros time, LineCode code) {
   if (!started_) {
     started_ = true;
     first_ = time;
@@ -63,11 +67,17 @@ void VcdWriter::Event(Micros time, std::uint8_t status) {
   if (units == pending_time_) {
     ++merged_;  // the state before this one falls into the same unit and is not shown
   } else {
-    Flush();
+    WritePending();
   }
   pending_ = true;
   pending_time_ = units;
   pending_code_ = code;
+}
+
+void VcdWriter::Timestamp(std::int64_t units) {
+  out_ += '#';
+  out_ += std::to_string(units);
+  out_ += '\n';
 }
 
 std::int64_t VcdWriter::Units(Micros time) const {
@@ -75,17 +85,17 @@ std::int64_t VcdWriter::Units(Micros time) const {
   return (since + timescale_.micros / 2) / timescale_.micros;
 }
 
-void VcdWriter::Flush() {
+void VcdWriter::WritePending() {
   if (!pending_) return;
   pending_ = false;
   if (!written_) {
     written_ = true;
-    out_ << "#0\n$dumpvars\n";
+    out_ += "#0\n$dumpvars\n";
     WriteValues(pending_code_, pending_code_, true);
-    out_ << "$end\n";
+    out_ += "$end\n";
     WriteValues(pending_code_, pending_code_, true);
   } else if (pending_code_ != last_code_) {
-    out_ << '#' << pending_time_ << '\n';
+    Timestamp(pending_time_);
     WriteValues(pending_code_, last_code_, false);
   } else {
     return;  // went and came back within one unit
@@ -96,9 +106,8 @@ void VcdWriter::Flush() {
 
 void VcdWriter::Finish(Micros end) {
   if (!started_) return;
-  Flush();
-  out_ << '#' << std::max(Units(end), last_time_ + 1) << '\n';
-  out_.flush();
+  WritePending();
+  Timestamp(std::max(Units(end), last_time_ + 1));
 }
 
 }  // namespace veltrano::diagram

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -47,15 +46,17 @@ struct VcdStart {
   std::string source;                // the input and its signalling system, for the comment
 };
 
-// Streams the dump: nothing is held but the block being gathered.
+// Streams the dump: it appends to `out`, which its owner may empty whenever it likes, and holds
+// nothing but the block being gathered.
 class VcdWriter {
  public:
-  VcdWriter(std::ostream& out, VcdTimescale timescale, VcdStart start);
+  VcdWriter(std::string& out, VcdTimescale timescale, VcdStart start);
 
   // One event of the input: its time (microseconds since the local midnight that began the
   // start's date; never earlier than the event before) and the status byte the port presented.
   // An event that leaves the four bits as they were writes nothing.
-  void Event(Micros time, std::uint8_t status);
+  void Event(Micros time, std::uint8_t status) { Change(time, LineCodeOfStatus(status)); }
+  void Change(Micros time, LineCode code);
 
   // The input ended at `end` (the last event's time when nothing later is known): writes the
   // last block and the closing timestamp.
@@ -68,10 +69,11 @@ class VcdWriter {
  private:
   void WriteHeader(Micros first);
   void WriteValues(LineCode code, LineCode before, bool all);
-  void Flush();
+  void WritePending();
   std::int64_t Units(Micros time) const;
+  void Timestamp(std::int64_t units);
 
-  std::ostream& out_;
+  std::string& out_;
   VcdTimescale timescale_;
   VcdStart start_;
   bool started_ = false;

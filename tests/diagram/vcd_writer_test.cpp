@@ -39,12 +39,12 @@ std::vector<Event> EventsOf(const Picture& picture) {
 
 std::string Dump(const std::vector<Event>& events, Micros end, VcdTimescale timescale,
                  std::int64_t* merged = nullptr) {
-  std::ostringstream out;
+  std::string out;
   VcdWriter writer(out, timescale, {kDate, "designed.trace, R2 digital"});
   for (const Event& event : events) writer.Event(event.time, event.status);
   writer.Finish(end);
   if (merged) *merged = writer.MergedChanges();
-  return out.str();
+  return out;
 }
 
 TEST(VcdWriterTest, OneModuleOfFourWiresInitialValuesAtZeroOneBlockPerChangeAndAClosingTime) {
