@@ -16,11 +16,6 @@ constexpr int kSecondsPerMinute = 60;
 constexpr int kMinutesPerHour = 60;
 constexpr int kHalfSecondInHundredths = 50;
 
-constexpr std::size_t kIntervalWidth = 11;
-constexpr int kIntervalDecimals = 5;
-constexpr std::uint64_t kIntervalScale = 100000;  // 10 to the power kIntervalDecimals
-constexpr char kOverflowMark = '%';
-
 void AppendTwoDigits(std::string& text, int value) {
   text.push_back(static_cast<char>('0' + value / 10));
   text.push_back(static_cast<char>('0' + value % 10));
@@ -43,7 +38,7 @@ std::string FormatTimeOfDay(Clock& clock) {
     }
   }
   std::string text;
-  text.reserve(8);
+  text.reserve(kTimeOfDayWidth);
   AppendTwoDigits(text, hours);
   text.push_back(':');
   AppendTwoDigits(text, minutes);
@@ -89,7 +84,7 @@ std::string FormatInterval(double interval) {
   if (text.size() <= kIntervalWidth) {
     field.assign(kIntervalWidth - text.size(), ' ');
   } else {
-    field.push_back(kOverflowMark);  // too long for the field: written in full, no blanks
+    field.push_back(kIntervalOverflowMark);  // too long for the field: written in full, no blanks
   }
   field.append(text);
   return field;

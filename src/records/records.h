@@ -3,6 +3,8 @@
 // decimals.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,13 @@
 #include "platform/process/clock.h"
 
 namespace veltrano {
+
+// The fields of a ChangeRecord: the time of day, then the interval, then the code-table line.
+inline constexpr std::size_t kTimeOfDayWidth = 8;
+inline constexpr std::size_t kIntervalWidth = 11;
+inline constexpr int kIntervalDecimals = 5;
+inline constexpr std::uint64_t kIntervalScale = 100000;  // 10 to the power kIntervalDecimals
+inline constexpr char kIntervalOverflowMark = '%';
 
 // The 8-character TimeOfDayField from a fresh clock reading: HH:MM:SS rounded to the nearest
 // second, 24:00:00 in the last half second of the day.

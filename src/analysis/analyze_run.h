@@ -1,0 +1,37 @@
+// One run of veltrano-analyze: every input in turn through its call analysis into one output,
+// which appears only when the analysis is complete (or, following, as it goes).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/writers.h"
+#include "monitor/code_tables.h"
+#include "platform/files/line_input.h"
+#include "platform/files/output_file.h"
+#include "platform/terminal/standard_output.h"
+
+namespace veltrano::analysis {
+
+inline constexpr std::string_view kAnalyzeProgramName = "veltrano-analyze";
+inline constexpr int kExitComplete = 0;
+inline constexpr int kExitFindings = 1;  // with --strict: something was found
+inline constexpr int kExitBadInput = 2;
+
+struct AnalyzeOptions {
+  std::vector<std::string> inputs;  // kStandardInputName for standard input
+  std::optional<SignallingType> system;
+  OutputFormat format = OutputFormat::kReport;
+  std::string output;               // empty: standard output
+  std::vector<std::string> limits;  // NAME=VALUE
+  bool show_limits = false;
+  bool follow = false;
+  bool strict = false;
+};
+
+// Runs the analysis; a bad setting or input gets one line on `errors` and kExitBadInput.
+int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& outputs,
+               StandardOutput& errors);
+
+}  // namespace veltrano::analysis

@@ -1,0 +1,187 @@
+// The interpretation of a line's changes: every change in the context of the ones before it,
+// through the state machine of its signalling system (analysis/machines.h), into calls with
+// their phases, decadic digits, metering pulses and timing, blocking and unblocking of the idle
+// line, and findings (anomalies). It streams: each change is handed on as soon as the next one
+// shows how long it stood (a state shorter than the glitch limit is a glitch and is not
+// interpreted), and a call as soon as the line is idle again; it holds no more than one call.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/limits.h"
+#include "analysis/machines.h"
+#include "monitor/code_tables.h"
+
+namespace veltrano::analysis {
+
+// One change of the four signalling inputs, as an input gives it.
+struct Change {
+  std::int64_t time = 0;      // microseconds since the midnight that begins day 0
+  std::int64_t interval = 0;  // microseconds since the change before (as the input states it)
+  LineCode code = 0;
+  int line = 0;  // the input's line, for messages
+};
+
+enum class FindingKind : std::uint8_t {
+  kUndefinedCode,
+  kUnexpectedTransition,
+  kGlitch,
+  kTiming,
+  kOpenCall,
+};
+inline constexpr int kFindingKindCount = static_cast<int>(FindingKind::kOpenCall) + 1;
+// "undefined-code", "unexpected-transition", "glitch", "timing", "open-call".
+std::string_view FindingKindName(FindingKind kind);
+
+struct Finding {
+  FindingKind kind = FindingKind::kTiming;
+  std::int64_t time = 0;
+  std::optional<int> call;
+  std::string text;
+};
+
+// A change with what it means: the phase the line stands in after it, its call, its findings.
+struct InterpretedChange {
+  const Change& change;
+  Phase phase;
+  std::optional<int> call;
+  bool glitch;
+  std::span<const Finding> findings;
+};
+
+struct PhaseSpan {
+  Phase phase;
+  std::int64_t start;
+  std::int64_t end;
+};
+
+// A decadic break (forward a broken) or a metering pulse: from its start to its end.
+struct Pulse {
+  std::int64_t start;
+  std::int64_t end;
+};
+
+struct Digit {
+  char value = '?';  // '1' to '9', '0' for ten pulses, '?' for more
+  std::vector<Pulse> pulses;
+};
+
+inline constexpr char kClearedByA = 'A';
+inline constexpr char kClearedByB = 'B';
+
+struct Call {
+  int number = 0;
+  std::int64_t start = 0;  // the seizure
+  std::int64_t end = 0;    // idle again; for an open call the last change
+  bool open = false;
+  std::vector<PhaseSpan> phases;
+  std::optional<std::int64_t> seizure_ack;  // the delay from the seizure
+  std::optional<std::int64_t> answer;       // when B answered
+  std::optional<std::int64_t> conversation_end;
+  std::optional<char> cleared_by;  // kClearedByA or kClearedByB
+  std::optional<std::int64_t> clear_forward;
+  std::optional<std::int64_t> release_guard;  // from the clear-forward to idle
+  bool busy = false;
+  bool forced_release = false;
+  std::vector<Pulse> metering;
+  std::vector<Digit> digits;
+  std::vector<Finding> findings;
+
+  std::string DialledNumber() const;
+  std::int64_t Duration() const { return end - start; }
+  // From the answer to the first clear (or the end); 0 when not answered.
+  std::int64_t ConversationTime() const;
+};
+
+enum class LineEventKind : std::uint8_t { kBlocking, kUnblocking };
+std::string_view LineEventName(LineEventKind kind);  // "blocking", "unblocking"
+
+struct LineEvent {
+  LineEventKind kind;
+  std::int64_t time;
+};
+
+struct Summary {
+  int changes = 0;
+  int calls = 0;
+  int answered = 0;
+  int not_answered = 0;
+  int busy = 0;
+  int open = 0;
+  int blockings = 0;
+  std::int64_t conversation = 0;
+  int metering_pulses = 0;
+  std::array<int, kFindingKindCount> findings{};
+  int FindingCount() const;
+  void Add(const Summary& other);
+};
+
+// Receives the interpretation in the order of the input: each change, its findings, then the
+// line event or the call that the change completed; the summary of all inputs last.
+class AnalysisSink {
+ public:
+  virtual ~AnalysisSink() = default;
+  virtual void OnChange(const InterpretedChange& change) = 0;
+  virtual void OnFinding(const Finding& finding) = 0;
+  virtual void OnLineEvent(const LineEvent& event) = 0;
+  virtual void OnCall(const Call& call) = 0;
+  virtual void OnSummary(const Summary& summary) = 0;
+};
+
+class CallAnalysis {
+ public:
+  // Calls are numbered from first_call (so that several inputs number theirs through).
+  CallAnalysis(SignallingType system, const Limits& limits, AnalysisSink& sink, int first_call = 1);
+  // The next change; its time is not before the change before it.
+  void Feed(const Change& change);
+  // The input has nothing more for now (a recording still being written): the last change has
+  // stood at least as long as the wait, so it is no glitch and is interpreted now.
+  void Settle();
+  // The input has ended: the last change and a call still open; gives the input's summary
+  // (the sink's OnSummary is left to the caller).
+  const Summary& Finish();
+  // The number of the last call begun (first_call - 1 before any).
+  int last_call() const { return call_count_; }
+
+  SignallingType system() const { return system_; }
+
+ private:
+  // glitch: how long the change's state stood, when that was shorter than the glitch limit.
+  void Interpret(const Change& change, std::optional<std::int64_t> glitch);
+  void Enter(Phase to, std::int64_t time);
+  void StartDigit(std::int64_t time);
+  void CloseDigit();
+  void EndCall(std::int64_t time, bool open);
+  void Find(FindingKind kind, std::int64_t time, std::string text);
+  std::string CodeText(LineCode code) const;
+
+  SignallingType system_;
+  const Limits& limits_;
+  AnalysisSink& sink_;
+  LineCode idle_code_;
+
+  std::optional<Change> pending_;
+  bool synchronised_ = false;  // the first change has set the line's state
+  LineCode accepted_ = 0;      // the code the phase stands on (glitches and undefined codes aside)
+  Phase phase_ = Phase::kUnknown;
+  std::int64_t phase_start_ = 0;
+  std::int64_t last_time_ = 0;
+
+  std::optional<Call> call_;
+  int call_count_ = 0;
+  std::optional<Digit> digit_;
+  std::int64_t break_start_ = 0;
+  std::int64_t make_start_ = 0;
+
+  std::vector<Finding> findings_;  // of the change being interpreted
+  std::optional<LineEvent> line_event_;
+  Summary summary_;
+};
+
+}  // namespace veltrano::analysis

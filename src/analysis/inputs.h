@@ -1,0 +1,41 @@
+// The inputs of the analysis: a log file written by the monitor (recognised by its four heading
+// lines; the signalling system from the title in the third) or a recording of the trace format
+// (the system must be given). Each gives its changes one at a time.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "analysis/call_analysis.h"
+#include "monitor/code_tables.h"
+#include "platform/files/line_input.h"
+
+namespace veltrano::analysis {
+
+inline constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
+inline constexpr std::int64_t kSecondsPerDay = 86'400;
+
+struct InputInfo {
+  std::string name;
+  SignallingType system = 1;  // the title's, unless overridden
+  bool log_file = false;
+  bool dated = false;     // times count from 1970-01-01, so they carry a date
+  int time_decimals = 6;  // the precision of the times: 5 in a log file, 6 in a recording
+};
+
+class ChangeInput {
+ public:
+  virtual ~ChangeInput() = default;
+  virtual const InputInfo& info() const = 0;
+  // The next change; nothing at the end. Throws AnalysisError "NAME line N: ...".
+  virtual std::optional<Change> Next() = 0;
+};
+
+// Recognises the input from its first lines. `system` overrides a log file's title and is
+// required for a recording. Throws AnalysisError.
+std::unique_ptr<ChangeInput> OpenChangeInput(LineReader& reader, const std::string& name,
+                                             std::optional<SignallingType> system);
+
+}  // namespace veltrano::analysis

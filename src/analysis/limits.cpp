@@ -1,0 +1,107 @@
+#include "analysis/limits.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace veltrano::analysis {
+namespace {
+
+constexpr std::int64_t Ms(std::int64_t ms) { return ms * kMicrosecondsPerMillisecond; }
+
+const std::array<LimitInfo, kLimitCount> kLimits = {{
+    {Limit::kGlitch, "glitch", Ms(15), "a state shorter than this is a glitch",
+     "line signals are recognised after about 20 ms; set below the shortest decadic pulse of "
+     "the trunk (20-30 ms on trunk equipment)"},
+    {Limit::kSeizureAck, "seizure-ack", Ms(1000), "the longest seizure-acknowledgement delay",
+     "commercial equipment gives up after about 1 s on terrestrial circuits; set 2000 for "
+     "satellite circuits (1-2 s)"},
+    {Limit::kMeteringPulse, "metering-pulse", Ms(500), "the longest metering pulse",
+     "metering pulses last up to about 500 ms"},
+    {Limit::kBreakMin, "break-min", Ms(18), "the shortest decadic break",
+     "trunk equipment breaks for 20-30 ms, less the recognition tolerance"},
+    {Limit::kBreakMax, "break-max", Ms(100), "the longest decadic break",
+     "at 10 pulses a second a break lasts about 60-67 ms, with room for slow dials"},
+    {Limit::kMakeMin, "make-min", Ms(18), "the shortest make between pulses",
+     "trunk equipment makes for 20-30 ms, less the recognition tolerance"},
+    {Limit::kMakeMax, "make-max", Ms(100), "the longest make between pulses of one digit",
+     "at 10 pulses a second a make lasts about 33-40 ms, with room for slow dials"},
+    {Limit::kInterDigit, "inter-digit", Ms(150), "a make at least this long ends the digit",
+     "digits are separated by a few hundred ms, far longer than a make"},
+    {Limit::kReleaseGuard, "release-guard", Ms(1000), "the longest time from clear-forward to idle",
+     "the release guard follows the clear-forward within a few hundred ms on most equipment"},
+}};
+
+// Tried in this order, so that "20ms" is not taken for 20m seconds.
+constexpr std::string_view kUnits[] = {"us", "ms", "s"};
+constexpr std::int64_t kUnitScale[] = {1, 1000, 1000000};
+
+}  // namespace
+
+const std::array<LimitInfo, kLimitCount>& LimitTable() { return kLimits; }
+
+Limits::Limits() {
+  for (const LimitInfo& info : kLimits) values_[static_cast<int>(info.limit)] = info.default_us;
+}
+
+void Limits::Apply(std::string_view setting) {
+  const std::string quoted = "--limit \"" + std::string(setting) + "\"";
+  const std::size_t equals = setting.find('=');
+  if (equals == std::string_view::npos) {
+    throw AnalysisError(quoted + ": give NAME=VALUE, for example glitch=20ms (see --limits)");
+  }
+  const std::string_view name = setting.substr(0, equals);
+  std::string_view value = setting.substr(equals + 1);
+  const LimitInfo* found = nullptr;
+  for (const LimitInfo& info : kLimits) {
+    if (info.name == name) found = &info;
+  }
+  if (found == nullptr) {
+    throw AnalysisError(quoted + ": no limit is named \"" + std::string(name) +
+                        "\" (see --limits)");
+  }
+  std::int64_t scale = kUnitScale[1];
+  for (std::size_t u = 0; u < std::size(kUnits); ++u) {
+    if (value.ends_with(kUnits[u])) {  // "us" and "ms" before "s"
+      value.remove_suffix(kUnits[u].size());
+      scale = kUnitScale[u];
+      break;
+    }
+  }
+  double number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
+      !std::isfinite(number) || number < 0 || number * static_cast<double>(scale) > 1e15) {
+    throw AnalysisError(quoted + ": the value must be a duration of 0 or more, such as 20, " +
+                        "20ms, 1.5s or 800us (milliseconds when no unit is given)");
+  }
+  Set(found->limit, std::llround(number * static_cast<double>(scale)));
+}
+
+std::string FormatMilliseconds(std::int64_t us) {
+  std::string text = std::to_string(us / kMicrosecondsPerMillisecond);
+  std::int64_t fraction = us % kMicrosecondsPerMillisecond;
+  if (fraction < 0) fraction = -fraction;
+  if (fraction != 0) {
+    std::string digits = std::to_string(fraction + kMicrosecondsPerMillisecond).substr(1);
+    while (digits.back() == '0') digits.pop_back();
+    if (us < 0 && us > -kMicrosecondsPerMillisecond) text = "-" + text;
+    text += "." + digits;
+  }
+  return text + " ms";
+}
+
+std::string LimitsText(const Limits& limits) {
+  std::string text =
+      "Timing limits (set with --limit NAME=VALUE; the defaults suit common equipment, set them "
+      "for your network):\n";
+  for (const LimitInfo& info : kLimits) {
+    text += "  " + std::string(info.name) + " = " + FormatMilliseconds(limits[info.limit]);
+    if (limits[info.limit] != info.default_us) {
+      text += " (default " + FormatMilliseconds(info.default_us) + ")";
+    }
+    text += "\n      " + std::string(info.meaning) + "; " + std::string(info.basis) + "\n";
+  }
+  return text;
+}
+
+}  // namespace veltrano::analysis

@@ -1,0 +1,66 @@
+// The timing limits that the analysis holds the line to. Each has a name (for --limit
+// NAME=VALUE), a default and the basis of that default. The defaults are a starting point that
+// suits common equipment; a user sets them for his own network.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace veltrano::analysis {
+
+inline constexpr std::int64_t kMicrosecondsPerMillisecond = 1000;
+
+enum class Limit : std::uint8_t {
+  kGlitch,         // a state shorter than this is a glitch
+  kSeizureAck,     // the longest seizure-acknowledgement delay
+  kMeteringPulse,  // the longest metering pulse
+  kBreakMin,       // the shortest decadic break
+  kBreakMax,       // the longest decadic break
+  kMakeMin,        // the shortest make between the pulses of a digit
+  kMakeMax,        // the longest make between the pulses of a digit
+  kInterDigit,     // a make at least this long ends the digit
+  kReleaseGuard,   // the longest time from clear-forward to idle
+};
+inline constexpr int kLimitCount = static_cast<int>(Limit::kReleaseGuard) + 1;
+
+struct LimitInfo {
+  Limit limit;
+  std::string_view name;
+  std::int64_t default_us;
+  std::string_view meaning;
+  std::string_view basis;
+};
+
+// Every limit in the order of Limit.
+const std::array<LimitInfo, kLimitCount>& LimitTable();
+
+// A setting or an input that cannot be used: the text is the whole message.
+class AnalysisError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The limits in force: the defaults, then what the user set.
+class Limits {
+ public:
+  Limits();
+  std::int64_t operator[](Limit limit) const { return values_[static_cast<int>(limit)]; }
+  void Set(Limit limit, std::int64_t value_us) { values_[static_cast<int>(limit)] = value_us; }
+  // "NAME=VALUE", VALUE in milliseconds or with a unit: 20, 20ms, 1.5s, 800us. Throws
+  // AnalysisError naming what is wrong.
+  void Apply(std::string_view setting);
+
+ private:
+  std::array<std::int64_t, kLimitCount> values_{};
+};
+
+// A duration as the outputs write it, in milliseconds: "20 ms", "1.5 ms".
+std::string FormatMilliseconds(std::int64_t us);
+
+// The table in force with each default's basis, as --limits prints it.
+std::string LimitsText(const Limits& limits);
+
+}  // namespace veltrano::analysis

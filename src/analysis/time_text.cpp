@@ -1,0 +1,120 @@
+#include "analysis/time_text.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace veltrano::analysis {
+namespace {
+
+constexpr std::int64_t kMicrosecondsPerDay = kSecondsPerDay * kMicrosecondsPerSecond;
+constexpr std::int64_t kMicrosecondsPerMinute = 60 * kMicrosecondsPerSecond;
+constexpr std::int64_t kMicrosecondsPerHour = 60 * kMicrosecondsPerMinute;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+char* TwoDigits(char* out, int value) {
+  out[0] = static_cast<char>('0' + value / 10);
+  out[1] = static_cast<char>('0' + value % 10);
+  return out + 2;
+}
+
+// The date part, or nothing.
+char* WriteDate(char* out, std::int64_t time, const InputInfo& info) {
+  const std::int64_t day = FloorDiv(time, kMicrosecondsPerDay);
+  if (info.dated) {
+    const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
+    const int n =
+        std::snprintf(out, kMaxTimeText, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    return out + n;
+  }
+  if (day == 0) return out;
+  return out + std::snprintf(out, kMaxTimeText, "+%lld", static_cast<long long>(day));
+}
+
+char* WriteTimeOfDay(char* out, std::int64_t time, const InputInfo& info) {
+  std::int64_t of_day = time - FloorDiv(time, kMicrosecondsPerDay) * kMicrosecondsPerDay;
+  const int hours = static_cast<int>(of_day / kMicrosecondsPerHour);
+  of_day %= kMicrosecondsPerHour;
+  const int minutes = static_cast<int>(of_day / kMicrosecondsPerMinute);
+  of_day %= kMicrosecondsPerMinute;
+  const int seconds = static_cast<int>(of_day / kMicrosecondsPerSecond);
+  std::int64_t fraction = of_day % kMicrosecondsPerSecond;
+  out = TwoDigits(out, hours);
+  *out++ = ':';
+  out = TwoDigits(out, minutes);
+  *out++ = ':';
+  out = TwoDigits(out, seconds);
+  if (info.time_decimals > 0) {
+    *out++ = '.';
+    char digits[6];
+    for (int i = 5; i >= 0; --i) {
+      digits[i] = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    for (int i = 0; i < info.time_decimals && i < 6; ++i) *out++ = digits[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string DateText(std::int64_t time, const InputInfo& info) {
+  char text[kMaxTimeText];
+  return std::string(text, WriteDate(text, time, info));
+}
+
+std::string TimeOfDayText(std::int64_t time, const InputInfo& info) {
+  char text[kMaxTimeText];
+  return std::string(text, WriteTimeOfDay(text, time, info));
+}
+
+std::string TimeText(std::int64_t time, const InputInfo& info, char separator) {
+  char text[kMaxTimeText];
+  char* at = WriteDate(text, time, info);
+  if (at != text) *at++ = separator;
+  return std::string(text, WriteTimeOfDay(at, time, info));
+}
+
+char* WriteTimeText(char* out, std::int64_t time, const InputInfo& info) {
+  char* at = WriteDate(out, time, info);
+  if (at != out) *at++ = 'T';
+  return WriteTimeOfDay(at, time, info);
+}
+
+std::string SecondsText(std::int64_t us, const InputInfo& info) {
+  const bool negative = us < 0;
+  if (negative) us = -us;
+  std::string text = (negative ? "-" : "") + std::to_string(us / kMicrosecondsPerSecond);
+  if (info.time_decimals > 0) {
+    std::string fraction = std::to_string(us % kMicrosecondsPerSecond + kMicrosecondsPerSecond);
+    text += "." + fraction.substr(1, static_cast<std::size_t>(info.time_decimals));
+  }
+  return text;
+}
+
+std::string DurationText(std::int64_t us) {
+  char text[64];
+  if (us < kMicrosecondsPerSecond) {
+    std::snprintf(text, sizeof text, "%g ms", static_cast<double>(us) / 1000.0);
+  } else if (us < kMicrosecondsPerMinute) {
+    std::snprintf(text, sizeof text, "%.3g s", static_cast<double>(us) / 1e6);
+    if (us >= 10 * kMicrosecondsPerSecond) {
+      std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(us) / 1e6);
+    }
+  } else if (us < kMicrosecondsPerHour) {
+    std::snprintf(text, sizeof text, "%lld min %04.1f s",
+                  static_cast<long long>(us / kMicrosecondsPerMinute),
+                  static_cast<double>(us % kMicrosecondsPerMinute) / 1e6);
+  } else {
+    std::snprintf(text, sizeof text, "%lld h %02lld min %02lld s",
+                  static_cast<long long>(us / kMicrosecondsPerHour),
+                  static_cast<long long>(us % kMicrosecondsPerHour / kMicrosecondsPerMinute),
+                  static_cast<long long>(us % kMicrosecondsPerMinute / kMicrosecondsPerSecond));
+  }
+  return text;
+}
+
+}  // namespace veltrano::analysis

@@ -1,0 +1,30 @@
+// Times and durations as the outputs write them. A time is microseconds since the midnight that
+// begins day 0: with a date (a dated recording) day 0 is 1970-01-01; without one, the first
+// change's day, and later days are counted as "+N".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "analysis/inputs.h"
+
+namespace veltrano::analysis {
+
+// "2024-05-01", "" on day 0 of an undated input, "+1" on the day after it.
+std::string DateText(std::int64_t time, const InputInfo& info);
+// "10:15:30.12000" with the input's decimals.
+std::string TimeOfDayText(std::int64_t time, const InputInfo& info);
+// The date and the time of day joined by `separator` (only the time on day 0 of an undated input).
+std::string TimeText(std::int64_t time, const InputInfo& info, char separator = ' ');
+// Writes TimeText(time, info, 'T') at `out`, which has room for kMaxTimeText characters; gives the
+// end.
+inline constexpr std::size_t kMaxTimeText = 40;
+char* WriteTimeText(char* out, std::int64_t time, const InputInfo& info);
+// Seconds with the input's decimals: "0.05000".
+std::string SecondsText(std::int64_t us, const InputInfo& info);
+// A duration for a reader: "85 ms", "2.35 s", "3 min 05.2 s", "1 h 02 min 05 s".
+std::string DurationText(std::int64_t us);
+// Milliseconds as a JSON number.
+inline double Milliseconds(std::int64_t us) { return static_cast<double>(us) / 1000.0; }
+
+}  // namespace veltrano::analysis

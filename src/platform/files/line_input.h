@@ -1,0 +1,49 @@
+// Lines of a named file or of standard input, for the programs that read captures. In follow
+// mode the end of a file is not its end: the reader waits for more, as `tail -f` does, until
+// SIGINT or SIGTERM asks it to stop.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace veltrano {
+
+// The name that stands for standard input.
+inline constexpr std::string_view kStandardInputName = "-";
+
+// A file that cannot be opened or read: the text names it and says why.
+class LineInputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class LineReader {
+ public:
+  virtual ~LineReader() = default;
+  // The next line without its line feed (a carriage return before it stays); nothing at the end
+  // of the input, or in follow mode once a stop was asked for. The text holds until the next call.
+  virtual std::optional<std::string_view> NextLine() = 0;
+  // Following: called each time the reader has given every complete line and is about to wait.
+  void set_wait_hook(std::function<void()> hook) { wait_hook_ = std::move(hook); }
+
+ protected:
+  void BeforeWait() {
+    if (wait_hook_) wait_hook_();
+  }
+
+ private:
+  std::function<void()> wait_hook_;
+};
+
+class LineInput {
+ public:
+  virtual ~LineInput() = default;
+  // Opens the file, or standard input for kStandardInputName. Throws LineInputError.
+  virtual std::unique_ptr<LineReader> Open(const std::string& name, bool follow) = 0;
+};
+
+}  // namespace veltrano

@@ -1,0 +1,88 @@
+#include "platform/files/linux_output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace veltrano {
+namespace {
+
+constexpr std::string_view kTemporarySuffix = ".XXXXXX";
+constexpr mode_t kFileMode = 0666;
+
+bool NoColourSet() {
+  const char* value = std::getenv(std::string(kNoColourVariable).c_str());
+  return value != nullptr && *value != '\0';
+}
+
+class FdOutputStream : public OutputStream {
+ public:
+  // temporary: the file written (removed unless committed); final: its name when complete.
+  FdOutputStream(int fd, std::string temporary, std::string final_name)
+      : fd_(fd), temporary_(std::move(temporary)), final_(std::move(final_name)) {
+    colour_ = temporary_.empty() && ::isatty(fd_) == 1 && !NoColourSet();
+  }
+  ~FdOutputStream() override {
+    if (!temporary_.empty()) {
+      ::close(fd_);
+      if (!committed_) ::unlink(temporary_.c_str());
+    }
+  }
+
+  void Write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t done = ::write(fd_, bytes.data(), bytes.size());
+      if (done < 0 && errno == EINTR) continue;
+      if (done < 0) Fail("cannot write");
+      bytes.remove_prefix(static_cast<std::size_t>(done));
+    }
+  }
+
+  void Commit() override {
+    if (temporary_.empty() || committed_) return;
+    if (::fsync(fd_) != 0) Fail("cannot write");
+    if (::rename(temporary_.c_str(), final_.c_str()) != 0) Fail("cannot rename the output to");
+    committed_ = true;
+  }
+
+  bool colour() const override { return colour_; }
+
+ private:
+  [[noreturn]] void Fail(std::string_view what) {
+    const std::string reason = std::strerror(errno);
+    throw OutputError(std::string(what) + " " +
+                      (final_.empty() ? std::string("standard output") : final_) + ": " + reason);
+  }
+
+  int fd_;
+  std::string temporary_;
+  std::string final_;
+  bool committed_ = false;
+  bool colour_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputStream> LinuxOutputOpener::Open(const std::string& path) {
+  if (path.empty()) return std::make_unique<FdOutputStream>(STDOUT_FILENO, "", "");
+  std::string pattern = path + std::string(kTemporarySuffix);
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    throw OutputError("cannot create " + path + ": " + std::strerror(errno));
+  }
+  // mkstemp makes the file private; the output gets the usual mode under the umask.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, kFileMode & ~mask);
+  return std::make_unique<FdOutputStream>(fd, std::string(name.data()), path);
+}
+
+}  // namespace veltrano

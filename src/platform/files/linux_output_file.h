@@ -1,0 +1,16 @@
+// OutputOpener on Linux: standard output as it is, or a temporary file in the folder of the
+// named one (mkstemp), renamed over it when complete.
+#pragma once
+
+#include "platform/files/output_file.h"
+
+namespace veltrano {
+
+inline constexpr std::string_view kNoColourVariable = "NO_COLOR";
+
+class LinuxOutputOpener : public OutputOpener {
+ public:
+  std::unique_ptr<OutputStream> Open(const std::string& path) override;
+};
+
+}  // namespace veltrano

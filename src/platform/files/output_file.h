@@ -1,0 +1,37 @@
+// Where a program's output goes: standard output, or a named file that appears only whole. A
+// file is written beside its final name and renamed to it by Commit(), so an error on the way
+// leaves nothing half-written behind.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace veltrano {
+
+// A write or the final rename failed: the text names the file and says why.
+class OutputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class OutputStream {
+ public:
+  virtual ~OutputStream() = default;
+  virtual void Write(std::string_view bytes) = 0;
+  // The output is complete: a named file takes its final name. Without it, a destroyed stream
+  // leaves no file.
+  virtual void Commit() = 0;
+  // Whether colours are wanted: the output is a terminal and NO_COLOR is not set.
+  virtual bool colour() const = 0;
+};
+
+class OutputOpener {
+ public:
+  virtual ~OutputOpener() = default;
+  // An empty path is standard output. Throws OutputError.
+  virtual std::unique_ptr<OutputStream> Open(const std::string& path) = 0;
+};
+
+}  // namespace veltrano

@@ -1,0 +1,65 @@
+// veltrano-analyze: turns a log file of the monitor or a recording into calls, digits, metering
+// and timing findings. Bad usage or input: one line on standard error and exit status 2.
+#include <unistd.h>
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "analysis/analyze_run.h"
+#include "platform/files/linux_line_input.h"
+#include "platform/files/linux_output_file.h"
+#include "platform/terminal/standard_output.h"
+
+namespace {
+
+namespace analysis = veltrano::analysis;
+
+const std::map<std::string, analysis::OutputFormat> kFormats = {
+    {"report", analysis::OutputFormat::kReport},
+    {"csv", analysis::OutputFormat::kCsv},
+    {"jsonl", analysis::OutputFormat::kJsonl},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  analysis::AnalyzeOptions options;
+  CLI::App app{
+      "Turns a log file written by veltrano, or a recording of the trace format, into calls with "
+      "their phases, dialled digits, metering pulses and timing, and findings.",
+      std::string(analysis::kAnalyzeProgramName)};
+  app.add_option("FILE", options.inputs, "log files or recordings; - reads standard input");
+  int system = 0;
+  app.add_option("--system", system,
+                 "signalling system: 1 R2 digital, 2 CL/OCL, 3 TCL (needed for a recording; "
+                 "overrides a log file's title)")
+      ->check(CLI::Range(1, 3));
+  app.add_option("--format", options.format, "output: report (default), csv or jsonl")
+      ->transform(CLI::CheckedTransformer(kFormats));
+  app.add_option("-o,--output", options.output, "write to FILE instead of standard output");
+  app.add_option("--limit", options.limits, "set a timing limit: NAME=VALUE (ms, or 20ms, 1.5s)")
+      ->take_all();
+  app.add_flag("--limits", options.show_limits, "print the timing limits in force and their basis");
+  app.add_flag("--follow", options.follow,
+               "keep reading a recording that is still being written, until SIGINT or SIGTERM");
+  app.add_flag("--strict", options.strict, "exit status 1 when anything was found");
+  try {
+    app.parse(argc, argv);
+    if (options.inputs.empty() && !options.show_limits) {
+      throw CLI::RequiredError("FILE");
+    }
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == 0) return app.exit(error);
+    std::fprintf(stderr, "%s: %s (see --help)\n", analysis::kAnalyzeProgramName.data(),
+                 error.what());
+    return analysis::kExitBadInput;
+  }
+  if (system != 0) options.system = static_cast<veltrano::SignallingType>(system);
+
+  veltrano::LinuxLineInput files;
+  veltrano::LinuxOutputOpener outputs;
+  veltrano::FdOutput errors(STDERR_FILENO);
+  return analysis::AnalyzeRun(options, files, outputs, errors);
+}

@@ -1,0 +1,81 @@
+// Test doubles of the capture programs' files: named texts as lines (follow mode reads to the
+// end, as if a stop came right then), and an output that gathers bytes and knows whether it was
+// committed.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/files/line_input.h"
+#include "platform/files/output_file.h"
+
+namespace veltrano {
+
+class MemoryLineInput : public LineInput {
+ public:
+  void Add(const std::string& name, std::string text) { files_[name] = std::move(text); }
+
+  std::unique_ptr<LineReader> Open(const std::string& name, bool) override {
+    const auto found = files_.find(name);
+    if (found == files_.end()) {
+      throw LineInputError("cannot open " + name + ": No such file or directory");
+    }
+    return std::make_unique<Reader>(found->second);
+  }
+
+ private:
+  class Reader : public LineReader {
+   public:
+    explicit Reader(std::string_view text) : text_(text) {}
+    std::optional<std::string_view> NextLine() override {
+      if (text_.empty()) return std::nullopt;
+      const std::size_t feed = text_.find('\n');
+      const std::string_view line = text_.substr(0, feed);
+      text_.remove_prefix(feed == std::string_view::npos ? text_.size() : feed + 1);
+      return line;
+    }
+
+   private:
+    std::string_view text_;
+  };
+
+  std::map<std::string, std::string> files_;
+};
+
+class MemoryOutputStream : public OutputStream {
+ public:
+  MemoryOutputStream(std::string& bytes, bool& committed, bool colour)
+      : bytes_(bytes), committed_(committed), colour_(colour) {}
+  void Write(std::string_view bytes) override { bytes_.append(bytes); }
+  void Commit() override { committed_ = true; }
+  bool colour() const override { return colour_; }
+
+ private:
+  std::string& bytes_;
+  bool& committed_;
+  bool colour_;
+};
+
+// Every Open gives a stream into the same bytes; `colour` is what the stream reports.
+class MemoryOutputOpener : public OutputOpener {
+ public:
+  std::unique_ptr<OutputStream> Open(const std::string& path) override {
+    path_ = path;
+    bytes.clear();
+    committed = false;
+    return std::make_unique<MemoryOutputStream>(bytes, committed, colour);
+  }
+  const std::string& path() const { return path_; }
+
+  std::string bytes;
+  bool committed = false;
+  bool colour = false;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace veltrano
