@@ -645,7 +645,7 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
 
 void Check(cairo_status_t status) {
   if (status != CAIRO_STATUS_SUCCESS) {
-    throw std::runtime_error(std::string("cairo: ") + cairo_status_to_string(status));
+    throw RenderError(std::string("cairo: ") + cairo_status_to_string(status));
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,14 @@ std::optional<ImageSize> ParseImageSize(std::string_view text);
 // enough for its rows and every finding.
 ImageSize AutomaticSize(const Picture& picture);
 
+// cairo could not draw: the text says why.
+class RenderError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The image file's bytes. A zero width or height is chosen as AutomaticSize would. Throws
-// std::runtime_error when cairo fails.
+// RenderError when cairo fails.
 std::string RenderPicture(const Picture& picture, ImageFormat format, ImageSize size = {});
 
 }  // namespace veltrano::diagram

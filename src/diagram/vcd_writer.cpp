@@ -19,11 +19,14 @@ VcdWriter::VcdWriter(std::string& out, VcdTimescale timescale, VcdStart start)
     : out_(out), timescale_(timescale), start_(std::move(start)) {}
 
 void VcdWriter::WriteHeader(Micros first) {
-  char date[16];
-  std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(start_.date.year()),
-                static_cast<unsigned>(start_.date.month()),
-                static_cast<unsigned>(start_.date.day()));
-  const std::string start = std::string(date) + ' ' + FormatTimeOfDay(first, 6);
+  std::string start = FormatTimeOfDay(first, 6);
+  if (start_.date.ok()) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(start_.date.year()),
+                  static_cast<unsigned>(start_.date.month()),
+                  static_cast<unsigned>(start_.date.day()));
+    start = std::string(date) + ' ' + start;
+  }
   out_ += "$date " + start + " $end\n";
   out_ += "$version " + std::string(kVcdVersion) + " $end\n";
   out_ += "$comment time 0 is the first event, at " + start + " local time";

@@ -42,7 +42,7 @@ inline constexpr std::string_view kVcdModule = "line";
 inline constexpr std::string_view kVcdVersion = "veltrano-analyze";
 
 struct VcdStart {
-  std::chrono::year_month_day date;  // the date of the input's first event
+  std::chrono::year_month_day date;  // the date of the input's first event; not ok() if unknown
   std::string source;                // the input and its signalling system, for the comment
 };
 

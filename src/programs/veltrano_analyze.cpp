@@ -20,6 +20,7 @@ const std::map<std::string, analysis::OutputFormat> kFormats = {
     {"report", analysis::OutputFormat::kReport},
     {"csv", analysis::OutputFormat::kCsv},
     {"jsonl", analysis::OutputFormat::kJsonl},
+    {"vcd", analysis::OutputFormat::kVcd},
 };
 
 }  // namespace
@@ -36,7 +37,9 @@ int main(int argc, char** argv) {
                  "signalling system: 1 R2 digital, 2 CL/OCL, 3 TCL (needed for a recording; "
                  "overrides a log file's title)")
       ->check(CLI::Range(1, 3));
-  app.add_option("--format", options.format, "output: report (default), csv or jsonl")
+  app.add_option("--format", options.format,
+                 "output: report (default), csv, jsonl, or vcd (a value change dump for "
+                 "PulseView, sigrok-cli and GTKWave)")
       ->transform(CLI::CheckedTransformer(kFormats));
   app.add_option("-o,--output", options.output, "write to FILE instead of standard output");
   app.add_option("--limit", options.limits, "set a timing limit: NAME=VALUE (ms, or 20ms, 1.5s)")
@@ -45,6 +48,18 @@ int main(int argc, char** argv) {
   app.add_flag("--follow", options.follow,
                "keep reading a recording that is still being written, until SIGINT or SIGTERM");
   app.add_flag("--strict", options.strict, "exit status 1 when anything was found");
+  app.add_option("--timescale", options.timescale,
+                 "the unit of a vcd dump's times: 1us, 10us, 100us or 1ms (default)");
+  app.add_option("--diagram", options.diagram,
+                 "draw a timing diagram into FILE.svg, FILE.png or FILE.pdf (the whole input, "
+                 "or --call N, or --from TIME --to TIME)");
+  app.add_option("--call", options.call, "the diagram shows call N")->check(CLI::PositiveNumber);
+  app.add_option("--from", options.from,
+                 "the diagram starts at TIME: HH:MM[:SS[.f]] on the input's first day, or "
+                 "YYYY-MM-DDTHH:MM[:SS[.f]]");
+  app.add_option("--to", options.to, "the diagram ends at TIME (as --from)");
+  app.add_option("--size", options.size,
+                 "the diagram's size in pixels, WIDTHxHEIGHT (default: from its content)");
   try {
     app.parse(argc, argv);
     if (options.inputs.empty() && !options.show_limits) {
