@@ -162,7 +162,7 @@ class CallAnalysis {
   std::string CodeText(LineCode code) const;
 
   SignallingType system_;
-  const Limits& limits_;
+  const Limits limits_;
   AnalysisSink& sink_;
   LineCode idle_code_;
 

@@ -1,5 +1,7 @@
 #include "analysis/inputs.h"
 
+#include "monitor/monitor_run.h"
+#include "platform/process/quoted_text.h"
 #include "records/headings.h"
 #include "records/records.h"
 
@@ -14,7 +16,7 @@ constexpr std::string_view kRecordForm =
     "; a record is \"HH:MM:SS\", the interval with five decimals, and a code-table line";
 
 std::string Shown(const std::string& name) {
-  return name == kStandardInputName ? std::string("standard input") : name;
+  return name == kStandardInputName ? std::string("standard input") : ShownText(name);
 }
 
 [[noreturn]] void Refuse(const std::string& name, int line, std::string_view reason) {
@@ -83,7 +85,7 @@ class LogFileInput : public ChangeInput {
     change.line = line_;
     if (line.size() < kTimeOfDayWidth + kIntervalWidth) Bad("a record line is too short");
     const std::optional<std::int64_t> seconds = TimeOfDaySeconds(line.substr(0, kTimeOfDayWidth));
-    if (!seconds) Bad("bad time of day \"" + std::string(line.substr(0, kTimeOfDayWidth)) + "\"");
+    if (!seconds) Bad("bad time of day " + QuotedText(line.substr(0, kTimeOfDayWidth)));
 
     // The interval: right-aligned in its field, or "%" and the whole text when it is longer.
     std::size_t at = kTimeOfDayWidth;
@@ -110,7 +112,7 @@ class LogFileInput : public ChangeInput {
 
     // A negative interval was awaited across midnight.
     std::int64_t interval = *units * kMicrosecondsPerIntervalUnit;
-    if (interval < 0) interval += kSecondsPerDay * kMicrosecondsPerSecond;
+    if (interval < 0) interval += kMicrosecondsPerDay;
     change.interval = interval;
     if (!started_) {
       started_ = true;
@@ -132,6 +134,59 @@ class LogFileInput : public ChangeInput {
   CodeTable table_;
   int line_;
   bool started_ = false;
+  std::int64_t time_ = 0;
+};
+
+// A recording or trace: its events through the TraceReader; an event that leaves the four
+// signalling inputs as they were is no change.
+class RecordingInput : public ChangeInput {
+ public:
+  RecordingInput(LineReader& reader, InputInfo info, std::string_view first_line)
+      : reader_(reader), info_(std::move(info)), trace_(info_.name), first_line_(first_line) {}
+
+  const InputInfo& info() const override { return info_; }
+
+  std::optional<Change> Next() override {
+    for (;;) {
+      std::optional<std::string_view> line;
+      if (first_line_) {
+        line = *first_line_;
+      } else {
+        line = reader_.NextLine();
+      }
+      if (!line) return std::nullopt;
+      std::optional<TraceEvent> event;
+      try {
+        event = trace_.Feed(*line);
+      } catch (const TraceError& error) {
+        throw AnalysisError(error.what());
+      }
+      first_line_.reset();
+      if (!event) continue;
+      const LineCode code = (event->value & kPortMask) >> kLineCodeShift;
+      if (started_ && code == code_) continue;
+      Change change;
+      change.time = event->time;
+      change.interval = started_ ? event->time - time_ : 0;
+      change.code = code;
+      change.line = trace_.line_number();
+      if (!started_) info_.dated = trace_.dated();
+      started_ = true;
+      code_ = code;
+      time_ = event->time;
+      return change;
+    }
+  }
+
+ private:
+  static constexpr int kLineCodeShift = 4;  // the masked status byte / 16
+
+  LineReader& reader_;
+  InputInfo info_;
+  TraceReader trace_;
+  std::optional<std::string> first_line_;
+  bool started_ = false;
+  LineCode code_ = 0;
   std::int64_t time_ = 0;
 };
 
@@ -177,7 +232,8 @@ std::unique_ptr<ChangeInput> OpenChangeInput(LineReader& reader, const std::stri
                         ": not a log file of the monitor, so a recording: give its signalling "
                         "system with --system 1|2|3");
   }
-  Refuse(name, 1, "recordings cannot be read yet");
+  info.system = *system;
+  return std::make_unique<RecordingInput>(reader, std::move(info), *first);
 }
 
 }  // namespace veltrano::analysis

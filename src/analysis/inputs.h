@@ -11,11 +11,9 @@
 #include "analysis/call_analysis.h"
 #include "monitor/code_tables.h"
 #include "platform/files/line_input.h"
+#include "platform/ports/trace.h"
 
 namespace veltrano::analysis {
-
-inline constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
-inline constexpr std::int64_t kSecondsPerDay = 86'400;
 
 struct InputInfo {
   std::string name;

@@ -6,13 +6,8 @@
 namespace veltrano::analysis {
 namespace {
 
-constexpr std::int64_t kMicrosecondsPerDay = kSecondsPerDay * kMicrosecondsPerSecond;
 constexpr std::int64_t kMicrosecondsPerMinute = 60 * kMicrosecondsPerSecond;
 constexpr std::int64_t kMicrosecondsPerHour = 60 * kMicrosecondsPerMinute;
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
-}
 
 char* TwoDigits(char* out, int value) {
   out[0] = static_cast<char>('0' + value / 10);
@@ -22,20 +17,26 @@ char* TwoDigits(char* out, int value) {
 
 // The date part, or nothing.
 char* WriteDate(char* out, std::int64_t time, const InputInfo& info) {
-  const std::int64_t day = FloorDiv(time, kMicrosecondsPerDay);
+  const std::int64_t day = TraceDay(time);
   if (info.dated) {
     const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
-    const int n =
-        std::snprintf(out, kMaxTimeText, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-    return out + n;
+    const int year = static_cast<int>(date.year());
+    if (year < 0 || year > 9999) {
+      return out + std::snprintf(out, kMaxTimeText, "%d", year);  // beyond any recording
+    }
+    out = TwoDigits(out, year / 100);
+    out = TwoDigits(out, year % 100);
+    *out++ = '-';
+    out = TwoDigits(out, static_cast<int>(static_cast<unsigned>(date.month())));
+    *out++ = '-';
+    return TwoDigits(out, static_cast<int>(static_cast<unsigned>(date.day())));
   }
   if (day == 0) return out;
   return out + std::snprintf(out, kMaxTimeText, "+%lld", static_cast<long long>(day));
 }
 
 char* WriteTimeOfDay(char* out, std::int64_t time, const InputInfo& info) {
-  std::int64_t of_day = time - FloorDiv(time, kMicrosecondsPerDay) * kMicrosecondsPerDay;
+  std::int64_t of_day = TraceMicrosecondOfDay(time);
   const int hours = static_cast<int>(of_day / kMicrosecondsPerHour);
   of_day %= kMicrosecondsPerHour;
   const int minutes = static_cast<int>(of_day / kMicrosecondsPerMinute);

@@ -11,7 +11,8 @@
 namespace veltrano::analysis {
 namespace {
 
-using nlohmann::json;
+// Ordered, so that every object begins with its "type".
+using json = nlohmann::ordered_json;
 
 constexpr std::string_view kLineFeed = "\n";
 constexpr std::string_view kCsvLineEnd = "\r\n";
@@ -57,49 +58,29 @@ class JsonlWriter : public OutputWriter {
           {"time", TimeText(event.time, info(), 'T')},
           {"kind", LineEventName(event.kind)}});
   }
+  // One object, its fields assigned anew for every call (its strings keep their storage),
+  // written into the output's buffer.
   void OnCall(const Call& call) override {
-    json phases = json::array();
-    for (const PhaseSpan& span : call.phases) {
-      phases.push_back({{"phase", PhaseName(span.phase)},
-                        {"start", TimeText(span.start, info(), 'T')},
-                        {"duration_ms", Milliseconds(span.end - span.start)}});
-    }
-    json digits = json::array();
-    for (const Digit& digit : call.digits) {
-      json pulses = json::array();
-      for (const Pulse& pulse : digit.pulses) {
-        pulses.push_back(
-            {TimeText(pulse.start, info(), 'T'), Milliseconds(pulse.end - pulse.start)});
-      }
-      digits.push_back({{"digit", std::string(1, digit.value)}, {"pulses", pulses}});
-    }
-    json metering = json::array();
-    for (const Pulse& pulse : call.metering) {
-      metering.push_back(
-          {TimeText(pulse.start, info(), 'T'), Milliseconds(pulse.end - pulse.start)});
-    }
-    Line(
-        {{"type", "call"},
-         {"number", call.number},
-         {"system", info().system},
-         {"start", TimeText(call.start, info(), 'T')},
-         {"end", TimeText(call.end, info(), 'T')},
-         {"open", call.open},
-         {"answered", call.answer.has_value()},
-         {"busy", call.busy},
-         {"forced_release", call.forced_release},
-         {"digits", call.DialledNumber()},
-         {"metering_pulses", call.metering.size()},
-         {"cleared_by", call.cleared_by ? json(std::string(1, *call.cleared_by)) : json(nullptr)},
-         {"seizure_ack_ms", OptionalMs(call.seizure_ack)},
-         {"answer_ms", call.answer ? json(Milliseconds(*call.answer - call.start)) : json(nullptr)},
-         {"conversation_ms", Milliseconds(call.ConversationTime())},
-         {"release_guard_ms", OptionalMs(call.release_guard)},
-         {"duration_ms", Milliseconds(call.Duration())},
-         {"findings", call.findings.size()},
-         {"phases", phases},
-         {"digit_pulses", digits},
-         {"metering", metering}});
+    json& o = call_;
+    o["type"] = "call";
+    o["number"] = call.number;
+    o["system"] = info().system;
+    o["start"] = TimeText(call.start, info(), 'T');
+    o["end"] = TimeText(call.end, info(), 'T');
+    o["open"] = call.open;
+    o["answered"] = call.answer.has_value();
+    o["busy"] = call.busy;
+    o["forced_release"] = call.forced_release;
+    o["digits"] = call.DialledNumber();
+    o["metering_pulses"] = call.metering.size();
+    o["cleared_by"] = call.cleared_by ? json(std::string(1, *call.cleared_by)) : json(nullptr);
+    o["seizure_ack_ms"] = OptionalMs(call.seizure_ack);
+    o["answer_ms"] = call.answer ? json(Milliseconds(*call.answer - call.start)) : json(nullptr);
+    o["conversation_ms"] = Milliseconds(call.ConversationTime());
+    o["release_guard_ms"] = OptionalMs(call.release_guard);
+    o["duration_ms"] = Milliseconds(call.Duration());
+    o["findings"] = call.findings.size();
+    Line(o);
   }
   void OnSummary(const Summary& summary) override {
     json findings = json::object();
@@ -122,9 +103,13 @@ class JsonlWriter : public OutputWriter {
 
  private:
   void Line(const json& object) {
-    buffer_ += object.dump();
+    nlohmann::detail::serializer<json> serializer(
+        nlohmann::detail::output_adapter<char, std::string>(buffer_), ' ');
+    serializer.dump(object, false, false, 0);
     Put(kLineFeed);
   }
+
+  json call_ = json::object();
 };
 
 // --- CSV -------------------------------------------------------------------------------------
@@ -240,7 +225,7 @@ class ReportWriter : public OutputWriter {
       line += name + DurationText(phase.end - phase.start);
       if (phase.phase == Phase::kDialling) line += "  digits " + call.DialledNumber();
       if (phase.phase == Phase::kAnswer && !call.metering.empty()) {
-        line += "  metering pulses so far " + std::to_string(CountMetering(call, phase.end));
+        line += "  metering pulses " + std::to_string(CountMetering(call, phase.start, phase.end));
       }
       Put(line + "\n");
     }
@@ -268,10 +253,10 @@ class ReportWriter : public OutputWriter {
   }
   void OnSummary(const Summary& summary) override {
     std::string text =
-        "Summary: " + std::to_string(summary.changes) + " changes, " +
-        std::to_string(summary.calls) + " calls: " + std::to_string(summary.answered) +
-        " answered, " + std::to_string(summary.not_answered) + " not answered, " +
-        std::to_string(summary.busy) + " busy, " + std::to_string(summary.open) + " open\n";
+        "Summary: changes " + std::to_string(summary.changes) + ", calls " +
+        std::to_string(summary.calls) + " (answered " + std::to_string(summary.answered) +
+        ", not answered " + std::to_string(summary.not_answered) + ", busy " +
+        std::to_string(summary.busy) + ", open " + std::to_string(summary.open) + ")\n";
     text += "  conversation " + DurationText(summary.conversation) + ", metering pulses " +
             std::to_string(summary.metering_pulses) + ", blockings " +
             std::to_string(summary.blockings) + "\n";
@@ -288,9 +273,11 @@ class ReportWriter : public OutputWriter {
   }
 
  private:
-  static std::size_t CountMetering(const Call& call, std::int64_t until) {
+  static std::size_t CountMetering(const Call& call, std::int64_t from, std::int64_t until) {
     std::size_t count = 0;
-    for (const Pulse& pulse : call.metering) count += pulse.start < until ? 1 : 0;
+    for (const Pulse& pulse : call.metering) {
+      count += pulse.start >= from && pulse.start < until ? 1 : 0;
+    }
     return count;
   }
   std::string Warning(const std::string& text) const {

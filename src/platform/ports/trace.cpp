@@ -6,58 +6,76 @@
 
 #include <cerrno>
 #include <cstring>
-#include <optional>
+#include <utility>
+
+#include "platform/process/quoted_text.h"
 
 namespace veltrano {
 namespace {
 
 constexpr char kCommentStart = '#';
-constexpr std::string_view kBlanks = " \t\r";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kHexPrefixes[] = {"0x", "0X"};
 constexpr std::string_view kLineForm =
-    "; a line is \"HH:MM:SS.hh VALUE\", such as \"10:15:30.00 A0\"";
+    "; a line is \"HH:MM:SS.f VALUE\" with 1 to 6 fraction digits, such as \"10:15:30.25 A0\"";
+constexpr std::string_view kDateForm = "; a date line is \"# date YYYY-MM-DD\"";
+constexpr std::string_view kOrderAdvice =
+    "; events go forward in time, each date line names the day they have reached or a later one";
+// The time word: HH:MM:SS. and then 1 to kFractionDigits digits.
+constexpr std::size_t kSecondsLength = 8;
+constexpr int kFractionDigits = 6;
+// The shortest event line, "HH:MM:SS.f V": no shorter line can hold an event.
+constexpr std::size_t kShortestEventLine = 12;
+// Trace files are read in blocks of this size.
+constexpr std::size_t kReadBlock = std::size_t{1} << 20;
 
-[[noreturn]] void Malformed(std::string_view file_name, int line, const std::string& reason) {
-  throw TraceError("trace " + std::string(file_name) + " line " + std::to_string(line) + ": " +
-                   reason + std::string(kLineForm));
+constexpr std::int64_t kFractionScale[kFractionDigits + 1] = {1,   100'000, 10'000, 1'000,
+                                                              100, 10,      1};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A word ends at a blank, at a comment or at the end of the line.
+bool EndsWord(char c) { return IsBlank(c) || c == kCommentStart; }
+
+// The next word of [at, end) from at, moved past it; empty at the end or at a comment.
+std::string_view NextWord(const char*& at, const char* end) {
+  while (at < end && IsBlank(*at)) ++at;
+  const char* start = at;
+  while (at < end && !EndsWord(*at)) ++at;
+  return {start, static_cast<std::size_t>(at - start)};
 }
 
-// A piece of the trace line, quoted for the message on standard error. Control bytes are shown
-// as \xNN: a trace line must not be able to drive the operator's terminal.
-std::string Quoted(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string quoted = "\"";
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      quoted += "\\x";
-      quoted += kHex[byte >> 4];
-      quoted += kHex[byte & 0x0F];
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "\"";
+// Two digits at text[at], at most limit.
+bool TwoDigits(std::string_view text, std::size_t at, int limit, int& value) {
+  const char high = text[at];
+  const char low = text[at + 1];
+  if (!IsDigit(high) || !IsDigit(low)) return false;
+  value = (high - '0') * 10 + (low - '0');
+  return value <= limit;
 }
 
-std::optional<int> TwoDigits(std::string_view text, std::size_t at, int limit) {
-  char high = text[at];
-  char low = text[at + 1];
-  if (high < '0' || high > '9' || low < '0' || low > '9') return std::nullopt;
-  int value = (high - '0') * 10 + (low - '0');
-  if (value > limit) return std::nullopt;
-  return value;
-}
-
-// HH:MM:SS.hh as hundredths since midnight.
+// HH:MM:SS.f (1 to 6 fraction digits) as microseconds since midnight.
 std::optional<std::int64_t> ParseTime(std::string_view text) {
-  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return std::nullopt;
-  std::optional<int> hours = TwoDigits(text, 0, 23);
-  std::optional<int> minutes = TwoDigits(text, 3, 59);
-  std::optional<int> seconds = TwoDigits(text, 6, 59);
-  std::optional<int> hundredths = TwoDigits(text, 9, 99);
-  if (!hours || !minutes || !seconds || !hundredths) return std::nullopt;
-  return ((static_cast<std::int64_t>(*hours) * 60 + *minutes) * 60 + *seconds) * 100 + *hundredths;
+  if (text.size() <= kSecondsLength + 1 || text.size() > kSecondsLength + 1 + kFractionDigits ||
+      text[2] != ':' || text[5] != ':' || text[kSecondsLength] != '.') {
+    return std::nullopt;
+  }
+  int hours = 0;
+  int minutes = 0;
+  int seconds = 0;
+  if (!TwoDigits(text, 0, 23, hours) || !TwoDigits(text, 3, 59, minutes) ||
+      !TwoDigits(text, 6, 59, seconds)) {
+    return std::nullopt;
+  }
+  std::int64_t fraction = 0;
+  for (std::size_t i = kSecondsLength + 1; i < text.size(); ++i) {
+    if (!IsDigit(text[i])) return std::nullopt;
+    fraction = fraction * 10 + (text[i] - '0');
+  }
+  const std::size_t digits = text.size() - kSecondsLength - 1;
+  return ((hours * 60LL + minutes) * 60 + seconds) * kMicrosecondsPerSecond +
+         fraction * kFractionScale[digits];
 }
 
 int HexDigit(char c) {
@@ -78,106 +96,332 @@ std::optional<std::uint8_t> ParseValue(std::string_view text) {
   if (text.empty() || text.size() > 2) return std::nullopt;
   int value = 0;
   for (char c : text) {
-    int digit = HexDigit(c);
+    const int digit = HexDigit(c);
     if (digit < 0) return std::nullopt;
     value = value * 16 + digit;
   }
   return static_cast<std::uint8_t>(value);
 }
 
-// The next blank-separated word of text from at (moved past it); empty at the end.
-std::string_view NextWord(std::string_view text, std::size_t& at) {
-  at = text.find_first_not_of(kBlanks, at);
-  if (at == std::string_view::npos) {
-    at = text.size();
-    return {};
+// YYYY-MM-DD, a valid date.
+std::optional<std::chrono::year_month_day> ParseDate(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  int parts[3] = {0, 0, 0};
+  const std::size_t starts[3] = {0, 5, 8};
+  const std::size_t lengths[3] = {4, 2, 2};
+  for (int p = 0; p < 3; ++p) {
+    for (std::size_t i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+      if (!IsDigit(text[i])) return std::nullopt;
+      parts[p] = parts[p] * 10 + (text[i] - '0');
+    }
   }
-  std::size_t end = text.find_first_of(kBlanks, at);
-  if (end == std::string_view::npos) end = text.size();
-  std::string_view word = text.substr(at, end - at);
-  at = end;
-  return word;
+  const std::chrono::year_month_day date{std::chrono::year(parts[0]),
+                                         std::chrono::month(static_cast<unsigned>(parts[1])),
+                                         std::chrono::day(static_cast<unsigned>(parts[2]))};
+  if (!date.ok()) return std::nullopt;
+  return date;
 }
+
+std::int64_t DayNumber(std::chrono::year_month_day date) {
+  return std::chrono::sys_days(date).time_since_epoch().count();
+}
+
+std::string DateText(std::chrono::year_month_day date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return text;
+}
+
+std::string FileText(std::string_view path) { return ShownText(path); }
 
 }  // namespace
 
+TraceReader::TraceReader(std::string file_name) : file_name_(std::move(file_name)) {}
+
+void TraceReader::Malformed(const std::string& reason) const {
+  throw TraceError("trace " + FileText(file_name_) + " line " + std::to_string(line_number_) +
+                   ": " + reason);
+}
+
+void TraceReader::TakeDateLine(std::string_view rest) {
+  const char* at = rest.data();
+  const char* end = at + rest.size();
+  // Words of a comment are separated by blanks only: a '#' in it is text.
+  auto next = [&]() -> std::string_view {
+    while (at < end && IsBlank(*at)) ++at;
+    const char* start = at;
+    while (at < end && !IsBlank(*at)) ++at;
+    return {start, static_cast<std::size_t>(at - start)};
+  };
+  const std::string_view date_word = next();
+  const std::string_view extra = next();
+  if (date_word.empty()) Malformed("no date after \"# date\"" + std::string(kDateForm));
+  const std::optional<std::chrono::year_month_day> date = ParseDate(date_word);
+  if (!date) Malformed("bad date " + QuotedText(date_word) + std::string(kDateForm));
+  if (!extra.empty()) {
+    Malformed(QuotedText(extra) + " after the date" + std::string(kDateForm));
+  }
+  if (any_event_ && !dated_) {
+    Malformed("a date line after events without a date; put one before the first event");
+  }
+  const std::int64_t day = DayNumber(*date);
+  if (dated_ && day < day_) {
+    Malformed(
+        "the date " + DateText(*date) + " goes back before " +
+        DateText(std::chrono::year_month_day(std::chrono::sys_days(std::chrono::days(day_)))) +
+        std::string(kOrderAdvice));
+  }
+  if (!any_event_) dated_ = true;
+  day_ = day;
+  date_line_since_event_ = true;
+}
+
+std::optional<TraceEvent> TraceReader::Feed(std::string_view line) {
+  ++line_number_;
+  if (line_number_ == 1 && line.starts_with(kByteOrderMark)) {
+    line.remove_prefix(kByteOrderMark.size());
+  }
+  const char* at = line.data();
+  const char* end = at + line.size();
+  const std::string_view time_word = NextWord(at, end);
+  if (time_word.empty()) {
+    // Blank, or a comment: a date line when its first word is the date word.
+    if (at == end) return std::nullopt;
+    const char* comment = at + 1;
+    while (comment < end && IsBlank(*comment)) ++comment;
+    const std::string_view rest(comment, static_cast<std::size_t>(end - comment));
+    if (rest.starts_with(kTraceDateWord) &&
+        (rest.size() == kTraceDateWord.size() || IsBlank(rest[kTraceDateWord.size()]))) {
+      TakeDateLine(rest.substr(kTraceDateWord.size()));
+    }
+    return std::nullopt;
+  }
+  const std::string_view value_word = NextWord(at, end);
+  const std::string_view extra = NextWord(at, end);
+
+  const std::optional<std::int64_t> time_of_day = ParseTime(time_word);
+  if (!time_of_day) Malformed("bad time " + QuotedText(time_word) + std::string(kLineForm));
+  if (value_word.empty()) Malformed("no value after the time" + std::string(kLineForm));
+  const std::optional<std::uint8_t> value = ParseValue(value_word);
+  if (!value) {
+    Malformed("bad value " + QuotedText(value_word) + " (a hexadecimal byte, 00 to FF)" +
+              std::string(kLineForm));
+  }
+  if (!extra.empty()) Malformed(QuotedText(extra) + " after the value" + std::string(kLineForm));
+
+  if (any_event_ && *time_of_day < previous_time_) {
+    if (!date_line_since_event_) {
+      ++day_;  // an earlier time lies on the next day
+    } else if (day_ == TraceDay(previous_event_time_)) {
+      Malformed("bad time " + QuotedText(time_word) +
+                ", earlier than the event before it on the same date" + std::string(kOrderAdvice));
+    }
+  }
+  any_event_ = true;
+  date_line_since_event_ = false;
+  previous_time_ = *time_of_day;
+  previous_event_time_ = day_ * kMicrosecondsPerDay + *time_of_day;
+  return TraceEvent{previous_event_time_, *value};
+}
+
 std::vector<TraceEvent> ParseTrace(std::string_view text, std::string_view file_name) {
   std::vector<TraceEvent> events;
-  std::int64_t day_start = 0;
-  std::int64_t previous_time_of_day = -1;
-  int line_number = 0;
+  std::size_t lines = 0;
+  for (const char* at = text.data();
+       (at = static_cast<const char*>(std::memchr(at, '\n', text.data() + text.size() - at))) !=
+       nullptr;
+       ++at) {
+    ++lines;
+  }
+  events.reserve(lines + 1);
+  TraceReader reader{std::string(file_name)};
   std::size_t line_start = 0;
   while (line_start < text.size()) {
     std::size_t line_end = text.find('\n', line_start);
     if (line_end == std::string_view::npos) line_end = text.size();
-    std::string_view line = text.substr(line_start, line_end - line_start);
-    line_start = line_end + 1;
-    ++line_number;
-
-    line = line.substr(0, line.find(kCommentStart));
-    std::size_t at = 0;
-    std::string_view time_word = NextWord(line, at);
-    if (time_word.empty()) continue;  // blank or only a comment
-    std::string_view value_word = NextWord(line, at);
-    std::string_view extra = NextWord(line, at);
-
-    std::optional<std::int64_t> time_of_day = ParseTime(time_word);
-    if (!time_of_day) Malformed(file_name, line_number, "bad time " + Quoted(time_word));
-    if (value_word.empty()) Malformed(file_name, line_number, "no value after the time");
-    std::optional<std::uint8_t> value = ParseValue(value_word);
-    if (!value) {
-      Malformed(file_name, line_number,
-                "bad value " + Quoted(value_word) + " (a hexadecimal byte, 00 to FF)");
+    if (std::optional<TraceEvent> event =
+            reader.Feed(text.substr(line_start, line_end - line_start))) {
+      events.push_back(*event);
     }
-    if (!extra.empty()) Malformed(file_name, line_number, Quoted(extra) + " after the value");
-
-    // A time earlier than the one before lies on the next day.
-    if (*time_of_day < previous_time_of_day) day_start += kHundredthsPerDay;
-    previous_time_of_day = *time_of_day;
-    events.push_back({day_start + *time_of_day, *value});
+    line_start = line_end + 1;
   }
   if (events.empty()) {
-    throw TraceError("trace " + std::string(file_name) +
-                     " holds no event; give at least one line \"HH:MM:SS.hh VALUE\"");
+    throw TraceError("trace " + FileText(file_name) +
+                     " holds no event; give at least one line \"HH:MM:SS.f VALUE\"");
   }
   return events;
 }
 
-std::vector<TraceEvent> LoadTraceFile(const std::string& path) {
-  auto refuse = [&path](std::string_view reason) -> TraceError {
-    return TraceError("cannot read the trace " + path + ": " + std::string(reason) +
-                      "; check the file named in " + std::string(kPortSettingName));
-  };
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw refuse(std::strerror(errno));
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    throw refuse(std::strerror(EISDIR));
+namespace {
+
+// What a file that is not a regular file is, for the refusal.
+std::string_view KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// An open trace file, closed at the end of its scope.
+class TraceFile {
+ public:
+  explicit TraceFile(const std::string& path) : path_(path) {}
+  ~TraceFile() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  std::string text;
-  char buffer[65536];
-  while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      text.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      int error = errno;
-      ::close(fd);
-      throw refuse(std::strerror(error));
+  TraceFile(const TraceFile&) = delete;
+  TraceFile& operator=(const TraceFile&) = delete;
+
+  [[noreturn]] void Refuse(std::string_view reason) const {
+    throw TraceError("cannot read the trace " + FileText(path_) + ": " + std::string(reason) +
+                     "; check the file named in " + std::string(kPortSettingName));
+  }
+  [[noreturn]] void RefuseErrno(int error) const { Refuse(std::strerror(error)); }
+
+  // Only a regular file within the limit is a trace. It is looked at before it is opened (a
+  // device is never opened) and again once open; the open does not wait (a FIFO would).
+  void Open() {
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) != 0) RefuseErrno(errno);
+    CheckKindAndSize(info);
+    do {
+      fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) RefuseErrno(errno);
+    if (::fstat(fd_, &info) != 0) RefuseErrno(errno);
+    CheckKindAndSize(info);
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) RefuseErrno(errno);
+  }
+
+  // Calls take(block) for each block of the file from its start.
+  template <typename Take>
+  void ReadBlocks(std::vector<char>& buffer, Take take) {
+    if (::lseek(fd_, 0, SEEK_SET) != 0) RefuseErrno(errno);
+    std::int64_t total = 0;
+    while (true) {
+      const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+      if (n == 0) return;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        RefuseErrno(errno);
+      }
+      total += n;
+      if (total > kTraceFileLimit) RefuseTooLarge();
+      take(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
     }
   }
-  ::close(fd);
-  return ParseTrace(text, path);
+
+ private:
+  void CheckKindAndSize(const struct stat& info) const {
+    if (!S_ISREG(info.st_mode)) {
+      Refuse(std::string(KindOf(info.st_mode)) + ", not a regular file; a trace is a file");
+    }
+    if (info.st_size > kTraceFileLimit) RefuseTooLarge();
+  }
+  [[noreturn]] void RefuseTooLarge() const {
+    Refuse("larger than " + std::to_string(kTraceFileLimit) + " bytes, the limit of a trace");
+  }
+
+  std::string path_;
+  int fd_ = -1;
+};
+
+}  // namespace
+
+std::vector<TraceEvent> LoadTraceFile(const std::string& path) {
+  TraceFile file(path);
+  file.Open();
+  std::vector<char> buffer(kReadBlock);
+
+  // First the lines long enough to hold an event, so the events take what they need and no more.
+  std::size_t event_lines = 0;
+  std::size_t line_length = 0;
+  file.ReadBlocks(buffer, [&](std::string_view block) {
+    const char* at = block.data();
+    const char* end = at + block.size();
+    while (const char* line_end = static_cast<const char*>(std::memchr(at, '\n', end - at))) {
+      line_length += static_cast<std::size_t>(line_end - at);
+      if (line_length >= kShortestEventLine) ++event_lines;
+      line_length = 0;
+      at = line_end + 1;
+    }
+    line_length += static_cast<std::size_t>(end - at);
+  });
+  if (line_length >= kShortestEventLine) ++event_lines;
+
+  std::vector<TraceEvent> events;
+  events.reserve(event_lines);
+  TraceReader reader(path);
+  std::string carried;  // the start of a line that goes on in the next block
+  auto feed = [&](std::string_view line) {
+    if (std::optional<TraceEvent> event = reader.Feed(line)) events.push_back(*event);
+  };
+  file.ReadBlocks(buffer, [&](std::string_view block) {
+    const char* at = block.data();
+    const char* end = at + block.size();
+    while (const char* line_end = static_cast<const char*>(std::memchr(at, '\n', end - at))) {
+      const std::string_view piece(at, static_cast<std::size_t>(line_end - at));
+      if (carried.empty()) {
+        feed(piece);
+      } else {
+        carried += piece;
+        feed(carried);
+        carried.clear();
+      }
+      at = line_end + 1;
+    }
+    carried.append(at, end);
+  });
+  if (!carried.empty()) feed(carried);
+  if (events.empty()) {
+    throw TraceError("trace " + FileText(path) +
+                     " holds no event; give at least one line \"HH:MM:SS.f VALUE\"");
+  }
+  return events;
+}
+
+std::chrono::year_month_day TraceDate(std::int64_t time) {
+  return std::chrono::year_month_day(std::chrono::sys_days(std::chrono::days(TraceDay(time))));
 }
 
 TimeOfDay TraceTimeOfDay(std::int64_t time) {
-  std::int64_t hundredths = time % kHundredthsPerDay;
-  if (hundredths < 0) hundredths += kHundredthsPerDay;
+  const std::int64_t hundredths = TraceMicrosecondOfDay(time) / (kMicrosecondsPerSecond / 100);
   return {static_cast<int>(hundredths / 360000), static_cast<int>(hundredths / 6000 % 60),
           static_cast<int>(hundredths / 100 % 60), static_cast<int>(hundredths % 100)};
+}
+
+std::string FormatTraceEvent(std::int64_t time_of_day_us, std::uint8_t value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::int64_t us = TraceMicrosecondOfDay(time_of_day_us);
+  // "HH:MM:SS.ffffff VV\n"
+  std::string text = "00:00:00.000000 00\n";
+  const auto put = [&text](std::size_t at, std::size_t digits, std::int64_t number) {
+    for (std::size_t i = digits; i-- > 0; number /= 10)
+      text[at + i] = static_cast<char>('0' + number % 10);
+  };
+  const std::int64_t seconds = us / kMicrosecondsPerSecond;
+  put(0, 2, seconds / 3600);
+  put(3, 2, seconds / 60 % 60);
+  put(6, 2, seconds % 60);
+  put(9, kFractionDigits, us % kMicrosecondsPerSecond);
+  text[16] = kHex[value >> 4];
+  text[17] = kHex[value & 0x0F];
+  return text;
+}
+
+std::string FormatTraceDate(std::chrono::year_month_day date) {
+  return std::string(1, kCommentStart) + " " + std::string(kTraceDateWord) + " " + DateText(date) +
+         "\n";
+}
+
+std::string FormatRecordingHeader(std::string_view port_setting, std::chrono::year_month_day date) {
+  const std::string comment = std::string(1, kCommentStart) + " ";
+  return comment + std::string(kRecordingTitle) + "\n" + comment + std::string(kRecordingPortWord) +
+         " " + ShownText(port_setting) + "\n" + FormatTraceDate(date);
 }
 
 }  // namespace veltrano

@@ -49,9 +49,9 @@ PlaySource::PlaySource(std::vector<TraceEvent> events)
 }
 
 std::uint8_t PlaySource::ValueAt(std::chrono::steady_clock::duration elapsed) {
-  // Hundredths since the first event, as the trace counts them.
+  // Microseconds since the first event, as the trace counts them.
   const std::int64_t at =
-      std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 10 +
+      std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() +
       events_.front().time;
   while (current_ + 1 < events_.size() && events_[current_ + 1].time <= at) ++current_;
   while (current_ > 0 && events_[current_].time > at) --current_;

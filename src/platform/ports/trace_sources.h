@@ -18,8 +18,8 @@ namespace veltrano {
 
 class TraceSource : public StatusPort, public Clock {};
 
-// Virtual time. The clock reads the time of the current event (the first one at start). A
-// port read returns the current event's value; when that is the value the read just before it
+// Virtual time. The clock reads the time of the current event (the first one at start), cut to
+// whole hundredths, so a trace and its twin with more fraction digits replay alike. A port read returns the current event's value; when that is the value the read just before it
 // returned, the source first moves on to the next event (the clock jumps to its time) and
 // returns its value. After the last event the value and the clock stand still. So a run that
 // waits for a change sees the next event at once, and every interval is the trace's own.
@@ -36,8 +36,8 @@ class ReplaySource : public TraceSource {
 };
 
 // Real time: the trace's first event stands at the source's creation and each later one comes
-// when its time has passed since then; after the last the value stands still. The time of day
-// is the real clock's.
+// when its time has passed since then (to the microsecond); after the last the value stands
+// still. The time of day is the real clock's.
 class PlaySource : public TraceSource {
  public:
   explicit PlaySource(std::vector<TraceEvent> events);  // at least one event

@@ -10,8 +10,9 @@
 namespace veltrano {
 namespace {
 
-constexpr std::int64_t At(int h, int m, int s, int hundredths) {
-  return ((h * 60LL + m) * 60 + s) * 100 + hundredths;
+// Microseconds since midnight.
+constexpr std::int64_t At(int h, int m, int s, int hundredths, int micro = 0) {
+  return ((h * 60LL + m) * 60 + s) * kMicrosecondsPerSecond + hundredths * 10'000LL + micro;
 }
 
 TEST(TraceParserTest, ReadsEventsCommentsBlankLinesAndBothValueForms) {
@@ -36,9 +37,9 @@ TEST(TraceParserTest, AnEarlierTimeLiesOnTheNextDay) {
       ParseTrace("23:59:59.00 20\n00:00:00.50 A0\n00:00:00.50 20\n00:00:00.40 A0\n", "t");
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0].time, At(23, 59, 59, 0));
-  EXPECT_EQ(events[1].time, kHundredthsPerDay + At(0, 0, 0, 50));
-  EXPECT_EQ(events[2].time, kHundredthsPerDay + At(0, 0, 0, 50));  // the same time: same day
-  EXPECT_EQ(events[3].time, 2 * kHundredthsPerDay + At(0, 0, 0, 40));
+  EXPECT_EQ(events[1].time, kMicrosecondsPerDay + At(0, 0, 0, 50));
+  EXPECT_EQ(events[2].time, kMicrosecondsPerDay + At(0, 0, 0, 50));  // the same time: same day
+  EXPECT_EQ(events[3].time, 2 * kMicrosecondsPerDay + At(0, 0, 0, 40));
 }
 
 TEST(TraceParserTest, MalformedLinesNameTheFileAndTheLine) {
@@ -47,9 +48,9 @@ TEST(TraceParserTest, MalformedLinesNameTheFileAndTheLine) {
     const char* expected;  // the start of the message
   };
   const Bad kBad[] = {
-      {"10:15:30.0 20", "trace run.trc line 1: bad time \"10:15:30.0\""},
+      {"10:15:30. 20", "trace run.trc line 1: bad time \"10:15:30.\""},
       {"24:00:00.00 20", "trace run.trc line 1: bad time"},
-      {"10:15:30.100 20", "trace run.trc line 1: bad time"},  // hundredths run to 99
+      {"10:15:30.1234567 20", "trace run.trc line 1: bad time"},  // six fraction digits at most
       {"10:60:00.00 20", "trace run.trc line 1: bad time"},
       {"10:15:60.00 20", "trace run.trc line 1: bad time"},
       {"10-15-30.00 20", "trace run.trc line 1: bad time"},
@@ -108,7 +109,7 @@ TEST(TraceTimeOfDayTest, GivesTheTimeOfDayOnAnyDay) {
   TimeOfDay t = TraceTimeOfDay(At(10, 15, 33, 50));
   EXPECT_EQ((std::vector<int>{t.hours, t.minutes, t.seconds, t.hundredths}),
             (std::vector<int>{10, 15, 33, 50}));
-  t = TraceTimeOfDay(kHundredthsPerDay + At(0, 0, 0, 50));
+  t = TraceTimeOfDay(kMicrosecondsPerDay + At(0, 0, 0, 50));
   EXPECT_EQ((std::vector<int>{t.hours, t.minutes, t.seconds, t.hundredths}),
             (std::vector<int>{0, 0, 0, 50}));
   t = TraceTimeOfDay(At(23, 59, 59, 99));

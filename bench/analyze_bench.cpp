@@ -1,0 +1,131 @@
+// veltrano-analyze on a recording of 10^6 changes written as veltrano-record writes them (dated,
+// six fraction digits): nanoseconds per change for the JSON lines output, the whole run from
+// reading the file to the last line of output (into a sink that only counts the bytes). The
+// floor in the same run: a minimal mawk program that reads the same file and writes a JSON line
+// of the same fields for every change, its output to /dev/null. Counter: ns_per_change (the time
+// of one run divided by its changes).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "analysis/analyze_run.h"
+#include "platform/files/linux_line_input.h"
+#include "platform/ports/trace.h"
+
+namespace veltrano {
+namespace {
+
+constexpr std::int64_t kChanges = 1'000'000;
+constexpr std::string_view kMawk = "/usr/bin/mawk";
+
+// R2 calls one after the other: idle, seizure, acknowledgement, answer, metering pulses,
+// clear-back, clear-forward, release guard; times in microseconds from 08:00 on.
+std::string RecordingText() {
+  struct Step {
+    std::uint8_t value;
+    std::int64_t us;
+  };
+  constexpr Step kCall[] = {
+      {0x20, 4'000'317}, {0xA0, 120'511},   {0xB0, 2'130'007}, {0x90, 5'000'123},
+      {0x80, 150'271},   {0x90, 9'850'001}, {0x80, 149'877},   {0x90, 9'850'419},
+      {0x80, 150'003},   {0x90, 9'849'993}, {0xB0, 310'227},   {0x30, 180'349},
+  };
+  std::string text =
+      FormatRecordingHeader("demo", std::chrono::year_month_day{std::chrono::year{2026} / 12 / 23});
+  std::int64_t time = 8LL * 3600 * kMicrosecondsPerSecond;
+  for (std::int64_t i = 0; i < kChanges; ++i) {
+    const Step& step = kCall[i % std::size(kCall)];
+    text += FormatTraceEvent(time, step.value);
+    time += step.us;
+  }
+  return text;
+}
+
+const std::string& RecordingFile() {
+  static const std::string path = [] {
+    std::string name = "/tmp/veltrano-analyze-bench-" + std::to_string(::getpid()) + ".rec";
+    std::ofstream(name, std::ios::binary) << RecordingText();
+    return name;
+  }();
+  static const bool cleanup = [] {
+    std::atexit([] { std::remove(path.c_str()); });
+    return true;
+  }();
+  (void)cleanup;
+  return path;
+}
+
+class CountingStream : public OutputStream {
+ public:
+  void Write(std::string_view bytes) override { bytes_ += bytes.size(); }
+  void Commit() override {}
+  bool colour() const override { return false; }
+  std::size_t bytes_ = 0;
+};
+class CountingOpener : public OutputOpener {
+ public:
+  std::unique_ptr<OutputStream> Open(const std::string&) override {
+    return std::make_unique<CountingStream>();
+  }
+};
+
+void BM_AnalyzeJsonl(benchmark::State& state) {
+  analysis::AnalyzeOptions options;
+  options.inputs = {RecordingFile()};
+  options.system = 1;
+  options.format = analysis::OutputFormat::kJsonl;
+  LinuxLineInput files;
+  CountingOpener outputs;
+  MemoryOutput errors;
+  for (auto _ : state) {
+    if (analysis::AnalyzeRun(options, files, outputs, errors) != analysis::kExitComplete) {
+      state.SkipWithError(errors.bytes().c_str());
+      return;
+    }
+  }
+  state.counters["ns_per_change"] = benchmark::Counter(
+      static_cast<double>(kChanges),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AnalyzeJsonl)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+
+// The floor: the status byte's high digit is the code; the same keys and a phase word.
+void BM_MawkJsonlFloor(benchmark::State& state) {
+  if (::access(std::string(kMawk).c_str(), X_OK) != 0) {
+    state.SkipWithError("mawk is not installed (Debian package mawk): no floor");
+    return;
+  }
+  const std::string program =
+      R"('/^[0-9]/ { printf "{\"type\":\"change\",\"time\":\"%s\",\"code\":%d,)"
+      R"(\"phase\":\"answer\",\"call\":%d}\n", $1, index("0123456789ABCDEF", )"
+      R"(substr($2, 1, 1)) - 1, NR }')";
+  const std::string command =
+      std::string(kMawk) + " " + program + " " + RecordingFile() + " > /dev/null";
+  for (auto _ : state) {
+    FILE* run = ::popen(command.c_str(), "r");
+    if (run == nullptr || ::pclose(run) != 0) {
+      state.SkipWithError("mawk failed");
+      return;
+    }
+  }
+  state.counters["ns_per_change"] = benchmark::Counter(
+      static_cast<double>(kChanges),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MawkJsonlFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+
+}  // namespace
+}  // namespace veltrano

@@ -1,0 +1,100 @@
+#include "platform/process/quoted_text.h"
+
+#include <cstdint>
+
+namespace veltrano {
+namespace {
+
+constexpr char kQuote = '"';
+constexpr char kBackslash = '\\';
+
+// The length of the valid UTF-8 character at text[at] (1 to 4), or 0 for an invalid byte.
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  if (byte < 0x80) return 1;
+  std::size_t length = 0;
+  std::uint32_t code = 0;
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    length = 2;
+    code = byte & 0x1F;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    length = 3;
+    code = byte & 0x0F;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    length = 4;
+    code = byte & 0x07;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3F);
+  }
+  // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+  constexpr std::uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kShortest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
+  return length;
+}
+
+bool IsControl(std::string_view character) {
+  const auto first = static_cast<unsigned char>(character[0]);
+  if (character.size() == 1) return first < 0x20 || first == 0x7F;
+  // U+0080 to U+009F.
+  return character.size() == 2 && first == 0xC2 && static_cast<unsigned char>(character[1]) <= 0x9F;
+}
+
+void AppendEscaped(std::string& out, std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0x0F];
+  }
+}
+
+}  // namespace
+
+std::string QuotedText(std::string_view text) {
+  std::string quoted(1, kQuote);
+  std::size_t at = 0;
+  bool cut = false;
+  while (at < text.size()) {
+    std::size_t length = Utf8Length(text, at);
+    const std::size_t taken = length == 0 ? 1 : length;
+    if (at + taken > kQuotedTextLimit) {
+      cut = true;
+      break;
+    }
+    std::string_view character = text.substr(at, taken);
+    if (length == 0 || IsControl(character)) {
+      AppendEscaped(quoted, character);
+    } else if (character[0] == kQuote || character[0] == kBackslash) {
+      quoted += kBackslash;
+      quoted += character[0];
+    } else {
+      quoted += character;
+    }
+    at += taken;
+  }
+  quoted += kQuote;
+  if (cut) quoted += kQuotedTextCutMark;
+  return quoted;
+}
+
+std::string ShownText(std::string_view text) {
+  bool plain = !text.empty() && text.size() <= kQuotedTextLimit;
+  for (std::size_t at = 0; plain && at < text.size();) {
+    const std::size_t length = Utf8Length(text, at);
+    if (length == 0 || IsControl(text.substr(at, length)) || text[at] == ' ' ||
+        text[at] == kQuote || text[at] == kBackslash) {
+      plain = false;
+    }
+    at += length == 0 ? 1 : length;
+  }
+  return plain ? std::string(text) : QuotedText(text);
+}
+
+}  // namespace veltrano

@@ -1,0 +1,314 @@
+// The interpretation of designed line courses under each system: the calls with their digits,
+// metering, clearing and timing, the line events, and the findings, one table.
+#include "analysis/call_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "analysis/analysis_fixture.h"
+
+namespace veltrano::analysis {
+namespace {
+
+using testing::Analyse;
+using testing::Course;
+using testing::Dialling;
+using FK = FindingKind;
+
+struct ExpectedCall {
+  bool answered;
+  std::string digits;
+  int metering;
+  char cleared_by;     // 0: nobody
+  int seizure_ack_ms;  // -1: none
+  bool open = false;
+  bool busy = false;
+  int duration_ms = -1;       // -1: not checked
+  int release_guard_ms = -1;  // -1: none
+};
+
+struct CourseCase {
+  const char* name;
+  SignallingType system;
+  Course course;
+  std::vector<ExpectedCall> calls;
+  std::vector<FK> findings;
+  int blockings = 0;
+};
+void PrintTo(const CourseCase& c, std::ostream* os) { *os << c.name; }
+
+// R2: idle, seizure, acknowledgement, answer.
+const Course kR2Answered = {{2, 1000}, {10, 150}, {11, 2000}, {9, 5000}};
+
+Course Metered(int pulses) {
+  Course course;
+  for (int p = 0; p < pulses; ++p) course = course + Course{{8, 150}, {9, 2000}};
+  return course;
+}
+
+// CL/OCL and TCL: idle, seizure, acknowledgement.
+const Course kTwoBitSeized = {{5, 1000}, {1, 100}, {3, 500}};
+
+const CourseCase kCases[] = {
+    {"R2ClearedByB",
+     1,
+     kR2Answered + Course{{11, 300}, {3, 200}, {2, 0}},
+     {{true, "", 0, 'B', 150, false, false, 7650, 200}},
+     {}},
+    {"R2ClearedByA",
+     1,
+     kR2Answered + Course{{1, 250}, {2, 0}},
+     {{true, "", 0, 'A', 150, false, false, 7400, 250}},
+     {}},
+    {"R2Unanswered",
+     1,
+     {{2, 1000}, {10, 120}, {11, 4000}, {3, 200}, {2, 0}},
+     {{false, "", 0, 'A', 120, false, false, 4320, 200}},
+     {}},
+    {"R2BlockedLine", 1, {{2, 1000}, {3, 5000}, {2, 0}}, {}, {}, 1},
+    {"R2MeteredFivePulses",
+     1,
+     kR2Answered + Metered(5) + Course{{11, 300}, {3, 200}, {2, 0}},
+     {{true, "", 5, 'B', 150}},
+     {}},
+    {"R2ReanswerAfterClearBack",
+     1,
+     kR2Answered + Course{{11, 300}, {9, 1000}, {1, 100}, {2, 0}},
+     {{true, "", 0, 'B', 150}},
+     {}},
+    {"R2GlitchInConversationIsNoMeteringPulse",
+     1,
+     kR2Answered + Course{{8, 5}, {9, 1000}, {11, 300}, {3, 200}, {2, 0}},
+     {{true, "", 0, 'B', 150}},
+     {FK::kGlitch}},
+    {"R2UndefinedCodes",
+     1,
+     {{2, 100}, {12, 100}, {2, 100}, {13, 100}, {2, 100}, {14, 100}, {2, 100}, {15, 100}, {2, 0}},
+     {},
+     {FK::kUndefinedCode, FK::kUndefinedCode, FK::kUndefinedCode, FK::kUndefinedCode}},
+    {"R2UndefinedCodeInsideCallKeepsThePhase",
+     1,
+     kR2Answered + Course{{0, 100}, {9, 100}, {11, 300}, {3, 200}, {2, 0}},
+     {{true, "", 0, 'B', 150}},
+     {FK::kUndefinedCode}},
+    {"R2AnswerBeforeSeizure",
+     1,
+     {{2, 100}, {9, 100}, {11, 100}, {2, 100}, {10, 100}, {11, 100}, {3, 100}, {2, 0}},
+     {{false, "", 0, 'A', 100}},
+     {FK::kUnexpectedTransition}},
+    {"R2OpenCallAtTheEnd",
+     1,
+     kR2Answered + Metered(2),
+     {{true, "", 2, 0, 150, true}},
+     {FK::kOpenCall}},
+    {"R2SlowAcknowledgementAndReleaseGuard",
+     1,
+     {{2, 100}, {10, 1500}, {11, 1000}, {3, 1500}, {2, 0}},
+     {{false, "", 0, 'A', 1500, false, false, 4000, 1500}},
+     {FK::kTiming, FK::kTiming}},
+    {"R2LongMeteringPulse",
+     1,
+     kR2Answered + Course{{8, 800}, {9, 100}, {1, 100}, {2, 0}},
+     {{true, "", 1, 'A', 150}},
+     {FK::kTiming}},
+    {"R2StartsInsideACall",
+     1,
+     {{9, 1000}, {11, 100}, {3, 100}, {2, 100}, {10, 100}, {11, 100}, {9, 100}, {1, 100}, {2, 0}},
+     {{true, "", 0, 'A', 100}},
+     {}},
+    {"ClOclNumbersWithZeroAndOnePulse",
+     2,
+     kTwoBitSeized + Dialling("4015") + Course{{2, 3000}, {0, 200}, {4, 100}, {5, 500}} +
+         kTwoBitSeized + Dialling("1") + Course{{2, 3000}, {10, 200}, {8, 100}, {4, 100}, {5, 0}},
+     {{true, "4015", 0, 'B', 100}, {true, "1", 0, 'A', 100}},
+     {}},
+    {"ClOclBusy",
+     2,
+     kTwoBitSeized + Dialling("7") + Course{{0, 2000}, {4, 100}, {5, 0}},
+     {{false, "7", 0, 'A', 100, false, true}},
+     {}},
+    {"ClOclClearForwardDuringDialling",
+     2,
+     kTwoBitSeized + Dialling("12") + Course{{7, 100}, {5, 0}},
+     {{false, "12", 0, 'A', 100, false, false, -1, 100}},
+     {}},
+    {"ClOclBlocking", 2, {{5, 100}, {7, 3000}, {5, 0}}, {}, {}, 1},
+    {"ClOclUndefinedCodes",
+     2,
+     {{5, 100},
+      {12, 100},
+      {5, 100},
+      {13, 100},
+      {5, 100},
+      {14, 100},
+      {5, 100},
+      {15, 100},
+      {5, 100},
+      {9, 100},
+      {5, 0}},
+     {},
+     {FK::kUndefinedCode, FK::kUndefinedCode, FK::kUndefinedCode, FK::kUndefinedCode,
+      FK::kUndefinedCode}},
+    {"ClOclPulseTiming",
+     2,
+     kTwoBitSeized + Dialling("2", 150, 40) + Dialling("2", 60, 120) + Course{{2, 100}} +
+         Course{{6, 100}, {5, 0}},
+     {{true, "22", 0, 'A', 100}},
+     {FK::kTiming, FK::kTiming, FK::kTiming}},  // two long breaks, one long make
+    {"ClOclGlitchInsideABreak",
+     2,
+     kTwoBitSeized + Course{{11, 30}, {3, 5}, {11, 30}, {3, 400}} + Course{{7, 100}, {5, 0}},
+     {{false, "1", 0, 'A', 100}},
+     {FK::kGlitch}},
+    {"ClOclElevenPulsesIsNoDigit",
+     2,
+     kTwoBitSeized + Dialling("0", 60, 40, 40) + Course{{11, 60}, {3, 400}} +
+         Course{{7, 100}, {5, 0}},
+     {{false, "?", 0, 'A', 100}},
+     {FK::kTiming}},
+    {"TclRingingAnswerAndBClear",
+     3,
+     kTwoBitSeized + Dialling("2090") +
+         Course{{2, 200},
+                {10, 1000},
+                {2, 500},
+                {10, 300},
+                {11, 4000},
+                {3, 1000},
+                {2, 300},
+                {6, 100},
+                {5, 0}},
+     {{true, "2090", 0, 'B', 100}},
+     {}},
+    {"TclSecondNumberOnePulseThenForcedRelease",
+     3,
+     kTwoBitSeized + Dialling("31") + Course{{2, 200}, {3, 5000}, {8, 300}, {4, 100}, {5, 0}},
+     {{true, "31", 0, 'A', 100}},
+     {}},
+    {"TclUndefinedCodes",
+     3,
+     {{5, 100}, {12, 100}, {5, 100}, {13, 100}, {5, 100}, {14, 100}, {5, 100}, {15, 100}, {5, 0}},
+     {},
+     {FK::kUndefinedCode, FK::kUndefinedCode, FK::kUndefinedCode, FK::kUndefinedCode}},
+    {"TclOpenWhileDialling",
+     3,
+     kTwoBitSeized + Dialling("5"),
+     {{false, "5", 0, 0, 100, true}},
+     {FK::kOpenCall}},
+};
+
+class CourseTest : public ::testing::TestWithParam<CourseCase> {};
+
+TEST_P(CourseTest, GivesTheCallsAndFindings) {
+  const CourseCase& c = GetParam();
+  const testing::KeptAnalysis kept = Analyse(c.system, c.course);
+  ASSERT_EQ(kept.calls.size(), c.calls.size());
+  for (std::size_t i = 0; i < c.calls.size(); ++i) {
+    const Call& call = kept.calls[i];
+    const ExpectedCall& expected = c.calls[i];
+    SCOPED_TRACE("call " + std::to_string(i + 1));
+    EXPECT_EQ(call.number, static_cast<int>(i) + 1);
+    EXPECT_EQ(call.answer.has_value(), expected.answered);
+    EXPECT_EQ(call.DialledNumber(), expected.digits);
+    EXPECT_EQ(static_cast<int>(call.metering.size()), expected.metering);
+    EXPECT_EQ(call.cleared_by.value_or(0), expected.cleared_by);
+    EXPECT_EQ(call.seizure_ack.value_or(-1000) / 1000, expected.seizure_ack_ms);
+    EXPECT_EQ(call.open, expected.open);
+    EXPECT_EQ(call.busy, expected.busy);
+    if (expected.duration_ms >= 0) {
+      EXPECT_EQ(call.Duration(), expected.duration_ms * 1000LL);
+    }
+    if (expected.release_guard_ms >= 0) {
+      EXPECT_EQ(call.release_guard.value_or(-1), expected.release_guard_ms * 1000LL);
+    }
+  }
+  std::vector<FK> kinds;
+  for (const Finding& finding : kept.findings) kinds.push_back(finding.kind);
+  EXPECT_EQ(kinds, c.findings);
+  EXPECT_EQ(kept.summary.blockings, c.blockings);
+  EXPECT_EQ(kept.summary.calls, static_cast<int>(c.calls.size()));
+  EXPECT_EQ(kept.summary.changes, static_cast<int>(c.course.size()));
+  EXPECT_EQ(kept.summary.FindingCount(), static_cast<int>(c.findings.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Designed, CourseTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CallAnalysis, R2CallPhasesCoverTheCallWithTheirDurations) {
+  const auto kept = Analyse(1, kR2Answered + Metered(1) + Course{{11, 300}, {3, 200}, {2, 0}});
+  ASSERT_EQ(kept.calls.size(), 1u);
+  std::vector<std::pair<Phase, std::int64_t>> phases;
+  for (const PhaseSpan& span : kept.calls[0].phases) {
+    phases.push_back({span.phase, (span.end - span.start) / 1000});
+  }
+  const std::vector<std::pair<Phase, std::int64_t>> expected = {
+      {Phase::kSeizure, 150},     {Phase::kSeizureAck, 2000}, {Phase::kAnswer, 5000},
+      {Phase::kMetering, 150},    {Phase::kAnswer, 2000},     {Phase::kClearBack, 300},
+      {Phase::kClearForward, 200}};
+  EXPECT_EQ(phases, expected);
+  EXPECT_EQ(kept.calls[0].ConversationTime(), (5000 + 150 + 2000) * 1000);
+  EXPECT_EQ(*kept.calls[0].answer - kept.calls[0].start, 2150 * 1000);
+  // Every change of the call carries its number; the idle line before and after it none.
+  EXPECT_FALSE(kept.changes.front().call.has_value());
+  EXPECT_EQ(kept.changes[1].call, 1);
+  EXPECT_EQ(kept.changes.back().call, 1);  // the release guard ends the call
+  EXPECT_EQ(kept.changes.back().phase, Phase::kIdle);
+}
+
+TEST(CallAnalysis, DigitPulsesKeepTheirBreaks) {
+  const auto kept = Analyse(2, kTwoBitSeized + Dialling("21", 62, 38) + Course{{7, 100}, {5, 0}});
+  ASSERT_EQ(kept.calls.size(), 1u);
+  const std::vector<Digit>& digits = kept.calls[0].digits;
+  ASSERT_EQ(digits.size(), 2u);
+  ASSERT_EQ(digits[0].pulses.size(), 2u);
+  EXPECT_EQ(digits[0].pulses[0].end - digits[0].pulses[0].start, 62'000);
+  EXPECT_EQ(digits[0].pulses[1].start - digits[0].pulses[0].end, 38'000);
+  EXPECT_EQ(digits[1].value, '1');
+}
+
+TEST(CallAnalysis, LimitsDecideWhatIsAGlitchAndWhatIsOnTime) {
+  // The 5 ms metering pulse is a glitch by default and a pulse with a glitch limit of 2 ms.
+  const Course course = kR2Answered + Course{{8, 5}, {9, 1000}, {1, 100}, {2, 0}};
+  Limits limits;
+  limits.Apply("glitch=2ms");
+  EXPECT_EQ(Analyse(1, course, limits).calls[0].metering.size(), 1u);
+  // A 1.5 s acknowledgement is late by default, on time for a satellite circuit.
+  const Course slow = {{2, 100}, {10, 1500}, {11, 1000}, {3, 100}, {2, 0}};
+  EXPECT_EQ(Analyse(1, slow).summary.findings[static_cast<int>(FK::kTiming)], 1);
+  limits.Apply("seizure-ack=2s");
+  EXPECT_EQ(Analyse(1, slow, limits).summary.FindingCount(), 0);
+  // Digits separated by less than the inter-digit limit run together.
+  limits.Apply("inter-digit=500");
+  EXPECT_EQ(Analyse(2, kTwoBitSeized + Dialling("21") + Course{{7, 100}, {5, 0}}, limits)
+                .calls[0]
+                .DialledNumber(),
+            "3");
+}
+
+TEST(CallAnalysis, NumbersCallsOnFromTheFirstNumberGiven) {
+  testing::KeptAnalysis kept;
+  CallAnalysis analysis(1, Limits(), kept, 7);
+  for (const Change& change : testing::Changes({{2, 100}, {10, 100}, {2, 0}})) {
+    analysis.Feed(change);
+  }
+  analysis.Finish();
+  ASSERT_EQ(kept.calls.size(), 1u);
+  EXPECT_EQ(kept.calls[0].number, 7);
+  EXPECT_EQ(analysis.last_call(), 7);
+}
+
+TEST(CallAnalysis, SettledChangeIsInterpretedBeforeTheNextArrives) {
+  testing::KeptAnalysis kept;
+  CallAnalysis analysis(1, Limits(), kept);
+  const std::vector<Change> changes =
+      testing::Changes({{2, 100}, {10, 100}, {11, 100}, {3, 100}, {2, 0}});
+  for (const Change& change : changes) analysis.Feed(change);
+  EXPECT_TRUE(kept.calls.empty());  // the idle line is awaiting its duration
+  analysis.Settle();
+  EXPECT_EQ(kept.calls.size(), 1u);
+  EXPECT_EQ(analysis.Finish().calls, 1);
+}
+
+}  // namespace
+}  // namespace veltrano::analysis
