@@ -1,12 +1,86 @@
 #include "analysis/analyze_run.h"
 
 #include <memory>
+#include <tuple>
 
 #include "analysis/call_analysis.h"
+#include "analysis/diagram_outputs.h"
 #include "analysis/inputs.h"
 #include "analysis/limits.h"
 
 namespace veltrano::analysis {
+namespace {
+
+// The diagram's and the dump's settings, checked before any input is read.
+struct PictureSettings {
+  std::optional<diagram::ImageFormat> format;  // a diagram is wanted
+  diagram::ImageSize size;
+  diagram::VcdTimescale timescale = diagram::kDefaultVcdTimescale;
+};
+
+// The reason the settings are refused, or nothing.
+std::optional<std::string> CheckPictureSettings(const AnalyzeOptions& options,
+                                                PictureSettings& settings) {
+  const bool window = !options.from.empty() || !options.to.empty();
+  if (!options.diagram.empty()) {
+    settings.format = diagram::ImageFormatOfPath(options.diagram);
+    if (!settings.format) {
+      return "--diagram " + options.diagram + ": the name must end in .svg, .png or .pdf";
+    }
+    if (options.follow) return "--diagram draws a complete input; it cannot --follow";
+  } else if (options.call || window || !options.size.empty()) {
+    return std::string(options.call ? "--call"
+                       : window     ? "--from and --to"
+                                    : "--size") +
+           " choose what --diagram draws; give --diagram FILE";
+  }
+  if (options.call && window) return "--call and --from/--to: choose one call or one window";
+  if (!options.size.empty()) {
+    const auto size = diagram::ParseImageSize(options.size);
+    if (!size) {
+      return "--size " + options.size + ": give WIDTHxHEIGHT in pixels, from " +
+             std::to_string(diagram::kSmallestImage.width) + "x" +
+             std::to_string(diagram::kSmallestImage.height) + " to " +
+             std::to_string(diagram::kLargestImage.width) + "x" +
+             std::to_string(diagram::kLargestImage.height);
+    }
+    settings.size = *size;
+  }
+  if (!options.timescale.empty()) {
+    if (options.format != OutputFormat::kVcd) return "--timescale is for --format vcd";
+    const auto timescale = diagram::ParseVcdTimescale(options.timescale);
+    if (!timescale) return "--timescale " + options.timescale + ": give 1us, 10us, 100us or 1ms";
+    settings.timescale = *timescale;
+  }
+  if (options.format == OutputFormat::kVcd && options.inputs.size() > 1) {
+    return "--format vcd dumps one input; give one FILE";
+  }
+  return std::nullopt;
+}
+
+// The diagram's selection from the options, its times read against the first input.
+std::optional<diagram::DiagramSelection> Selection(const AnalyzeOptions& options,
+                                                   const DiagramSink& sink, std::string& why) {
+  diagram::DiagramSelection selection;
+  selection.call = options.call;
+  const auto origin = sink.Origin();
+  for (const auto& [text, name, time] : {std::tuple{&options.from, "--from", &selection.from},
+                                         std::tuple{&options.to, "--to", &selection.to}}) {
+    if (text->empty()) continue;
+    if (origin) *time = diagram::ParseDiagramTime(*text, origin->first, origin->second);
+    if (!*time) {
+      why = std::string(name) + " " + *text + ": give HH:MM[:SS[.f]] or YYYY-MM-DDTHH:MM[:SS[.f]]";
+      return std::nullopt;
+    }
+  }
+  if (selection.from && selection.to && *selection.to <= *selection.from &&
+      options.to.find_first_of("T ") == std::string::npos) {
+    *selection.to += diagram::kMicrosPerDay;  // a time of day before --from lies on the next day
+  }
+  return selection;
+}
+
+}  // namespace
 
 int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& outputs,
                StandardOutput& errors) {
@@ -17,6 +91,8 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
   try {
     Limits limits;
     for (const std::string& setting : options.limits) limits.Apply(setting);
+    PictureSettings pictures;
+    if (const auto refused = CheckPictureSettings(options, pictures)) return refuse(*refused);
     const std::unique_ptr<OutputStream> out = outputs.Open(options.output);
     if (options.show_limits) {
       out->Write(LimitsText(limits));
@@ -24,14 +100,20 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
       return kExitComplete;
     }
 
-    const std::unique_ptr<OutputWriter> writer = MakeWriter(options.format, *out, out->colour());
+    const std::unique_ptr<OutputWriter> writer =
+        options.format == OutputFormat::kVcd ? MakeVcdWriter(*out, pictures.timescale)
+                                             : MakeWriter(options.format, *out, out->colour());
+    DiagramSink diagram_sink;
+    TeeSink both(*writer, diagram_sink);
+    AnalysisSink& sink = pictures.format ? static_cast<AnalysisSink&>(both) : *writer;
     Summary total;
     int next_call = 1;
     for (const std::string& name : options.inputs) {
       const std::unique_ptr<TextLineReader> reader = files.Open(name, options.follow);
       const std::unique_ptr<ChangeInput> input = OpenChangeInput(*reader, name, options.system);
       writer->BeginInput(input->info());
-      CallAnalysis analysis(input->info().system, limits, *writer, next_call);
+      diagram_sink.BeginInput(input->info());
+      CallAnalysis analysis(input->info().system, limits, sink, next_call);
       if (options.follow) {
         reader->set_wait_hook([&analysis, &writer] {
           analysis.Settle();
@@ -46,6 +128,20 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     }
     writer->OnSummary(total);
     writer->Flush();
+    if (pictures.format) {
+      std::string why;
+      const auto selection = Selection(options, diagram_sink, why);
+      if (!selection) return refuse(why);
+      const auto picture = diagram_sink.Build(*selection);
+      if (!picture) {
+        return refuse(
+            options.call ? "--call " + std::to_string(*options.call) + ": no such call in the input"
+                         : std::string("--diagram: the window holds no time of the input"));
+      }
+      const std::unique_ptr<OutputStream> image = outputs.Open(options.diagram);
+      image->Write(diagram::RenderPicture(*picture, *pictures.format, pictures.size));
+      image->Commit();
+    }
     out->Commit();
     return options.strict && total.FindingCount() > 0 ? kExitFindings : kExitComplete;
   } catch (const AnalysisError& error) {
@@ -54,6 +150,8 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     return refuse(error.what());
   } catch (const OutputError& error) {
     return refuse(error.what());
+  } catch (const diagram::RenderError& error) {
+    return refuse(options.diagram + ": " + error.what());
   }
 }
 

@@ -28,6 +28,13 @@ struct AnalyzeOptions {
   bool show_limits = false;
   bool follow = false;
   bool strict = false;
+  // A timing diagram: its file (.svg, .png or .pdf), what it shows, its size ("WxH").
+  std::string diagram;
+  std::optional<int> call;
+  std::string from;
+  std::string to;
+  std::string size;
+  std::string timescale;  // --format vcd; empty: the default
 };
 
 // Runs the analysis; a bad setting or input gets one line on `errors` and kExitBadInput.

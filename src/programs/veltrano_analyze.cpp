@@ -21,6 +21,7 @@ const std::map<std::string, analysis::OutputFormat> kFormats = {
     {"report", analysis::OutputFormat::kReport},
     {"csv", analysis::OutputFormat::kCsv},
     {"jsonl", analysis::OutputFormat::kJsonl},
+    {"vcd", analysis::OutputFormat::kVcd},
 };
 
 }  // namespace
@@ -42,8 +43,10 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 3))
       ->option_text("1|2|3");
   std::string format = "report";
-  app.add_option("--format", format, "output: report (default), csv or jsonl")
-      ->check(CLI::IsMember({"report", "csv", "jsonl"}));
+  app.add_option("--format", format,
+                 "output: report (default), csv, jsonl, or vcd (a value change dump for "
+                 "PulseView, sigrok-cli and GTKWave)")
+      ->check(CLI::IsMember(kFormats));
   app.add_option("-o,--output", options.output,
                  "write to FILE instead of standard output (it appears when complete)")
       ->option_text("FILE");
@@ -54,6 +57,18 @@ int main(int argc, char** argv) {
   app.add_flag("--follow", options.follow,
                "keep reading a recording that is still being written, until SIGINT or SIGTERM");
   app.add_flag("--strict", options.strict, "exit status 1 when anything was found");
+  app.add_option("--timescale", options.timescale,
+                 "the unit of a vcd dump's times: 1us, 10us, 100us or 1ms (default)");
+  app.add_option("--diagram", options.diagram,
+                 "draw a timing diagram into FILE.svg, FILE.png or FILE.pdf (the whole input, "
+                 "or --call N, or --from TIME --to TIME)");
+  app.add_option("--call", options.call, "the diagram shows call N")->check(CLI::PositiveNumber);
+  app.add_option("--from", options.from,
+                 "the diagram starts at TIME: HH:MM[:SS[.f]] on the input's first day, or "
+                 "YYYY-MM-DDTHH:MM[:SS[.f]]");
+  app.add_option("--to", options.to, "the diagram ends at TIME (as --from)");
+  app.add_option("--size", options.size,
+                 "the diagram's size in pixels, WIDTHxHEIGHT (default: from its content)");
   try {
     app.parse(argc, argv);
     if (options.inputs.empty() && !options.show_limits) {

@@ -1,0 +1,144 @@
+// The picture and the dump filled from the interpretation.
+#include "analysis/diagram_outputs.h"
+
+#include "analysis/machines.h"
+
+namespace veltrano::analysis {
+namespace {
+
+namespace chrono = std::chrono;
+
+// The band shows the phases a person follows; a decadic pulse and a metering pulse are marked
+// over the lanes instead, so they stay in the phase around them.
+Phase BandPhase(Phase phase) {
+  switch (phase) {
+    case Phase::kPulse:
+      return Phase::kDialling;
+    case Phase::kMetering:
+      return Phase::kAnswer;
+    default:
+      return phase;
+  }
+}
+
+std::string FindingText(const Finding& finding) {
+  return std::string(FindingKindName(finding.kind)) + ": " + finding.text;
+}
+
+}  // namespace
+
+PictureClock::PictureClock(const InputInfo& info, std::int64_t first_time) {
+  if (!info.dated) return;
+  const std::int64_t day = first_time / diagram::kMicrosPerDay;
+  midnight_ = day * diagram::kMicrosPerDay;
+  date_ = chrono::year_month_day{chrono::sys_days{chrono::days{day}}};
+}
+
+std::string SystemName(SignallingType system) {
+  const std::string_view title = Title(system);
+  return std::string(title.substr(title.find_first_not_of(' ')));
+}
+
+void DiagramSink::BeginInput(const InputInfo& info) {
+  info_ = &info;
+  fresh_ = true;
+}
+
+void DiagramSink::OnChange(const InterpretedChange& interpreted) {
+  const Change& change = interpreted.change;
+  if (fresh_) {
+    fresh_ = false;
+    const PictureClock clock(*info_, change.time);
+    diagram::PictureTitle title;
+    title.file = info_->name;
+    title.system = SystemName(info_->system);
+    title.date = clock.date();
+    inputs_.push_back({clock, clock(change.time), diagram::PictureCollector(title)});
+  }
+  Gathered& input = inputs_.back();
+  input.collector.Change(input.clock(change.time), change.code,
+                         PhaseName(BandPhase(interpreted.phase)));
+}
+
+void DiagramSink::OnFinding(const Finding& finding) {
+  if (inputs_.empty()) return;
+  inputs_.back().collector.Finding(inputs_.back().clock(finding.time), FindingText(finding));
+}
+
+void DiagramSink::OnCall(const Call& call) {
+  if (inputs_.empty()) return;
+  const PictureClock& clock = inputs_.back().clock;
+  diagram::CollectedCall collected;
+  collected.number = call.number;
+  collected.start = clock(call.start);
+  collected.end = clock(call.end);
+  collected.digits = call.DialledNumber();
+  for (const Digit& digit : call.digits) {
+    if (digit.pulses.empty()) continue;
+    collected.trains.push_back({clock(digit.pulses.front().start), clock(digit.pulses.back().end),
+                                std::string(1, digit.value)});
+  }
+  for (const Pulse& pulse : call.metering) {
+    collected.metering.push_back({clock(pulse.start), clock(pulse.end)});
+  }
+  inputs_.back().collector.Call(std::move(collected));
+}
+
+std::optional<diagram::Picture> DiagramSink::Build(
+    const diagram::DiagramSelection& selection) const {
+  if (inputs_.empty()) return std::nullopt;
+  if (selection.call) {
+    for (const Gathered& input : inputs_) {
+      if (input.collector.HasCall(*selection.call)) return input.collector.Build(selection);
+    }
+    return std::nullopt;
+  }
+  return inputs_.front().collector.Build(selection);
+}
+
+std::optional<std::pair<std::chrono::year_month_day, diagram::Micros>> DiagramSink::Origin() const {
+  if (inputs_.empty()) return std::nullopt;
+  return std::pair{inputs_.front().clock.date(), inputs_.front().first};
+}
+
+namespace {
+
+class VcdOutputWriter : public OutputWriter {
+ public:
+  VcdOutputWriter(OutputStream& out, diagram::VcdTimescale timescale)
+      : OutputWriter(out), timescale_(timescale) {}
+
+  void OnChange(const InterpretedChange& interpreted) override {
+    const Change& change = interpreted.change;
+    if (!writer_) {
+      clock_.emplace(info(), change.time);
+      writer_.emplace(
+          buffer_, timescale_,
+          diagram::VcdStart{clock_->date(), info().name + ", " + SystemName(info().system)});
+    }
+    writer_->Change((*clock_)(change.time), change.code);
+    last_ = change.time;
+    if (buffer_.size() >= kVcdFlushSize) Flush();
+  }
+  void OnFinding(const Finding&) override {}
+  void OnLineEvent(const LineEvent&) override {}
+  void OnCall(const Call&) override {}
+  void OnSummary(const Summary&) override {
+    if (writer_) writer_->Finish((*clock_)(last_));
+  }
+
+ private:
+  static constexpr std::size_t kVcdFlushSize = 1 << 16;
+  diagram::VcdTimescale timescale_;
+  std::optional<PictureClock> clock_;
+  std::optional<diagram::VcdWriter> writer_;
+  std::int64_t last_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputWriter> MakeVcdWriter(OutputStream& out, diagram::VcdTimescale timescale) {
+  return std::make_unique<VcdOutputWriter>(out, timescale);
+}
+
+}  // namespace veltrano::analysis

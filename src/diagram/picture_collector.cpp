@@ -1,0 +1,159 @@
+// Cutting a picture out of what the analysis found.
+#include "diagram/picture_collector.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace veltrano::diagram {
+
+void PictureCollector::Change(Micros time, LineCode code, std::string_view phase) {
+  changes_.push_back({time, code, std::string(phase)});
+}
+
+void PictureCollector::Finding(Micros time, std::string text) {
+  findings_.push_back({time, std::move(text)});
+}
+
+void PictureCollector::Call(CollectedCall call) { calls_.push_back(std::move(call)); }
+
+bool PictureCollector::HasCall(int number) const {
+  return std::any_of(calls_.begin(), calls_.end(),
+                     [number](const CollectedCall& c) { return c.number == number; });
+}
+
+std::optional<Picture> PictureCollector::Build(const DiagramSelection& selection) const {
+  if (changes_.empty()) return std::nullopt;
+  const Micros first = changes_.front().time;
+  const Micros last = changes_.back().time + kCallMargin;
+  Picture picture;
+  picture.title = title_;
+  Micros from = first;
+  Micros to = last;
+  if (selection.call) {
+    const auto call = std::find_if(calls_.begin(), calls_.end(), [&](const CollectedCall& c) {
+      return c.number == *selection.call;
+    });
+    if (call == calls_.end()) return std::nullopt;
+    from = call->start - kCallMargin;
+    to = call->end + kCallMargin;
+    picture.title.call = call->number;
+    picture.title.digits = call->digits;
+    picture.title.start = call->start;
+  } else {
+    if (selection.from) from = *selection.from;
+    if (selection.to) to = *selection.to;
+    if (to <= from || to <= first || from >= last) return std::nullopt;
+  }
+  from = std::max(from, first);
+  to = std::min(to, last);
+  if (!selection.call) picture.title.start = from;
+  picture.from = from;
+  picture.to = to;
+
+  // The lanes, and the phases from each change to the next, joined where the name repeats.
+  picture.initial_code = changes_.front().code;
+  for (std::size_t i = 0; i < changes_.size(); ++i) {
+    const PhasedChange& change = changes_[i];
+    const Micros next = i + 1 < changes_.size() ? changes_[i + 1].time : last;
+    if (change.time <= from) picture.initial_code = change.code;
+    if (change.time > from && change.time <= to)
+      picture.changes.push_back({change.time, change.code});
+    const Micros start = std::max(change.time, from);
+    const Micros end = std::min(next, to);
+    if (end <= start || change.phase.empty()) continue;
+    if (!picture.phases.empty() && picture.phases.back().name == change.phase &&
+        picture.phases.back().end == start) {
+      picture.phases.back().end = end;
+    } else {
+      picture.phases.push_back({start, end, change.phase});
+    }
+  }
+  for (const FindingMark& finding : findings_) {
+    if (finding.time >= from && finding.time <= to) picture.findings.push_back(finding);
+  }
+  for (const CollectedCall& call : calls_) {
+    if (call.end < from || call.start > to) continue;
+    picture.calls.push_back({call.start, call.end, call.number});
+    for (const DigitMark& train : call.trains) {
+      if (train.end >= from && train.start <= to) picture.digits.push_back(train);
+    }
+    int count = 0;
+    for (const CollectedCall::Pulse& pulse : call.metering) {
+      ++count;
+      if (pulse.end >= from && pulse.start <= to)
+        picture.metering.push_back({pulse.start, pulse.end, count});
+    }
+  }
+  if (!selection.call && picture.calls.size() == 1 && picture.calls.front().start >= from &&
+      picture.calls.front().end <= to) {
+    const CollectedCall& only = *std::find_if(
+        calls_.begin(), calls_.end(),
+        [&](const CollectedCall& c) { return c.number == picture.calls.front().number; });
+    picture.title.call = only.number;
+    picture.title.digits = only.digits;
+  }
+  return picture;
+}
+
+namespace {
+
+// Reads a whole number of exactly `digits` digits at `at`, moving on.
+std::optional<int> Digits(std::string_view text, std::size_t& at, std::size_t digits) {
+  if (at + digits > text.size()) return std::nullopt;
+  int value = 0;
+  for (std::size_t i = 0; i < digits; ++i) {
+    const char c = text[at + i];
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  at += digits;
+  return value;
+}
+
+bool Expect(std::string_view text, std::size_t& at, char c) {
+  if (at >= text.size() || text[at] != c) return false;
+  ++at;
+  return true;
+}
+
+}  // namespace
+
+std::optional<Micros> ParseDiagramTime(std::string_view text,
+                                       const std::chrono::year_month_day& date, Micros day_of) {
+  std::size_t at = 0;
+  Micros midnight = day_of - day_of % kMicrosPerDay;
+  if (text.size() > 10 && (text[10] == 'T' || text[10] == ' ')) {
+    const auto year = Digits(text, at, 4);
+    if (!year || !Expect(text, at, '-')) return std::nullopt;
+    const auto month = Digits(text, at, 2);
+    if (!month || !Expect(text, at, '-')) return std::nullopt;
+    const auto day = Digits(text, at, 2);
+    if (!day) return std::nullopt;
+    ++at;
+    const std::chrono::year_month_day given{
+        std::chrono::year{*year} / static_cast<unsigned>(*month) / static_cast<unsigned>(*day)};
+    if (!given.ok() || !date.ok()) return std::nullopt;
+    midnight = (std::chrono::sys_days(given) - std::chrono::sys_days(date)).count() * kMicrosPerDay;
+  }
+  const auto hours = Digits(text, at, 2);
+  if (!hours || *hours > 23 || !Expect(text, at, ':')) return std::nullopt;
+  const auto minutes = Digits(text, at, 2);
+  if (!minutes || *minutes > 59) return std::nullopt;
+  Micros time = midnight + *hours * kMicrosPerHour + *minutes * kMicrosPerMinute;
+  if (at == text.size()) return time;
+  if (!Expect(text, at, ':')) return std::nullopt;
+  const auto seconds = Digits(text, at, 2);
+  if (!seconds || *seconds > 59) return std::nullopt;
+  time += *seconds * kMicrosPerSecond;
+  if (at == text.size()) return time;
+  if (!Expect(text, at, '.') || at == text.size() || text.size() - at > 6) return std::nullopt;
+  const std::size_t decimals = text.size() - at;
+  const auto fraction = Digits(text, at, decimals);
+  if (!fraction) return std::nullopt;
+  Micros scale = 1;
+  for (std::size_t i = decimals; i < 6; ++i) scale *= 10;
+  return time + *fraction * scale;
+}
+
+}  // namespace veltrano::diagram

@@ -1,0 +1,732 @@
+// The timing diagram drawn with cairo. From top to bottom: the title, the calls (when there are
+// several), the findings' markers, the digits and metering pulses, the four lanes, the band of
+// phases, the time axis, a key and the findings' texts. Every label goes through the LabelSpace
+// of its row, so a label that does not fit is left out rather than drawn over another.
+#include "diagram/renderer.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "diagram/label_space.h"
+#include "diagram/lanes.h"
+#include "diagram/time_map.h"
+
+namespace veltrano::diagram {
+namespace {
+
+// ---- Measures, in pixels ----
+constexpr double kMargin = 16;
+constexpr double kLaneLabelWidth = 96;  // left of the lanes: their names
+constexpr double kTitleHeight = 50;
+constexpr double kCallRowHeight = 20;
+constexpr double kFindingRowHeight = 20;
+constexpr double kMarkRowHeight = 22;
+constexpr double kDefaultLaneHeight = 46;
+constexpr double kSmallestLaneHeight = 30;
+constexpr double kLargestLaneHeight = 90;
+constexpr double kLaneSwing = 0.6;  // share of a lane between its low and its high level
+constexpr double kPhaseBandHeight = 24;
+constexpr double kAxisHeight = 36;
+constexpr double kKeyRowHeight = 24;
+constexpr double kLegendLineHeight = 17;
+constexpr double kLabelGap = 6;  // the least room between two labels of a row
+constexpr double kTickLength = 5;
+constexpr double kBreakMarkHalf = 5;  // half the width of a break mark's strokes
+constexpr double kSmallestAutoWidth = 1200;
+constexpr double kLargestAutoWidth = 4800;
+constexpr double kAutoWidthPerChange = 12;
+
+constexpr double kTitleFontSize = 16;
+constexpr double kTextFontSize = 12;
+constexpr double kLaneFontSize = 13;
+constexpr double kSmallFontSize = 10;
+constexpr const char* kFontFamily = "DejaVu Sans";
+
+// ---- Colours ----
+struct Colour {
+  double r, g, b;
+};
+constexpr Colour Rgb(std::uint32_t rgb) {
+  return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0};
+}
+constexpr Colour kBackground = Rgb(0xFFFFFF);
+constexpr Colour kText = Rgb(0x222222);
+constexpr Colour kQuietText = Rgb(0x666666);
+constexpr Colour kGrid = Rgb(0xE4E4E4);
+constexpr Colour kAxis = Rgb(0x555555);
+constexpr Colour kForwardLane = Rgb(0x1F5FBF);
+constexpr Colour kBackwardLane = Rgb(0x2E8B57);
+constexpr double kLaneFillAlpha = 0.14;
+constexpr Colour kDigit = Rgb(0x6A1B9A);
+constexpr Colour kMetering = Rgb(0xA66A00);
+constexpr Colour kFinding = Rgb(0xD9480F);
+constexpr Colour kBreak = Rgb(0x888888);
+constexpr Colour kCall = Rgb(0x444444);
+
+// The colours of the phase band. The phases that every call has keep their own colour in every
+// picture; any other phase takes the next colour not yet taken in its picture, in the order in
+// which the phases first appear.
+constexpr std::array<Colour, 12> kPhaseColours = {
+    Rgb(0xE3E3E3), Rgb(0xF5EDB8), Rgb(0xCFE3F7), Rgb(0xD8F0D2), Rgb(0xF9D6D5), Rgb(0xFCE4C4),
+    Rgb(0xE6DAF2), Rgb(0xD3EEEE), Rgb(0xF3D9EA), Rgb(0xDDE8C5), Rgb(0xC9D4F2), Rgb(0xEFDCC8),
+};
+struct NamedColour {
+  std::string_view name;
+  std::size_t colour;  // index in kPhaseColours
+};
+constexpr std::array<NamedColour, 1> kFixedPhaseColours = {{
+    {"idle", 0},
+}};
+
+class PhasePalette {
+ public:
+  explicit PhasePalette(const std::vector<PhaseSpan>& phases) {
+    std::vector<bool> taken(kPhaseColours.size(), false);
+    for (const NamedColour& fixed : kFixedPhaseColours) taken[fixed.colour] = true;
+    std::size_t next = 0;
+    for (const PhaseSpan& phase : phases) {
+      if (Find(phase.name)) continue;
+      const auto fixed = std::find_if(kFixedPhaseColours.begin(), kFixedPhaseColours.end(),
+                                      [&](const NamedColour& f) { return f.name == phase.name; });
+      if (fixed != kFixedPhaseColours.end()) {
+        names_.push_back({phase.name, fixed->colour});
+        continue;
+      }
+      while (next < taken.size() && taken[next]) ++next;
+      const std::size_t colour = next < taken.size() ? next : names_.size() % taken.size();
+      if (next < taken.size()) taken[next] = true;
+      names_.push_back({phase.name, colour});
+    }
+  }
+  const Colour& Of(const std::string& name) const { return kPhaseColours[Find(name)->second]; }
+  // The names in the order they first appear.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : names_) names.push_back(entry.first);
+    return names;
+  }
+
+ private:
+  const std::pair<std::string, std::size_t>* Find(const std::string& name) const {
+    for (const auto& entry : names_) {
+      if (entry.first == name) return &entry;
+    }
+    return nullptr;
+  }
+  std::vector<std::pair<std::string, std::size_t>> names_;
+};
+
+const Colour& LaneColour(Lane lane) {
+  return (lane == Lane::kForwardA || lane == Lane::kForwardB) ? kForwardLane : kBackwardLane;
+}
+
+// ---- Layout ----
+struct Layout {
+  double width = 0;
+  double height = 0;
+  double x_start = 0;  // the time axis runs from x_start to x_end
+  double x_end = 0;
+  double call_row = -1;  // the top of each row; -1 when the picture has none
+  double finding_row = -1;
+  double mark_row = -1;
+  double lanes_top = 0;
+  double lane_height = 0;
+  double phase_band = -1;
+  double axis = 0;
+  double key_row = 0;
+  double legend = 0;
+  int legend_lines = 0;  // finding lines that fit
+};
+
+int LegendLinesWanted(const Picture& picture) {
+  return picture.findings.empty() ? 0 : static_cast<int>(picture.findings.size()) + 1;
+}
+
+double FixedHeight(const Picture& picture) {
+  double height = 2 * kMargin + kTitleHeight + kAxisHeight + kKeyRowHeight;
+  if (picture.calls.size() > 1) height += kCallRowHeight;
+  if (!picture.findings.empty()) height += kFindingRowHeight;
+  if (!picture.digits.empty() || !picture.metering.empty()) height += kMarkRowHeight;
+  if (!picture.phases.empty()) height += kPhaseBandHeight;
+  return height;
+}
+
+Layout PlanLayout(const Picture& picture, ImageSize size) {
+  Layout layout;
+  layout.width = size.width;
+  layout.height = size.height;
+  layout.x_start = kMargin + kLaneLabelWidth;
+  layout.x_end = size.width - kMargin;
+
+  const double fixed = FixedHeight(picture);
+  const int wanted = LegendLinesWanted(picture);
+  double room = size.height - fixed - wanted * kLegendLineHeight;
+  layout.lane_height = std::clamp(room / kLaneCount, kSmallestLaneHeight, kLargestLaneHeight);
+  room = size.height - fixed - kLaneCount * layout.lane_height;
+  layout.legend_lines =
+      std::clamp(static_cast<int>(std::floor(room / kLegendLineHeight)), 0, wanted);
+
+  double y = kMargin + kTitleHeight;
+  if (picture.calls.size() > 1) layout.call_row = y, y += kCallRowHeight;
+  if (!picture.findings.empty()) layout.finding_row = y, y += kFindingRowHeight;
+  if (!picture.digits.empty() || !picture.metering.empty())
+    layout.mark_row = y, y += kMarkRowHeight;
+  layout.lanes_top = y;
+  y += kLaneCount * layout.lane_height;
+  if (!picture.phases.empty()) layout.phase_band = y, y += kPhaseBandHeight;
+  layout.axis = y;
+  y += kAxisHeight;
+  layout.key_row = y;
+  y += kKeyRowHeight;
+  layout.legend = y;
+  return layout;
+}
+
+// ---- Drawing helpers ----
+class Pen {
+ public:
+  explicit Pen(cairo_t* cr) : cr_(cr) {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_set_font_options(cr_, options);
+    cairo_font_options_destroy(options);
+  }
+  cairo_t* cr() const { return cr_; }
+
+  void Colour(const diagram::Colour& c, double alpha = 1.0) const {
+    cairo_set_source_rgba(cr_, c.r, c.g, c.b, alpha);
+  }
+  void Font(double size, bool bold = false) const {
+    cairo_select_font_face(cr_, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr_, size);
+  }
+  double TextWidth(const std::string& text) const {
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr_, text.c_str(), &extents);
+    return extents.x_advance;
+  }
+  // Text with its left end at x and its baseline at y.
+  void Text(double x, double y, const std::string& text) const {
+    cairo_move_to(cr_, x, y);
+    cairo_show_text(cr_, text.c_str());
+  }
+  void Line(double x1, double y1, double x2, double y2, double width) const {
+    cairo_set_line_width(cr_, width);
+    cairo_move_to(cr_, x1, y1);
+    cairo_line_to(cr_, x2, y2);
+    cairo_stroke(cr_);
+  }
+  void Fill(double left, double top, double width, double height) const {
+    cairo_rectangle(cr_, left, top, width, height);
+    cairo_fill(cr_);
+  }
+
+  // A label centred on x in a row, drawn only when its box is free: true when drawn.
+  bool CentredLabel(LabelSpace& space, double x, double top, double baseline,
+                    const std::string& text) const {
+    const double width = TextWidth(text);
+    const Box box{x - width / 2, x + width / 2, top, baseline + 4};
+    if (!space.Take(box)) return false;
+    Text(box.left, baseline, text);
+    return true;
+  }
+
+  // The text cut with an ellipsis to fit `width`.
+  std::string Fitted(const std::string& text, double width) const {
+    if (TextWidth(text) <= width) return text;
+    std::string cut = text;
+    while (!cut.empty()) {
+      cut.pop_back();
+      while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80) {
+        cut.pop_back();  // never split a UTF-8 sequence
+      }
+      if (TextWidth(cut + "…") <= width) return cut + "…";
+    }
+    return "";
+  }
+
+ private:
+  cairo_t* cr_;
+};
+
+std::string FormatDate(const std::chrono::year_month_day& date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return text;
+}
+
+// ---- The rows ----
+void DrawTitle(const Pen& pen, const Picture& picture, const Layout& layout) {
+  const PictureTitle& title = picture.title;
+  const double right = layout.width - kMargin;
+  pen.Colour(kText);
+  pen.Font(kTitleFontSize, true);
+  const std::string span = "span " + FormatDuration(picture.to - picture.from);
+  pen.Font(kTextFontSize);
+  const double span_width = pen.TextWidth(span);
+  pen.Colour(kQuietText);
+  pen.Text(right - span_width, kMargin + kTitleFontSize, span);
+
+  pen.Colour(kText);
+  pen.Font(kTitleFontSize, true);
+  pen.Text(kMargin, kMargin + kTitleFontSize,
+           pen.Fitted(title.file, right - span_width - 2 * kLabelGap - kMargin));
+
+  std::string line = title.system;
+  auto add = [&line](const std::string& part) {
+    if (part.empty()) return;
+    if (!line.empty()) line += "   ·   ";
+    line += part;
+  };
+  if (title.call) {
+    add("call " + std::to_string(*title.call));
+  } else if (picture.calls.size() > 1) {
+    add(std::to_string(picture.calls.size()) + " calls");
+  }
+  if (title.date.ok()) {
+    add(FormatDate(title.date) + " " + FormatTimeOfDay(title.start, 3));
+  } else {
+    add(FormatTimeOfDay(title.start, 3));
+  }
+  if (!title.digits.empty()) add("digits " + title.digits);
+  pen.Font(kLaneFontSize);
+  pen.Text(kMargin, kMargin + kTitleFontSize + 22, pen.Fitted(line, right - kMargin));
+}
+
+// The picture's codes as runs: the code from each change to the next.
+struct CodeRun {
+  Micros start;
+  Micros end;
+  LineCode code;
+};
+std::vector<CodeRun> CodeRuns(const Picture& picture) {
+  std::vector<CodeRun> runs;
+  Micros start = picture.from;
+  LineCode code = picture.initial_code;
+  for (const LaneChange& change : picture.changes) {
+    if (change.time < picture.from || change.time > picture.to) continue;
+    if (change.time > start) runs.push_back({start, change.time, code});
+    start = change.time;
+    code = change.code;
+  }
+  runs.push_back({start, std::max(start, picture.to), code});
+  return runs;
+}
+
+double LaneY(const Layout& layout, int lane, int level) {
+  const double top = layout.lanes_top + lane * layout.lane_height;
+  const double pad = layout.lane_height * (1 - kLaneSwing) / 2;
+  return level ? top + pad : top + layout.lane_height - pad;
+}
+
+void DrawGrid(const Pen& pen, const TimeMap& map, const TickStep& step, const Layout& layout) {
+  const double bottom = layout.lanes_top + kLaneCount * layout.lane_height;
+  pen.Colour(kGrid);
+  for (const TimeSegment& segment : map.Segments()) {
+    if (segment.shortened) continue;
+    for (Micros t = (segment.start + step.step - 1) / step.step * step.step; t <= segment.end;
+         t += step.step) {
+      const double x = std::round(map.X(t)) + 0.5;
+      pen.Line(x, layout.lanes_top, x, bottom, 1);
+    }
+  }
+}
+
+void DrawLanes(const Pen& pen, const Picture& picture, const TimeMap& map, const Layout& layout) {
+  const std::vector<CodeRun> runs = CodeRuns(picture);
+  for (int lane = 0; lane < kLaneCount; ++lane) {
+    const LaneBit& bit = kLaneBits[lane];
+    const Colour& colour = LaneColour(bit.lane);
+    const double top = layout.lanes_top + lane * layout.lane_height;
+
+    pen.Colour(kText);
+    pen.Font(kLaneFontSize, true);
+    pen.Text(kMargin, top + layout.lane_height / 2 + 1, std::string(bit.short_name));
+    pen.Colour(kQuietText);
+    pen.Font(kSmallFontSize);
+    pen.Text(kMargin, top + layout.lane_height / 2 + 14, std::string(bit.long_name));
+
+    // The high stretches tinted, then the waveform over them.
+    pen.Colour(colour, kLaneFillAlpha);
+    for (const CodeRun& run : runs) {
+      if (!LaneLevel(run.code, bit.lane)) continue;
+      const double x1 = map.X(run.start);
+      const double x2 = map.X(run.end);
+      pen.Fill(x1, LaneY(layout, lane, 1), x2 - x1,
+               LaneY(layout, lane, 0) - LaneY(layout, lane, 1));
+    }
+    pen.Colour(colour);
+    cairo_set_line_width(pen.cr(), 1.6);
+    cairo_set_line_join(pen.cr(), CAIRO_LINE_JOIN_MITER);
+    int level = LaneLevel(runs.front().code, bit.lane);
+    cairo_move_to(pen.cr(), map.X(runs.front().start), LaneY(layout, lane, level));
+    for (const CodeRun& run : runs) {
+      const int next = LaneLevel(run.code, bit.lane);
+      const double x = map.X(run.start);
+      if (next != level) cairo_line_to(pen.cr(), x, LaneY(layout, lane, next));
+      level = next;
+      cairo_line_to(pen.cr(), map.X(run.end), LaneY(layout, lane, level));
+    }
+    cairo_stroke(pen.cr());
+  }
+}
+
+void DrawPhaseBand(const Pen& pen, const Picture& picture, const PhasePalette& palette,
+                   const TimeMap& map, const Layout& layout) {
+  if (layout.phase_band < 0) return;
+  LabelSpace space(layout.x_start, layout.x_end, 0);
+  const double top = layout.phase_band + 3;
+  const double height = kPhaseBandHeight - 6;
+  pen.Font(kTextFontSize);
+  for (const PhaseSpan& phase : picture.phases) {
+    const double x1 = map.X(std::max(phase.start, picture.from));
+    const double x2 = map.X(std::min(phase.end, picture.to));
+    if (x2 <= x1) continue;
+    pen.Colour(palette.Of(phase.name));
+    pen.Fill(x1, top, x2 - x1, height);
+    pen.Colour(kBackground);
+    pen.Line(x1 + 0.5, top, x1 + 0.5, top + height, 1);  // where one phase meets the next
+    const double width = pen.TextWidth(phase.name);
+    if (width + 2 * kLabelGap <= x2 - x1) {
+      pen.Colour(kText);
+      pen.CentredLabel(space, (x1 + x2) / 2, top, top + height - 5, phase.name);
+    }
+  }
+}
+
+// A bracket under a label: a line from x1 to x2 with short ends turned down.
+void Bracket(const Pen& pen, double x1, double x2, double y) {
+  cairo_set_line_width(pen.cr(), 1.2);
+  cairo_move_to(pen.cr(), x1, y + 4);
+  cairo_line_to(pen.cr(), x1, y);
+  cairo_line_to(pen.cr(), x2, y);
+  cairo_line_to(pen.cr(), x2, y + 4);
+  cairo_stroke(pen.cr());
+}
+
+void DrawMarks(const Pen& pen, const Picture& picture, const TimeMap& map, const Layout& layout) {
+  if (layout.mark_row < 0) return;
+  LabelSpace space(layout.x_start, layout.x_end, 3);
+  const double bracket_y = layout.mark_row + kMarkRowHeight - 5;
+  const double baseline = bracket_y - 4;
+  pen.Font(kLaneFontSize, true);
+  pen.Colour(kDigit);
+  for (const DigitMark& digit : picture.digits) {
+    const double x1 = map.X(digit.start);
+    const double x2 = map.X(digit.end);
+    Bracket(pen, x1, x2, bracket_y);
+    pen.CentredLabel(space, (x1 + x2) / 2, layout.mark_row, baseline, digit.digit);
+  }
+  pen.Font(kTextFontSize);
+  pen.Colour(kMetering);
+  for (const MeteringMark& pulse : picture.metering) {
+    const double x1 = map.X(pulse.start);
+    const double x2 = map.X(pulse.end);
+    Bracket(pen, x1, x2, bracket_y);
+    pen.CentredLabel(space, (x1 + x2) / 2, layout.mark_row, baseline,
+                     "M" + std::to_string(pulse.count));
+  }
+}
+
+void DrawCalls(const Pen& pen, const Picture& picture, const TimeMap& map, const Layout& layout) {
+  if (layout.call_row < 0) return;
+  LabelSpace space(layout.x_start, layout.x_end, 3);
+  pen.Font(kTextFontSize);
+  pen.Colour(kCall);
+  for (const CallMark& call : picture.calls) {
+    const double x1 = map.X(call.start);
+    const double x2 = map.X(call.end);
+    Bracket(pen, x1, x2, layout.call_row + kCallRowHeight - 5);
+    pen.CentredLabel(space, (x1 + x2) / 2, layout.call_row, layout.call_row + kCallRowHeight - 9,
+                     "call " + std::to_string(call.number));
+  }
+}
+
+std::string FindingTag(std::size_t index) { return "!" + std::to_string(index + 1); }
+
+void DrawFindings(const Pen& pen, const Picture& picture, const TimeMap& map,
+                  const Layout& layout) {
+  if (layout.finding_row < 0) return;
+  LabelSpace space(layout.x_start - kLaneLabelWidth / 2, layout.width, 2);
+  const double line_top = layout.finding_row + kFindingRowHeight - 2;
+  const double line_bottom =
+      layout.phase_band >= 0 ? layout.phase_band + kPhaseBandHeight : layout.axis;
+  const double dashes[] = {4, 3};
+  pen.Font(kSmallFontSize, true);
+  for (std::size_t i = 0; i < picture.findings.size(); ++i) {
+    const double x = map.X(picture.findings[i].time);
+    pen.Colour(kFinding);
+    cairo_set_dash(pen.cr(), dashes, 2, 0);
+    pen.Line(x, line_top, x, line_bottom, 1.2);
+    cairo_set_dash(pen.cr(), nullptr, 0, 0);
+    const std::string tag = FindingTag(i);
+    const double width = pen.TextWidth(tag) + 6;
+    const Box box{x - width / 2, x + width / 2, layout.finding_row + 3, line_top};
+    if (!space.Take(box)) continue;
+    pen.Fill(box.left, box.top, width, box.bottom - box.top);
+    pen.Colour(kBackground);
+    pen.Text(box.left + 3, box.bottom - 4, tag);
+  }
+}
+
+// Two slanted strokes across a line at x with a gap between them: the time goes on longer here
+// than it is drawn.
+void BreakMark(const Pen& pen, double x, double y, double half_height) {
+  pen.Colour(kBackground);
+  pen.Fill(x - kBreakMarkHalf + 1, y - half_height, 2 * kBreakMarkHalf - 2, 2 * half_height);
+  pen.Colour(kBreak);
+  cairo_set_line_width(pen.cr(), 1.3);
+  for (double offset : {-kBreakMarkHalf, kBreakMarkHalf - 3}) {
+    cairo_move_to(pen.cr(), x + offset, y + half_height);
+    cairo_line_to(pen.cr(), x + offset + 3, y - half_height);
+  }
+  cairo_stroke(pen.cr());
+}
+
+void DrawBreaks(const Pen& pen, const TimeMap& map, const Layout& layout) {
+  const double dots[] = {1, 3};
+  for (const TimeSegment& segment : map.Segments()) {
+    if (!segment.shortened) continue;
+    const double x = std::round((segment.x_start + segment.x_end) / 2);
+    pen.Colour(kBreak, 0.6);
+    cairo_set_dash(pen.cr(), dots, 2, 0);
+    pen.Line(x + 0.5, layout.lanes_top, x + 0.5, layout.axis, 1);
+    cairo_set_dash(pen.cr(), nullptr, 0, 0);
+    for (int lane = 0; lane < kLaneCount; ++lane) {
+      BreakMark(pen, x, layout.lanes_top + (lane + 0.5) * layout.lane_height,
+                layout.lane_height * kLaneSwing / 2 + 3);
+    }
+    BreakMark(pen, x, layout.axis, 6);
+  }
+}
+
+void DrawAxis(const Pen& pen, const TimeMap& map, const TickStep& step, const Layout& layout) {
+  pen.Colour(kAxis);
+  pen.Line(layout.x_start, layout.axis + 0.5, layout.x_end, layout.axis + 0.5, 1);
+  LabelSpace space(kMargin, layout.width - kMargin, kLabelGap);
+  const double baseline = layout.axis + kTickLength + kTextFontSize + 3;
+  const double second_line = baseline + kTextFontSize + 2;
+
+  // Where a stretch drawn to scale begins, its time of day first; then the grid's labels where
+  // they fit; the shortened stretches say how long they are.
+  pen.Font(kTextFontSize);
+  for (const TimeSegment& segment : map.Segments()) {
+    if (segment.shortened) continue;
+    const std::string text = FormatTimeOfDay(segment.start, std::max(step.decimals, 0));
+    pen.Colour(kText);
+    pen.Line(segment.x_start + 0.5, layout.axis, segment.x_start + 0.5,
+             layout.axis + kTickLength + 2, 1.4);
+    const double width = pen.TextWidth(text);
+    const double left = std::max(kMargin, segment.x_start - width / 2);
+    if (space.Take({left, left + width, layout.axis, baseline + 4})) pen.Text(left, baseline, text);
+  }
+  for (const TimeSegment& segment : map.Segments()) {
+    if (segment.shortened) continue;
+    for (Micros t = (segment.start + step.step - 1) / step.step * step.step; t <= segment.end;
+         t += step.step) {
+      const double x = std::round(map.X(t)) + 0.5;
+      pen.Colour(kAxis);
+      pen.Line(x, layout.axis, x, layout.axis + kTickLength, 1);
+      pen.CentredLabel(space, x, layout.axis, baseline, FormatTimeOfDay(t, step.decimals));
+    }
+  }
+  pen.Font(kSmallFontSize);
+  pen.Colour(kBreak);
+  LabelSpace durations(layout.x_start, layout.x_end, kLabelGap);
+  for (const TimeSegment& segment : map.Segments()) {
+    if (!segment.shortened) continue;
+    pen.CentredLabel(durations, (segment.x_start + segment.x_end) / 2, baseline + 4, second_line,
+                     "+" + FormatDuration(segment.end - segment.start));
+  }
+}
+
+// The key: the grid's step, the break mark, then a swatch per phase, digit, metering, finding.
+void DrawKey(const Pen& pen, const Picture& picture, const PhasePalette& palette,
+             const TickStep& step, const Layout& layout) {
+  const double baseline = layout.key_row + 15;
+  const double right = layout.width - kMargin;
+  double x = kMargin;
+  pen.Font(kTextFontSize);
+  auto item = [&](const std::string& text, const Colour* swatch, const Colour& text_colour) {
+    const double swatch_width = swatch ? 14 : 0;
+    const double width = swatch_width + pen.TextWidth(text);
+    if (x + width > right) return false;
+    if (swatch) {
+      pen.Colour(*swatch);
+      pen.Fill(x, baseline - 10, 10, 10);
+    }
+    pen.Colour(text_colour);
+    pen.Text(x + swatch_width, baseline, text);
+    x += width + 16;
+    return true;
+  };
+  item("grid " + FormatDuration(step.step), nullptr, kQuietText);
+  item("dotted break: a still stretch drawn shorter", nullptr, kQuietText);
+  for (const std::string& name : palette.Names()) {
+    if (!item(name, &palette.Of(name), kText)) return;
+  }
+  if (!picture.digits.empty() && !item("digit", &kDigit, kText)) return;
+  if (!picture.metering.empty() && !item("metering pulse", &kMetering, kText)) return;
+  if (!picture.findings.empty()) item("finding", &kFinding, kText);
+}
+
+void DrawLegend(const Pen& pen, const Picture& picture, const Layout& layout) {
+  if (layout.legend_lines == 0) return;
+  const double right = layout.width - kMargin;
+  double y = layout.legend + kTextFontSize;
+  pen.Font(kTextFontSize, true);
+  pen.Colour(kFinding);
+  pen.Text(kMargin, y, "Findings");
+  const std::size_t shown = static_cast<std::size_t>(layout.legend_lines - 1);
+  for (std::size_t i = 0; i < picture.findings.size() && i < shown; ++i) {
+    y += kLegendLineHeight;
+    const FindingMark& finding = picture.findings[i];
+    const bool last_room = i + 1 == shown && shown < picture.findings.size();
+    pen.Font(kTextFontSize, true);
+    pen.Colour(kFinding);
+    pen.Text(kMargin, y, FindingTag(i));
+    pen.Font(kTextFontSize);
+    pen.Colour(kText);
+    const std::string text =
+        last_room ? "… and " + std::to_string(picture.findings.size() - i) + " more findings"
+                  : FormatTimeOfDay(finding.time, 3) + "   " + finding.text;
+    pen.Text(kMargin + 40, y, pen.Fitted(text, right - kMargin - 40));
+  }
+}
+
+void Draw(cairo_t* cr, const Picture& picture, const Layout& layout) {
+  const Pen pen(cr);
+  pen.Colour(kBackground);
+  pen.Fill(0, 0, layout.width, layout.height);
+
+  std::vector<Micros> moments = {picture.from, picture.to};
+  for (const LaneChange& change : picture.changes) {
+    if (change.time > picture.from && change.time < picture.to) moments.push_back(change.time);
+  }
+  const TimeMap map = TimeMap::Fit(moments, layout.x_start, layout.x_end);
+  pen.Font(kTextFontSize);
+  const double label_width = pen.TextWidth(FormatTimeOfDay(0, 4));
+  const TickStep step = ChooseTickStep(map.Scale(), label_width + 3 * kLabelGap);
+
+  DrawTitle(pen, picture, layout);
+  DrawGrid(pen, map, step, layout);
+  DrawLanes(pen, picture, map, layout);
+  const PhasePalette palette(picture.phases);
+  DrawPhaseBand(pen, picture, palette, map, layout);
+  DrawBreaks(pen, map, layout);
+  DrawCalls(pen, picture, map, layout);
+  DrawMarks(pen, picture, map, layout);
+  DrawFindings(pen, picture, map, layout);
+  DrawAxis(pen, map, step, layout);
+  DrawKey(pen, picture, palette, step, layout);
+  DrawLegend(pen, picture, layout);
+}
+
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+void Check(cairo_status_t status) {
+  if (status != CAIRO_STATUS_SUCCESS) {
+    throw RenderError(std::string("cairo: ") + cairo_status_to_string(status));
+  }
+}
+
+using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
+
+}  // namespace
+
+std::optional<ImageFormat> ImageFormatOfPath(std::string_view path) {
+  const auto dot = path.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  std::string extension(path.substr(dot + 1));
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == "svg") return ImageFormat::kSvg;
+  if (extension == "png") return ImageFormat::kPng;
+  if (extension == "pdf") return ImageFormat::kPdf;
+  return std::nullopt;
+}
+
+std::optional<ImageSize> ParseImageSize(std::string_view text) {
+  const auto x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  ImageSize size;
+  const auto number = [](std::string_view part, int& value) {
+    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+    return error == std::errc() && end == part.data() + part.size() && !part.empty();
+  };
+  if (!number(text.substr(0, x), size.width) || !number(text.substr(x + 1), size.height)) {
+    return std::nullopt;
+  }
+  if (size.width < kSmallestImage.width || size.width > kLargestImage.width ||
+      size.height < kSmallestImage.height || size.height > kLargestImage.height) {
+    return std::nullopt;
+  }
+  return size;
+}
+
+ImageSize AutomaticSize(const Picture& picture) {
+  const double width = std::clamp(
+      kSmallestAutoWidth * 0.5 + kAutoWidthPerChange * static_cast<double>(picture.changes.size()),
+      kSmallestAutoWidth, kLargestAutoWidth);
+  const double height = FixedHeight(picture) + kLaneCount * kDefaultLaneHeight +
+                        LegendLinesWanted(picture) * kLegendLineHeight;
+  return {static_cast<int>(width),
+          std::min(static_cast<int>(std::ceil(height)), kLargestImage.height)};
+}
+
+std::string RenderPicture(const Picture& picture, ImageFormat format, ImageSize size) {
+  const ImageSize automatic = AutomaticSize(picture);
+  if (size.width == 0) size.width = automatic.width;
+  if (size.height == 0) size.height = automatic.height;
+  const Layout layout = PlanLayout(picture, size);
+
+  std::string bytes;
+  Surface surface(nullptr, cairo_surface_destroy);
+  switch (format) {
+    case ImageFormat::kSvg:
+      surface.reset(
+          cairo_svg_surface_create_for_stream(AppendBytes, &bytes, size.width, size.height));
+      cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PX);
+      break;
+    case ImageFormat::kPdf:
+      surface.reset(
+          cairo_pdf_surface_create_for_stream(AppendBytes, &bytes, size.width, size.height));
+      break;
+    case ImageFormat::kPng:
+      surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height));
+      break;
+  }
+  Check(cairo_surface_status(surface.get()));
+  {
+    Context cr(cairo_create(surface.get()), cairo_destroy);
+    Draw(cr.get(), picture, layout);
+    Check(cairo_status(cr.get()));
+  }
+  if (format == ImageFormat::kPng) {
+    Check(cairo_surface_write_to_png_stream(surface.get(), AppendBytes, &bytes));
+  }
+  cairo_surface_finish(surface.get());
+  Check(cairo_surface_status(surface.get()));
+  return bytes;
+}
+
+}  // namespace veltrano::diagram
