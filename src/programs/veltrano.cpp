@@ -1,9 +1,6 @@
-// veltrano: the signalling monitor. The platform layer assembles the Linux machine from its two
+// veltrano: the signalling monitor. The platform layer assembles the Linux machine from its
 // settings; a setting that cannot be used refuses the start with one line on standard error,
 // before the screen is touched. Every run of the system itself ends with exit code 0.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -12,29 +9,17 @@
 #include "monitor/monitor_run.h"
 #include "platform/process/linux_machine.h"
 #include "platform/process/settings.h"
+#include "platform/process/standard_handles.h"
 
 namespace {
 
 constexpr int kRefusedStartExitCode = 2;
 constexpr int kUnexpectedFailureExitCode = 70;
 
-// A standard handle that is closed at start would be reused by the first file opened (the
-// log file could take the place of standard output): each is opened on /dev/null instead.
-void KeepStandardHandlesOpen() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1) continue;
-    int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (opened >= 0 && opened != fd) {
-      ::dup2(opened, fd);
-      ::close(opened);
-    }
-  }
-}
-
 }  // namespace
 
 int main() {
-  KeepStandardHandlesOpen();
+  veltrano::KeepStandardHandlesOpen();
   std::unique_ptr<veltrano::LinuxMachine> linux_machine;
   try {
     linux_machine = std::make_unique<veltrano::LinuxMachine>(veltrano::ReadPlatformSettings());

@@ -10,6 +10,7 @@
 #include "analysis/analyze_run.h"
 #include "platform/files/linux_line_input.h"
 #include "platform/files/linux_output_file.h"
+#include "platform/process/standard_handles.h"
 #include "platform/terminal/standard_output.h"
 #include "version.h"
 
@@ -27,6 +28,7 @@ const std::map<std::string, analysis::OutputFormat> kFormats = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  veltrano::KeepStandardHandlesOpen();
   analysis::AnalyzeOptions options;
   CLI::App app{
       "Turns a log file written by veltrano, or a recording of the trace format, into calls with "
