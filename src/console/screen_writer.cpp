@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/text/line_end.h"
+
 namespace veltrano {
 namespace {
 
