@@ -13,8 +13,8 @@
 #include "console/screen_writer.h"
 #include "failure/errors.h"
 #include "failure/run_ending.h"
+#include "platform/machine/machine.h"
 #include "platform/terminal/keyboard.h"
-#include "platform/process/machine.h"
 
 namespace veltrano {
 

@@ -16,14 +16,14 @@
 #include <string_view>
 
 #include "platform/files/recording_file.h"
+#include "platform/machine/settings.h"
+#include "platform/machine/standard_handles.h"
+#include "platform/ports/open_port.h"
 #include "platform/ports/recording_port.h"
 #include "platform/ports/status_port.h"
-#include "platform/ports/open_port.h"
+#include "platform/process/attention.h"
 #include "platform/process/real_clock.h"
-#include "platform/process/settings.h"
 #include "platform/process/signals.h"
-#include "platform/process/standard_handles.h"
-#include "platform/terminal/attention.h"
 #include "platform/terminal/terminal.h"
 #include "recording/day_files.h"
 #include "recording/recorder.h"
@@ -174,7 +174,7 @@ int Record(const Options& options) {
   }
 
   InitAttention();
-  InstallSignalHandlers();
+  InstallSignalHandlers(kTerminalSignalActions);
   StartStatusTicks();
   int status = 0;
   try {
@@ -214,8 +214,8 @@ int main(int argc, char** argv) {
       "Records every change of the four signalling bits of a port, with its local date and time "
       "to the microsecond, until SIGINT, SIGTERM or SIGHUP.",
       std::string(veltrano::kProgram)};
-  app.set_version_flag("--version", std::string(veltrano::kProgram) + " " +
-                                        std::string(veltrano::kVersion));
+  app.set_version_flag("--version",
+                       std::string(veltrano::kProgram) + " " + std::string(veltrano::kVersion));
   app.add_option(std::string(veltrano::kPortOption), options.port,
                  "where the status byte comes from, as VELTRANO_PORT: parport (the default), "
                  "parport:/dev/parportN, serial:DEVICE, gpio:CHIP:FA,FB,BA,BB, play:FILE, "
