@@ -250,7 +250,7 @@ TEST_F(AnalyzeRunTest, LimitsAreListedWithTheirBasisAndSet) {
   }
   EXPECT_NE(ran.out.find("glitch = 8 ms (default 15 ms)"), std::string::npos);
   EXPECT_NE(ran.out.find("seizure-ack = 2000 ms (default 1000 ms)"), std::string::npos);
-  EXPECT_NE(ran.out.find("release-guard = 1000 ms\n"), std::string::npos);
+  EXPECT_NE(ran.out.find("release-guard = 2000 ms\n"), std::string::npos);
 }
 
 TEST(Limits, ValuesTakeUnitsAndBadSettingsAreRefused) {
