@@ -33,7 +33,7 @@ expected_files() {
     echo "usr/share/man/man1/$p.1.gz"
     [[ $p == veltrano ]] || echo "usr/share/bash-completion/completions/$p"
   done
-  if has_program veltrano-record && [[ -f $source/contrib/veltrano-record@.service ]]; then
+  if has_program veltrano-record && [[ -f $source/contrib/veltrano-record@.service.in ]]; then
     echo "usr/lib/systemd/system/veltrano-record@.service"
   fi
   echo usr/share/doc/veltrano/README.md
@@ -109,6 +109,11 @@ case_install() {
   while read -r path; do
     [[ -e $root/$path ]] || fail "the install lacks /$path"
   done < <(expected_files)
+  # The unit starts the recorder where the install put it.
+  local unit=$root/usr/lib/systemd/system/veltrano-record@.service
+  if [[ -f $unit ]]; then
+    grep -q '^ExecStart=/usr/bin/veltrano-record ' "$unit" || fail "the unit does not start /usr/bin/veltrano-record"
+  fi
 
   # The monitor on the demo line: the two replies, then a key that ends the capture.
   local drive_c=$scratch/drive-c
