@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -64,7 +65,18 @@ int main(int argc, char** argv) {
   app.add_option("--diagram", options.diagram,
                  "draw a timing diagram into FILE.svg, FILE.png or FILE.pdf (the whole input, "
                  "or --call N, or --from TIME --to TIME)");
-  app.add_option("--call", options.call, "the diagram shows call N")->check(CLI::PositiveNumber);
+  app.add_option("--call", options.call, "the diagram shows call N (calls are numbered from 1)")
+      ->check(CLI::Validator(
+          [](const std::string& value) {
+            int number = 0;
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), number);
+            return error == std::errc() && end == value.data() + value.size() && number < 1
+                       ? std::string("calls are numbered from 1")
+                       : std::string();
+          },
+          "", "call number"))
+      ->option_text("N");
   app.add_option("--from", options.from,
                  "the diagram starts at TIME: HH:MM[:SS[.f]] on the input's first day, or "
                  "YYYY-MM-DDTHH:MM[:SS[.f]]");
