@@ -129,7 +129,7 @@ TEST_F(AnalyzePicturesE2eTest, DiagramsAndDumpsAreWrittenAsAsked) {
 
 TEST_F(AnalyzePicturesE2eTest, ARealRendererReadsTheSvg) {
   if (!HaveTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) missing";
-  ASSERT_EQ(Analyse(kTwoCalls, "--diagram call.svg --call 1 --size 1000x480 -o /dev/null").status,
+  ASSERT_EQ(Analyse(kTwoCalls, "--diagram call.svg --call 1 --size 1000x480 -o report.txt").status,
             0);
   const ToolRun rendered = RunTool(folder_, "rsvg-convert -o '" + (Folder() / "call.png").string() +
                                                 "' '" + (Folder() / "call.svg").string() + "'");
