@@ -204,6 +204,9 @@ case_completion() {
     "veltrano-analyze|veltrano-analyze --diagram c|call.png"
     "veltrano-analyze|veltrano-analyze --limit |"
     "veltrano-analyze|veltrano-analyze -o c|call.png call.txt"
+    "veltrano-analyze|veltrano-analyze --output c|call.png call.txt"
+    "veltrano-analyze|veltrano-analyze --s|--size --strict --system"
+    "veltrano-analyze|veltrano-analyze --size |"
     "veltrano-analyze|veltrano-analyze --system 1 da|day day.trace"
   )
   local entry program line expected got
@@ -226,6 +229,13 @@ case_completion() {
     help=$("$build/$program" --help 2>&1) || true
     for option in $(completion_options "$program"); do
       grep -qE -- "(^|[ ,])$option([ ,=]|\$)" <<<"$help" || fail "$program --help lacks $option"
+    done
+    # And the other way: every long option --help lists is offered and documented.
+    for option in $(grep -oE -- "^ +(-[a-zA-Z],)?--[a-z-]+" <<<"$help" | grep -oE -- "--[a-z-]+"); do
+      completion_options "$program" | grep -qxF -- "$option" ||
+        fail "the completion of $program lacks $option"
+      grep -qF -- "**${option//-/\\-}" "$source/man/$program.1.md" ||
+        fail "man/$program.1.md does not document $option"
     done
   done
 }
