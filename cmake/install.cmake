@@ -64,9 +64,15 @@ endif()
 # `make install` under /usr/local.
 set(VELTRANO_SYSTEMD_UNIT_DIR lib/systemd/system CACHE STRING
     "Where the recorder's systemd unit is installed, under the prefix unless absolute")
-if(TARGET veltrano-record AND EXISTS ${CMAKE_SOURCE_DIR}/contrib/veltrano-record@.service)
-  install(FILES ${CMAKE_SOURCE_DIR}/contrib/veltrano-record@.service
-          DESTINATION ${VELTRANO_SYSTEMD_UNIT_DIR})
+# The unit names the recorder where this install puts it: the prefix is the one of the install
+# (cmake --install --prefix, the package's /usr), so the unit is made when it is installed.
+if(TARGET veltrano-record AND EXISTS ${CMAKE_SOURCE_DIR}/contrib/veltrano-record@.service.in)
+  set(unit_source ${CMAKE_SOURCE_DIR}/contrib/veltrano-record@.service.in)
+  set(unit_made ${CMAKE_BINARY_DIR}/contrib/veltrano-record@.service)
+  install(CODE "
+    set(VELTRANO_INSTALL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    configure_file(\"${unit_source}\" \"${unit_made}\" @ONLY)")
+  install(FILES ${unit_made} DESTINATION ${VELTRANO_SYSTEMD_UNIT_DIR})
 endif()
 
 # bash completions for the programs with options.

@@ -100,9 +100,15 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
       return kExitComplete;
     }
 
-    const std::unique_ptr<OutputWriter> writer =
-        options.format == OutputFormat::kVcd ? MakeVcdWriter(*out, pictures.timescale)
-                                             : MakeWriter(options.format, *out, out->colour());
+    VcdOutputWriter* dump = nullptr;
+    std::unique_ptr<OutputWriter> writer;
+    if (options.format == OutputFormat::kVcd) {
+      auto vcd = std::make_unique<VcdOutputWriter>(*out, pictures.timescale);
+      dump = vcd.get();
+      writer = std::move(vcd);
+    } else {
+      writer = MakeWriter(options.format, *out, out->colour());
+    }
     DiagramSink diagram_sink;
     TeeSink both(*writer, diagram_sink);
     AnalysisSink& sink = pictures.format ? static_cast<AnalysisSink&>(both) : *writer;
@@ -143,6 +149,11 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
       image->Commit();
     }
     out->Commit();
+    if (dump) {
+      if (const auto warning = MergedChangesWarning(dump->MergedChanges(), pictures.timescale)) {
+        errors.Write(std::string(kAnalyzeProgramName) + ": " + *warning + "\n");
+      }
+    }
     return options.strict && total.FindingCount() > 0 ? kExitFindings : kExitComplete;
   } catch (const AnalysisError& error) {
     return refuse(error.what());

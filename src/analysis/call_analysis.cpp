@@ -179,6 +179,8 @@ void CallAnalysis::CloseDigit() {
 
 void CallAnalysis::Enter(Phase to, std::int64_t time) {
   const Phase from = phase_;
+  // A rule that keeps the phase (the code changed, the phase stands): its span goes on.
+  if (to == from) return;
   if (call_ && !call_->phases.empty()) call_->phases.back().end = time;
 
   if (to == Phase::kSeizure && !call_) {

@@ -101,44 +101,33 @@ std::optional<std::pair<std::chrono::year_month_day, diagram::Micros>> DiagramSi
   return std::pair{inputs_.front().clock.date(), inputs_.front().first};
 }
 
-namespace {
-
-class VcdOutputWriter : public OutputWriter {
- public:
-  VcdOutputWriter(OutputStream& out, diagram::VcdTimescale timescale)
-      : OutputWriter(out), timescale_(timescale) {}
-
-  void OnChange(const InterpretedChange& interpreted) override {
-    const Change& change = interpreted.change;
-    if (!writer_) {
-      clock_.emplace(info(), change.time);
-      writer_.emplace(
-          buffer_, timescale_,
-          diagram::VcdStart{clock_->date(), info().name + ", " + SystemName(info().system)});
-    }
-    writer_->Change((*clock_)(change.time), change.code);
-    last_ = change.time;
-    if (buffer_.size() >= kVcdFlushSize) Flush();
+void VcdOutputWriter::OnChange(const InterpretedChange& interpreted) {
+  const Change& change = interpreted.change;
+  if (!writer_) {
+    clock_.emplace(info(), change.time);
+    writer_.emplace(
+        buffer_, timescale_,
+        diagram::VcdStart{clock_->date(), info().name + ", " + SystemName(info().system)});
   }
-  void OnFinding(const Finding&) override {}
-  void OnLineEvent(const LineEvent&) override {}
-  void OnCall(const Call&) override {}
-  void OnSummary(const Summary&) override {
-    if (writer_) writer_->Finish((*clock_)(last_));
+  writer_->Change((*clock_)(change.time), change.code);
+  last_ = change.time;
+  if (buffer_.size() >= kVcdFlushSize) Flush();
+}
+
+void VcdOutputWriter::OnSummary(const Summary&) {
+  if (writer_) writer_->Finish((*clock_)(last_));
+}
+
+std::optional<std::string> MergedChangesWarning(std::int64_t merged,
+                                                diagram::VcdTimescale timescale) {
+  if (merged == 0) return std::nullopt;
+  std::string text = "warning: " + std::to_string(merged) + (merged == 1 ? " change" : " changes") +
+                     " closer than " + std::string(timescale.name) +
+                     " to the next one left out of the dump";
+  if (timescale.micros > diagram::kVcdTimescales.front().micros) {
+    text += "; use a finer --timescale";
   }
-
- private:
-  static constexpr std::size_t kVcdFlushSize = 1 << 16;
-  diagram::VcdTimescale timescale_;
-  std::optional<PictureClock> clock_;
-  std::optional<diagram::VcdWriter> writer_;
-  std::int64_t last_ = 0;
-};
-
-}  // namespace
-
-std::unique_ptr<OutputWriter> MakeVcdWriter(OutputStream& out, diagram::VcdTimescale timescale) {
-  return std::make_unique<VcdOutputWriter>(out, timescale);
+  return text;
 }
 
 }  // namespace veltrano::analysis

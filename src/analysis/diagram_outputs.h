@@ -90,6 +90,30 @@ class TeeSink : public AnalysisSink {
 };
 
 // --format vcd: the changes of one input as a value change dump; the summary closes it.
-std::unique_ptr<OutputWriter> MakeVcdWriter(OutputStream& out, diagram::VcdTimescale timescale);
+class VcdOutputWriter : public OutputWriter {
+ public:
+  VcdOutputWriter(OutputStream& out, diagram::VcdTimescale timescale)
+      : OutputWriter(out), timescale_(timescale) {}
+
+  void OnChange(const InterpretedChange& interpreted) override;
+  void OnFinding(const Finding&) override {}
+  void OnLineEvent(const LineEvent&) override {}
+  void OnCall(const Call&) override {}
+  void OnSummary(const Summary&) override;
+
+  // Changes the dump left out because the next one came within the same unit of its timescale.
+  std::int64_t MergedChanges() const { return writer_ ? writer_->MergedChanges() : 0; }
+
+ private:
+  static constexpr std::size_t kVcdFlushSize = 1 << 16;
+  diagram::VcdTimescale timescale_;
+  std::optional<PictureClock> clock_;
+  std::optional<diagram::VcdWriter> writer_;
+  std::int64_t last_ = 0;
+};
+
+// The warning for a dump that merged changes closer than its unit, or nothing.
+std::optional<std::string> MergedChangesWarning(std::int64_t merged,
+                                                diagram::VcdTimescale timescale);
 
 }  // namespace veltrano::analysis

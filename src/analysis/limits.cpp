@@ -27,8 +27,9 @@ const std::array<LimitInfo, kLimitCount> kLimits = {{
      "at 10 pulses a second a make lasts about 33-40 ms, with room for slow dials"},
     {Limit::kInterDigit, "inter-digit", Ms(150), "a make at least this long ends the digit",
      "digits are separated by a few hundred ms, far longer than a make"},
-    {Limit::kReleaseGuard, "release-guard", Ms(1000), "the longest time from clear-forward to idle",
-     "the release guard follows the clear-forward within a few hundred ms on most equipment"},
+    {Limit::kReleaseGuard, "release-guard", Ms(2000), "the longest time from clear-forward to idle",
+     "the release guard follows the clear-forward within a few hundred ms on most equipment, "
+     "within about a second on slow ones"},
 }};
 
 // Tried in this order, so that "20ms" is not taken for 20m seconds.

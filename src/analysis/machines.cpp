@@ -35,31 +35,37 @@ constexpr Transition kR2[] = {
 
 // CL and OCL, 2 bits (idle 5 = forward 1-1, backward 0-1).
 constexpr Transition kClOcl[] = {
-    {P::kIdle, 1, P::kSeizure},             // 1-0 0-1 SEIZURE
-    {P::kIdle, 7, P::kBlocked},             // 1-1 1-1 BLOCKING
-    {P::kBlocked, 5, P::kIdle},             // 1-1 0-1 unblocking
-    {P::kSeizure, 3, P::kSeizureAck},       // 1-0 1-1 SEIZURE ACK
-    {P::kSeizure, 5, P::kIdle},             // 1-1 0-1 A gives up before the acknowledgement
-    {P::kSeizureAck, 11, P::kPulse},        // 0-0 1-1 DECADIC PULSE: the first break
-    {P::kDialling, 11, P::kPulse},          // 0-0 1-1 DECADIC PULSE: the next break
-    {P::kPulse, 3, P::kDialling},           // 1-0 1-1 the make after a break
-    {P::kSeizureAck, 2, P::kAnswer},        // 1-0 1-0 B ANSWER
-    {P::kDialling, 2, P::kAnswer},          // 1-0 1-0 B ANSWER
-    {P::kSeizureAck, 0, P::kBusy},          // 1-0 0-0 B OR PATH BUSY
-    {P::kDialling, 0, P::kBusy},            // 1-0 0-0 B OR PATH BUSY
-    {P::kSeizureAck, 7, P::kClearForward},  // 1-1 1-1 CLEAR FORWARD during the set-up
-    {P::kDialling, 7, P::kClearForward},    // 1-1 1-1 CLEAR FORWARD during the set-up
-    {P::kAnswer, 0, P::kBClear},            // 1-0 0-0 B CLEAR
-    {P::kAnswer, 10, P::kAClear},           // 0-0 1-0 A CLEAR
-    {P::kAnswer, 6, P::kClearForward},      // 1-1 1-0 CLEAR FORWARD
-    {P::kBClear, 8, P::kAClear},            // 0-0 0-0 A CLEAR after B
-    {P::kAClear, 8, P::kBClear},            // 0-0 0-0 B CLEAR after A
-    {P::kBusy, 8, P::kAClear},              // 0-0 0-0 A CLEAR on busy
-    {P::kBClear, 4, P::kClearForward},      // 1-1 0-0 CLEAR FORWARD
-    {P::kAClear, 4, P::kClearForward},      // 1-1 0-0 CLEAR FORWARD
-    {P::kAClear, 6, P::kClearForward},      // 1-1 1-0 CLEAR FORWARD
-    {P::kBusy, 4, P::kClearForward},        // 1-1 0-0 CLEAR FORWARD
-    {P::kClearForward, 5, P::kIdle},        // 1-1 0-1 RELEASE GUARD
+    {P::kIdle, 1, P::kSeizure},               // 1-0 0-1 SEIZURE
+    {P::kIdle, 7, P::kBlocked},               // 1-1 1-1 BLOCKING
+    {P::kBlocked, 5, P::kIdle},               // 1-1 0-1 unblocking
+    {P::kSeizure, 3, P::kSeizureAck},         // 1-0 1-1 SEIZURE ACK
+    {P::kSeizure, 5, P::kIdle},               // 1-1 0-1 A gives up before the acknowledgement
+    {P::kSeizure, 0, P::kBusy},               // 1-0 0-0 B OR PATH BUSY at once
+    {P::kSeizureAck, 11, P::kPulse},          // 0-0 1-1 DECADIC PULSE: the first break
+    {P::kDialling, 11, P::kPulse},            // 0-0 1-1 DECADIC PULSE: the next break
+    {P::kPulse, 3, P::kDialling},             // 1-0 1-1 the make after a break
+    {P::kSeizureAck, 2, P::kAnswer},          // 1-0 1-0 B ANSWER
+    {P::kDialling, 2, P::kAnswer},            // 1-0 1-0 B ANSWER
+    {P::kSeizureAck, 0, P::kBusy},            // 1-0 0-0 B OR PATH BUSY
+    {P::kDialling, 0, P::kBusy},              // 1-0 0-0 B OR PATH BUSY
+    {P::kSeizureAck, 7, P::kClearForward},    // 1-1 1-1 CLEAR FORWARD during the set-up
+    {P::kDialling, 7, P::kClearForward},      // 1-1 1-1 CLEAR FORWARD during the set-up
+    {P::kAnswer, 0, P::kBClear},              // 1-0 0-0 B CLEAR
+    {P::kAnswer, 10, P::kAClear},             // 0-0 1-0 A CLEAR
+    {P::kAnswer, 6, P::kClearForward},        // 1-1 1-0 CLEAR FORWARD
+    {P::kBClear, 2, P::kAnswer},              // 1-0 1-0 B ANSWER again after the B clear
+    {P::kBClear, 8, P::kAClear},              // 0-0 0-0 A CLEAR after B
+    {P::kAClear, 8, P::kBClear},              // 0-0 0-0 B CLEAR after A
+    {P::kBusy, 8, P::kAClear},                // 0-0 0-0 A CLEAR on busy
+    {P::kBClear, 4, P::kClearForward},        // 1-1 0-0 CLEAR FORWARD
+    {P::kAClear, 4, P::kClearForward},        // 1-1 0-0 CLEAR FORWARD
+    {P::kAClear, 6, P::kClearForward},        // 1-1 1-0 CLEAR FORWARD
+    {P::kBusy, 4, P::kClearForward},          // 1-1 0-0 CLEAR FORWARD
+    {P::kClearForward, 4, P::kClearForward},  // 1-1 0-0 CLEAR FORWARD: B releasing
+    {P::kClearForward, 5, P::kIdle},          // 1-1 0-1 RELEASE GUARD
+    {P::kBClear, 5, P::kIdle},                // 1-1 0-1 CLEAR FORWARD and RELEASE GUARD at once
+    {P::kAClear, 5, P::kIdle},                // 1-1 0-1 CLEAR FORWARD and RELEASE GUARD at once
+    {P::kBusy, 5, P::kIdle},                  // 1-1 0-1 CLEAR FORWARD and RELEASE GUARD at once
 };
 
 // TCL, 2 bits (idle 5 = forward 1-1, backward 0-1).
@@ -69,6 +75,7 @@ constexpr Transition kTcl[] = {
     {P::kBlocked, 5, P::kIdle},                // 1-1 0-1 unblocking
     {P::kSeizure, 3, P::kSeizureAck},          // 1-0 1-1 SEIZURE ACK
     {P::kSeizure, 5, P::kIdle},                // 1-1 0-1 A gives up before the acknowledgement
+    {P::kSeizure, 0, P::kBusy},                // 1-0 0-0 B OR PATH BUSY at once
     {P::kSeizureAck, 11, P::kPulse},           // 0-0 1-1 DECADIC PULSE: the first break
     {P::kDialling, 11, P::kPulse},             // 0-0 1-1 DECADIC PULSE: the next break
     {P::kPulse, 3, P::kDialling},              // 1-0 1-1 the make after a break
@@ -87,11 +94,17 @@ constexpr Transition kTcl[] = {
     {P::kAnswer, 8, P::kForcedRelease},        // 0-0 0-0 FORCED REL OF B
     {P::kAnswer, 7, P::kClearForward},         // 1-1 1-1 CLEAR FORWARD
     {P::kBFree, 6, P::kClearForward},          // 1-1 1-0 CLEAR FORWARD, not answered
+    {P::kRinging, 6, P::kClearForward},        // 1-1 1-0 CLEAR FORWARD while B is rung
+    {P::kBClear, 3, P::kAnswer},               // 1-0 1-1 B ANSWER again after the B clear
     {P::kBClear, 6, P::kClearForward},         // 1-1 1-0 CLEAR FORWARD
     {P::kBusy, 8, P::kForcedRelease},          // 0-0 0-0 FORCED REL OF B on busy
     {P::kBusy, 4, P::kClearForward},           // 1-1 0-0 CLEAR FORWARD
     {P::kForcedRelease, 4, P::kClearForward},  // 1-1 0-0 CLEAR FORWARD
+    {P::kClearForward, 4, P::kClearForward},   // 1-1 0-0 CLEAR FORWARD: B releasing
     {P::kClearForward, 5, P::kIdle},           // 1-1 0-1 IDLE
+    {P::kBClear, 5, P::kIdle},                 // 1-1 0-1 CLEAR FORWARD and IDLE at once
+    {P::kBusy, 5, P::kIdle},                   // 1-1 0-1 CLEAR FORWARD and IDLE at once
+    {P::kForcedRelease, 5, P::kIdle},          // 1-1 0-1 CLEAR FORWARD and IDLE at once
 };
 
 constexpr LineCode kR2IdleCode = 2;

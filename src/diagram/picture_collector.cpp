@@ -92,6 +92,7 @@ std::optional<Picture> PictureCollector::Build(const DiagramSelection& selection
         [&](const CollectedCall& c) { return c.number == picture.calls.front().number; });
     picture.title.call = only.number;
     picture.title.digits = only.digits;
+    picture.title.start = only.start;  // the title's time is the call's, as with --call
   }
   return picture;
 }

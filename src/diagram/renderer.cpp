@@ -76,19 +76,34 @@ constexpr Colour kFinding = Rgb(0xD9480F);
 constexpr Colour kBreak = Rgb(0x888888);
 constexpr Colour kCall = Rgb(0x444444);
 
-// The colours of the phase band. The phases that every call has keep their own colour in every
-// picture; any other phase takes the next colour not yet taken in its picture, in the order in
-// which the phases first appear.
-constexpr std::array<Colour, 12> kPhaseColours = {
+// The colours of the phase band. Each phase of the analysis keeps its own colour in every
+// picture, of every system (the answer is green wherever it is drawn); a phase of another name
+// takes the next colour not yet taken in its picture, in the order in which it first appears.
+constexpr std::array<Colour, 16> kPhaseColours = {
     Rgb(0xE3E3E3), Rgb(0xF5EDB8), Rgb(0xCFE3F7), Rgb(0xD8F0D2), Rgb(0xF9D6D5), Rgb(0xFCE4C4),
     Rgb(0xE6DAF2), Rgb(0xD3EEEE), Rgb(0xF3D9EA), Rgb(0xDDE8C5), Rgb(0xC9D4F2), Rgb(0xEFDCC8),
+    Rgb(0xE8C4C4), Rgb(0xCCCCCC), Rgb(0xF4F4F4), Rgb(0xE0F2E9),
 };
 struct NamedColour {
   std::string_view name;
   std::size_t colour;  // index in kPhaseColours
 };
-constexpr std::array<NamedColour, 1> kFixedPhaseColours = {{
+constexpr std::array<NamedColour, 15> kFixedPhaseColours = {{
     {"idle", 0},
+    {"seizure", 1},
+    {"seizure-ack", 2},
+    {"answer", 3},
+    {"clear-back", 4},
+    {"clear-forward", 5},
+    {"dialling", 6},
+    {"b-free", 7},
+    {"b-clear", 8},
+    {"ringing", 9},
+    {"busy", 10},
+    {"a-clear", 11},
+    {"forced-release", 12},
+    {"blocked", 13},
+    {"unknown", 14},
 }};
 
 class PhasePalette {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
   app.add_option("--format", format,
                  "output: report (default), csv, jsonl, or vcd (a value change dump for "
                  "PulseView, sigrok-cli and GTKWave)")
-      ->check(CLI::IsMember(kFormats));
+      ->check(CLI::IsMember(kFormats))
+      ->option_text("FORMAT");
   app.add_option("-o,--output", options.output,
                  "write to FILE instead of standard output (it appears when complete)")
       ->option_text("FILE");
@@ -60,17 +62,32 @@ int main(int argc, char** argv) {
                "keep reading a recording that is still being written, until SIGINT or SIGTERM");
   app.add_flag("--strict", options.strict, "exit status 1 when anything was found");
   app.add_option("--timescale", options.timescale,
-                 "the unit of a vcd dump's times: 1us, 10us, 100us or 1ms (default)");
+                 "the unit of a vcd dump's times: 1us, 10us, 100us or 1ms (default)")
+      ->option_text("UNIT");
   app.add_option("--diagram", options.diagram,
                  "draw a timing diagram into FILE.svg, FILE.png or FILE.pdf (the whole input, "
-                 "or --call N, or --from TIME --to TIME)");
-  app.add_option("--call", options.call, "the diagram shows call N")->check(CLI::PositiveNumber);
+                 "or --call N, or --from TIME --to TIME)")
+      ->option_text("FILE");
+  app.add_option("--call", options.call, "the diagram shows call N (calls are numbered from 1)")
+      ->check(CLI::Validator(
+          [](const std::string& value) {
+            int number = 0;
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), number);
+            return error == std::errc() && end == value.data() + value.size() && number < 1
+                       ? std::string("calls are numbered from 1")
+                       : std::string();
+          },
+          "", "call number"))
+      ->option_text("N");
   app.add_option("--from", options.from,
                  "the diagram starts at TIME: HH:MM[:SS[.f]] on the input's first day, or "
-                 "YYYY-MM-DDTHH:MM[:SS[.f]]");
-  app.add_option("--to", options.to, "the diagram ends at TIME (as --from)");
+                 "YYYY-MM-DDTHH:MM[:SS[.f]]")
+      ->option_text("TIME");
+  app.add_option("--to", options.to, "the diagram ends at TIME (as --from)")->option_text("TIME");
   app.add_option("--size", options.size,
-                 "the diagram's size in pixels, WIDTHxHEIGHT (default: from its content)");
+                 "the diagram's size in pixels, WIDTHxHEIGHT (default: from its content)")
+      ->option_text("WxH");
   try {
     app.parse(argc, argv);
     if (options.inputs.empty() && !options.show_limits) {

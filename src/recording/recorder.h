@@ -11,17 +11,9 @@
 
 #include "platform/ports/recording_port.h"
 #include "platform/process/precise_clock.h"
+#include "platform/terminal/status_display.h"
 
 namespace veltrano {
-
-// Where the status line goes: Show replaces the line shown before; End leaves the last one
-// standing and moves on to a new line.
-class StatusDisplay {
- public:
-  virtual ~StatusDisplay() = default;
-  virtual void Show(std::string_view line) = 0;
-  virtual void End() = 0;
-};
 
 struct RecorderParts {
   RecordingPort& port;
@@ -34,7 +26,7 @@ struct RecorderParts {
   StatusDisplay* status = nullptr;
   // Called after a read that brought no change (the read itself waited for one).
   std::function<void()> after_still_read;
-  std::size_t status_width = 80;
+  std::size_t status_width = kDefaultStatusWidth;
 };
 
 // Records until stop is set, then makes the recording durable (Recording::Finish). Throws what

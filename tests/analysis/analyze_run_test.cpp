@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "analysis/analysis_fixture.h"
+#include "analysis/diagram_outputs.h"
 #include "doubles/memory_line_input.h"
 #include "monitor/code_tables.h"
 #include "platform/ports/trace.h"
@@ -238,6 +239,39 @@ TEST_F(AnalyzeRunTest, StrictGivesOneWhenAnythingWasFound) {
   EXPECT_EQ(calls[1]["number"], 2);  // numbered on through the inputs
 }
 
+TEST_F(AnalyzeRunTest, VcdCountsTheChangesItsTimescaleMergedInOneWarning) {
+  // A state of 300 µs, then the next change: one unit of 1 ms holds both.
+  std::string recording =
+      FormatRecordingHeader("demo", std::chrono::year_month_day{std::chrono::year{2026} / 3 / 1});
+  for (const auto& [us, code] : {std::pair{0, 5},
+                                 {1'000'000, 1},
+                                 {1'100'000, 3},
+                                 {1'100'300, 7},
+                                 {1'200'000, 3},
+                                 {1'200'400, 7},
+                                 {2'000'000, 5}}) {
+    recording += FormatTraceEvent(36'000'000'000LL + us, static_cast<std::uint8_t>(code << 4));
+  }
+  files_.Add("short.rec", recording);
+  AnalyzeOptions options;
+  options.inputs = {"short.rec"};
+  options.system = 2;
+  options.format = OutputFormat::kVcd;
+  const Ran coarse = Run(options);
+  EXPECT_EQ(coarse.status, kExitComplete);
+  EXPECT_TRUE(coarse.committed);
+  EXPECT_EQ(coarse.errors,
+            "veltrano-analyze: warning: 2 changes closer than 1ms to the next one left out of the "
+            "dump; use a finer --timescale\n");
+  options.timescale = "100us";
+  const Ran fine = Run(options);
+  EXPECT_EQ(fine.status, kExitComplete);
+  EXPECT_EQ(fine.errors, "");
+  // At the finest unit there is no finer one to advise.
+  EXPECT_EQ(MergedChangesWarning(3, diagram::kVcdTimescales.front()),
+            "warning: 3 changes closer than 1us to the next one left out of the dump");
+}
+
 TEST_F(AnalyzeRunTest, LimitsAreListedWithTheirBasisAndSet) {
   AnalyzeOptions options;
   options.show_limits = true;
@@ -250,7 +284,7 @@ TEST_F(AnalyzeRunTest, LimitsAreListedWithTheirBasisAndSet) {
   }
   EXPECT_NE(ran.out.find("glitch = 8 ms (default 15 ms)"), std::string::npos);
   EXPECT_NE(ran.out.find("seizure-ack = 2000 ms (default 1000 ms)"), std::string::npos);
-  EXPECT_NE(ran.out.find("release-guard = 1000 ms\n"), std::string::npos);
+  EXPECT_NE(ran.out.find("release-guard = 2000 ms\n"), std::string::npos);
 }
 
 TEST(Limits, ValuesTakeUnitsAndBadSettingsAreRefused) {

@@ -104,8 +104,8 @@ const CourseCase kCases[] = {
      {FK::kOpenCall}},
     {"R2SlowAcknowledgementAndReleaseGuard",
      1,
-     {{2, 100}, {10, 1500}, {11, 1000}, {3, 1500}, {2, 0}},
-     {{false, "", 0, 'A', 1500, false, false, 4000, 1500}},
+     {{2, 100}, {10, 1500}, {11, 1000}, {3, 2500}, {2, 0}},
+     {{false, "", 0, 'A', 1500, false, false, 5000, 2500}},
      {FK::kTiming, FK::kTiming}},
     {"R2LongMeteringPulse",
      1,
@@ -167,6 +167,65 @@ const CourseCase kCases[] = {
          Course{{7, 100}, {5, 0}},
      {{false, "?", 0, 'A', 100}},
      {FK::kTiming}},
+    // Code 5 is CLEAR FORWARD as well as IDLE and RELEASE GUARD: from a clear or busy, A's
+    // clear-forward and the release guard may come as one change.
+    {"ClOclAClearThenClearForwardAndReleaseGuardAtOnce",
+     2,
+     kTwoBitSeized + Dialling("3") + Course{{2, 3000}, {10, 500}, {5, 0}},
+     {{true, "3", 0, 'A', 100}},
+     {}},
+    {"ClOclBClearThenClearForwardAndReleaseGuardAtOnce",
+     2,
+     kTwoBitSeized + Dialling("3") + Course{{2, 3000}, {0, 500}, {5, 0}},
+     {{true, "3", 0, 'B', 100}},
+     {}},
+    {"ClOclBusyAtTheSeizureThenIdleAtOnce",
+     2,
+     {{5, 1000}, {1, 100}, {0, 2000}, {5, 0}},
+     {{false, "", 0, 'A', -1, false, true}},
+     {}},
+    {"ClOclBAnswersAgainAfterItsClear",
+     2,
+     kTwoBitSeized + Dialling("9") +
+         Course{{2, 2000}, {0, 300}, {2, 2000}, {10, 200}, {8, 100}, {4, 100}, {5, 0}},
+     {{true, "9", 0, 'B', 100}},
+     {}},
+    {"ClOclClearForwardThenBReleasesThroughCode4",
+     2,
+     kTwoBitSeized + Dialling("8") + Course{{2, 2000}, {6, 100}, {4, 150}, {5, 0}},
+     {{true, "8", 0, 'A', 100, false, false, -1, 250}},
+     {}},
+    {"TclClearForwardWhileBIsRung",
+     3,
+     kTwoBitSeized + Dialling("4") + Course{{2, 200}, {10, 3000}, {6, 100}, {5, 0}},
+     {{false, "4", 0, 'A', 100, false, false, -1, 100}},
+     {}},
+    {"TclBusyAtTheSeizureThenIdleAtOnce",
+     3,
+     {{5, 1000}, {1, 100}, {0, 2000}, {5, 0}},
+     {{false, "", 0, 'A', -1, false, true}},
+     {}},
+    {"TclBAnswersAgainThenClearForwardAndIdleAtOnce",
+     3,
+     kTwoBitSeized + Dialling("6") +
+         Course{{2, 200}, {3, 2000}, {2, 300}, {3, 1000}, {2, 300}, {5, 0}},
+     {{true, "6", 0, 'B', 100}},
+     {}},
+    {"TclForcedReleaseThenClearForwardAndIdleAtOnce",
+     3,
+     kTwoBitSeized + Dialling("6") + Course{{2, 200}, {3, 2000}, {8, 300}, {5, 0}},
+     {{true, "6", 0, 'A', 100}},
+     {}},
+    {"TclClearForwardThenBReleasesThroughCode4",
+     3,
+     kTwoBitSeized + Dialling("6") + Course{{2, 200}, {3, 2000}, {7, 100}, {4, 100}, {5, 0}},
+     {{true, "6", 0, 'A', 100, false, false, -1, 200}},
+     {}},
+    {"TclClearedFromBusyAndIdleAtOnce",
+     3,
+     kTwoBitSeized + Dialling("2") + Course{{0, 2000}, {5, 0}},
+     {{false, "2", 0, 'A', 100, false, true}},
+     {}},
     {"TclRingingAnswerAndBClear",
      3,
      kTwoBitSeized + Dialling("2090") +
@@ -254,6 +313,25 @@ TEST(CallAnalysis, R2CallPhasesCoverTheCallWithTheirDurations) {
   EXPECT_EQ(kept.changes[1].call, 1);
   EXPECT_EQ(kept.changes.back().call, 1);  // the release guard ends the call
   EXPECT_EQ(kept.changes.back().phase, Phase::kIdle);
+}
+
+TEST(CallAnalysis, ARuleThatKeepsThePhaseContinuesItsSpan) {
+  // TCL: B answers while ringing is sent (11), the ringing stops (3): one answer, 3 s long.
+  const auto kept = Analyse(
+      3, kTwoBitSeized + Dialling("1") +
+             Course{{2, 200}, {10, 1000}, {11, 1000}, {3, 2000}, {7, 100}, {4, 100}, {5, 0}});
+  ASSERT_EQ(kept.calls.size(), 1u);
+  std::vector<std::pair<Phase, std::int64_t>> phases;
+  for (const PhaseSpan& span : kept.calls[0].phases) {
+    if (span.phase != Phase::kPulse && span.phase != Phase::kDialling) {
+      phases.push_back({span.phase, (span.end - span.start) / 1000});
+    }
+  }
+  const std::vector<std::pair<Phase, std::int64_t>> expected = {
+      {Phase::kSeizure, 100},  {Phase::kSeizureAck, 500}, {Phase::kBFree, 200},
+      {Phase::kRinging, 1000}, {Phase::kAnswer, 3000},    {Phase::kClearForward, 200}};
+  EXPECT_EQ(phases, expected);
+  EXPECT_EQ(kept.calls[0].release_guard, 200'000);
 }
 
 TEST(CallAnalysis, DigitPulsesKeepTheirBreaks) {

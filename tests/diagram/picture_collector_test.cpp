@@ -95,6 +95,12 @@ TEST_F(PictureCollectorTest, TheWholeInputAndAWindow) {
   EXPECT_EQ(window->phases.front().name, "answer");
   EXPECT_EQ(window->phases.front().start, kTen + 11 * kS);
   EXPECT_FALSE(window->title.call);  // call 1 is cut, so the title names none
+  EXPECT_EQ(window->title.start, kTen + 11 * kS);
+  // A window that holds call 2 whole names it, with the call's start, not the window's.
+  const auto second = collector_.Build(Window(kTen + 60 * kS, kTen + 100 * kS));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->title.call, 2);
+  EXPECT_EQ(second->title.start, kTen + 80 * kS);
   EXPECT_FALSE(collector_.Build(Window(kTen + 3600 * kS, kTen + 7200 * kS)));
   EXPECT_FALSE(collector_.Build(Window(kTen + 30 * kS, kTen + 20 * kS)));
 }

@@ -33,7 +33,7 @@ expected_files() {
     echo "usr/share/man/man1/$p.1.gz"
     [[ $p == veltrano ]] || echo "usr/share/bash-completion/completions/$p"
   done
-  if has_program veltrano-record && [[ -f $source/contrib/veltrano-record@.service ]]; then
+  if has_program veltrano-record && [[ -f $source/contrib/veltrano-record@.service.in ]]; then
     echo "usr/lib/systemd/system/veltrano-record@.service"
   fi
   echo usr/share/doc/veltrano/README.md
@@ -109,6 +109,11 @@ case_install() {
   while read -r path; do
     [[ -e $root/$path ]] || fail "the install lacks /$path"
   done < <(expected_files)
+  # The unit starts the recorder where the install put it.
+  local unit=$root/usr/lib/systemd/system/veltrano-record@.service
+  if [[ -f $unit ]]; then
+    grep -q '^ExecStart=/usr/bin/veltrano-record ' "$unit" || fail "the unit does not start /usr/bin/veltrano-record"
+  fi
 
   # The monitor on the demo line: the two replies, then a key that ends the capture.
   local drive_c=$scratch/drive-c
@@ -199,6 +204,9 @@ case_completion() {
     "veltrano-analyze|veltrano-analyze --diagram c|call.png"
     "veltrano-analyze|veltrano-analyze --limit |"
     "veltrano-analyze|veltrano-analyze -o c|call.png call.txt"
+    "veltrano-analyze|veltrano-analyze --output c|call.png call.txt"
+    "veltrano-analyze|veltrano-analyze --s|--size --strict --system"
+    "veltrano-analyze|veltrano-analyze --size |"
     "veltrano-analyze|veltrano-analyze --system 1 da|day day.trace"
   )
   local entry program line expected got
@@ -221,6 +229,13 @@ case_completion() {
     help=$("$build/$program" --help 2>&1) || true
     for option in $(completion_options "$program"); do
       grep -qE -- "(^|[ ,])$option([ ,=]|\$)" <<<"$help" || fail "$program --help lacks $option"
+    done
+    # And the other way: every long option --help lists is offered and documented.
+    for option in $(grep -oE -- "^ +(-[a-zA-Z],)?--[a-z-]+" <<<"$help" | grep -oE -- "--[a-z-]+"); do
+      completion_options "$program" | grep -qxF -- "$option" ||
+        fail "the completion of $program lacks $option"
+      grep -qF -- "**${option//-/\\-}" "$source/man/$program.1.md" ||
+        fail "man/$program.1.md does not document $option"
     done
   done
 }

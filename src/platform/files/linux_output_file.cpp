@@ -24,15 +24,14 @@ bool NoColourSet() {
 class FdOutputStream : public OutputStream {
  public:
   // temporary: the file written (removed unless committed); final: its name when complete.
-  FdOutputStream(int fd, std::string temporary, std::string final_name)
-      : fd_(fd), temporary_(std::move(temporary)), final_(std::move(final_name)) {
+  // Without a temporary the stream writes straight to fd, which it closes when `owned`.
+  FdOutputStream(int fd, std::string temporary, std::string final_name, bool owned)
+      : fd_(fd), temporary_(std::move(temporary)), final_(std::move(final_name)), owned_(owned) {
     colour_ = temporary_.empty() && ::isatty(fd_) == 1 && !NoColourSet();
   }
   ~FdOutputStream() override {
-    if (!temporary_.empty()) {
-      ::close(fd_);
-      if (!committed_) ::unlink(temporary_.c_str());
-    }
+    if (owned_) ::close(fd_);
+    if (!temporary_.empty() && !committed_) ::unlink(temporary_.c_str());
   }
 
   void Write(std::string_view bytes) override {
@@ -63,6 +62,7 @@ class FdOutputStream : public OutputStream {
   int fd_;
   std::string temporary_;
   std::string final_;
+  bool owned_;
   bool committed_ = false;
   bool colour_ = false;
 };
@@ -70,7 +70,15 @@ class FdOutputStream : public OutputStream {
 }  // namespace
 
 std::unique_ptr<OutputStream> LinuxOutputOpener::Open(const std::string& path) {
-  if (path.empty()) return std::make_unique<FdOutputStream>(STDOUT_FILENO, "", "");
+  if (path.empty()) return std::make_unique<FdOutputStream>(STDOUT_FILENO, "", "", false);
+  // A device or a pipe (-o /dev/null, -o /dev/stderr, a FIFO) is written as it is: renamed
+  // over, it would be replaced by a plain file.
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw OutputError("cannot create " + path + ": " + std::strerror(errno));
+    return std::make_unique<FdOutputStream>(fd, "", path, true);
+  }
   std::string pattern = path + std::string(kTemporarySuffix);
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
@@ -82,7 +90,7 @@ std::unique_ptr<OutputStream> LinuxOutputOpener::Open(const std::string& path) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, kFileMode & ~mask);
-  return std::make_unique<FdOutputStream>(fd, std::string(name.data()), path);
+  return std::make_unique<FdOutputStream>(fd, std::string(name.data()), path, true);
 }
 
 }  // namespace veltrano

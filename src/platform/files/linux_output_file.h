@@ -1,5 +1,5 @@
 // OutputOpener on Linux: standard output as it is, or a temporary file in the folder of the
-// named one (mkstemp), renamed over it when complete.
+// named one (mkstemp), renamed over it when complete; a named device or pipe is written as it is.
 #pragma once
 
 #include "platform/files/output_file.h"

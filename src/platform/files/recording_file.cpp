@@ -83,4 +83,9 @@ std::unique_ptr<RecordingFile> OpenRecordingFile(const std::string& path,
   return file;
 }
 
+bool LinuxRecordingFiles::IsFolder(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
 }  // namespace veltrano

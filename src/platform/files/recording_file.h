@@ -42,4 +42,25 @@ class RecordingOpenError : public std::runtime_error {
 std::unique_ptr<RecordingFile> OpenRecordingFile(const std::string& path,
                                                  ExistingRecording existing);
 
+// Where recordings are made: the files opened, and the folders that hold a file a day.
+class RecordingFiles {
+ public:
+  virtual ~RecordingFiles() = default;
+  // As OpenRecordingFile.
+  virtual std::unique_ptr<RecordingFile> Open(const std::string& path,
+                                              ExistingRecording existing) = 0;
+  // Whether path is a folder that exists (a file, nothing, or a path that cannot be looked at:
+  // no).
+  virtual bool IsFolder(const std::string& path) = 0;
+};
+
+class LinuxRecordingFiles : public RecordingFiles {
+ public:
+  std::unique_ptr<RecordingFile> Open(const std::string& path,
+                                      ExistingRecording existing) override {
+    return OpenRecordingFile(path, existing);
+  }
+  bool IsFolder(const std::string& path) override;
+};
+
 }  // namespace veltrano

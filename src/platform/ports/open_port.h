@@ -22,4 +22,19 @@ struct OpenedPort {
 // opened (a device missing, busy or not permitted, a trace that cannot be read).
 OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value);
 
+// Opens ports for a program that is given its port as a setting of its own (the recorder).
+class PortOpener {
+ public:
+  virtual ~PortOpener() = default;
+  // As OpenPort.
+  virtual OpenedPort Open(const PortSetting& setting, std::string_view setting_value) = 0;
+};
+
+class LinuxPortOpener : public PortOpener {
+ public:
+  OpenedPort Open(const PortSetting& setting, std::string_view setting_value) override {
+    return OpenPort(setting, setting_value);
+  }
+};
+
 }  // namespace veltrano

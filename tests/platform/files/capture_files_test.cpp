@@ -1,7 +1,9 @@
 // The files of the capture programs on a real directory: lines of a file as read(2) gives them,
 // following a file that grows until SIGTERM asks to stop, and an output file that appears only
 // when it is complete.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -87,6 +89,26 @@ TEST_F(CaptureFilesTest, OutputFileAppearsOnlyWhenCommitted) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "whole\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
   EXPECT_THROW(opener.Open((dir_ / "no" / "out").string()), OutputError);
+  EXPECT_THROW(opener.Open(dir_.string()), OutputError);
+}
+
+TEST_F(CaptureFilesTest, OutputToAPipeOrDeviceIsWrittenThereAndLeavesItAsItWas) {
+  // Renamed over, a FIFO (or /dev/null) would become a plain file holding the output.
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  {
+    const auto out = LinuxOutputOpener().Open(fifo);
+    out->Write("through\n");
+    out->Commit();
+  }
+  char got[16] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 8);
+  EXPECT_STREQ(got, "through\n");
+  ::close(reader);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 }  // namespace

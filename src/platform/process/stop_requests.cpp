@@ -1,0 +1,24 @@
+#include "platform/process/stop_requests.h"
+
+#include "platform/process/attention.h"
+#include "platform/process/signals.h"
+
+namespace veltrano {
+
+void LinuxStopRequests::Watch() {
+  InitAttention();
+  InstallSignalHandlers(terminal_);
+}
+
+void LinuxStopRequests::Unwatch() { RestoreSignalHandlers(); }
+
+const volatile std::sig_atomic_t& LinuxStopRequests::requested() const {
+  return g_termination_requested;
+}
+
+void LinuxStopRequests::TakeAttention() {
+  g_keyboard_attention = 0;
+  DrainAttentionWakeup();
+}
+
+}  // namespace veltrano
