@@ -36,8 +36,8 @@
 #include <vector>
 
 #include "platform/ports/paced_reads.h"
+#include "platform/process/attention.h"
 #include "platform/process/wait.h"
-#include "platform/terminal/attention.h"
 
 namespace veltrano {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "console/screen_writer.h"
 #include "failure/run_ending.h"
-#include "platform/process/machine.h"
+#include "platform/machine/machine.h"
 
 namespace veltrano {
 

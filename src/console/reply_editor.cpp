@@ -140,16 +140,113 @@ EditKey DecodeKey(const Keystroke& key, bool input_is_console) {
   return DecodeScan(key.scan);
 }
 
+namespace {
+
+// On the terminal screen: the reply as it changes, from where the screen cursor stood when the
+// editor was made, continuing on the next rows and scrolling with them.
+class ScreenReplyView final : public ReplyView {
+ public:
+  explicit ScreenReplyView(ScreenWriter& screen) : screen_(screen) {
+    const CursorPosition start = screen_.Cursor();
+    start_row_ = start.row;
+    start_offset_ = start.column - 1;
+  }
+
+  void Changed(const std::string& old_reply, const ReplyEditorState& state) override {
+    Redraw(old_reply, state.reply);
+    ShowCursorAt(state.cursor);
+  }
+
+  // The cursor goes to the end of the reply, as if its last character had just been written
+  // (after a reply that fills its row to the last column the line end that follows leaves no
+  // empty row).
+  void Finished(const std::string& reply) override {
+    if (reply.empty()) {
+      screen_.PlaceCursor({start_row_, start_offset_ + 1});
+      return;
+    }
+    ShowCursorAt(reply.size() - 1);
+    screen_.PutGlyphs(std::string_view(reply).substr(reply.size() - 1));
+  }
+
+  void Stopped(const std::string& reply) override { ShowCursorAt(reply.size()); }
+
+ private:
+  CursorPosition Position(std::size_t index) const {
+    const int linear = start_offset_ + static_cast<int>(index);
+    return {start_row_ + linear / kScreenColumns, linear % kScreenColumns + 1};
+  }
+
+  // Puts the screen cursor at an index of the reply. An index that falls below the window (the
+  // reply ends in the last column of its last row) scrolls the window up first.
+  void ShowCursorAt(std::size_t index) {
+    CursorPosition position = Position(index);
+    const int bottom = screen_.WindowBottom();
+    while (position.row > bottom) {
+      screen_.PlaceCursor({bottom, 1});
+      screen_.EndLine();
+      --start_row_;
+      --position.row;
+    }
+    screen_.PlaceCursor(position);
+  }
+
+  // Redraws from the first changed position to the end, with blanks over what a longer old
+  // reply left. The glyphs wrap to the next row by themselves; when that scrolled the window,
+  // the reply's start has moved up with it.
+  void Redraw(const std::string& old_reply, const std::string& reply) {
+    const std::size_t common = std::min(old_reply.size(), reply.size());
+    std::size_t first = 0;
+    while (first < common && old_reply[first] == reply[first]) ++first;
+    std::string glyphs = reply.substr(first);
+    if (old_reply.size() > reply.size()) {
+      glyphs.append(old_reply.size() - reply.size(), static_cast<char>(kBlank));
+    }
+    if (glyphs.empty()) return;
+    ShowCursorAt(first);
+    screen_.PutGlyphs(glyphs);
+    const int last_row = Position(first + glyphs.size() - 1).row;
+    const int scrolled = last_row - screen_.Cursor().row;
+    if (scrolled > 0) start_row_ -= scrolled;
+  }
+
+  ScreenWriter& screen_;
+  // Where the reply begins on the screen: its row (moved up when the window scrolls) and the
+  // columns before it on that row (0 to 80: the question may end in the last column).
+  int start_row_ = 1;
+  int start_offset_ = 0;
+};
+
+// On a redirected standard output: the reply as its screen row shows it, once, where the question
+// left the column; at the break or the end of input the reply typed so far, so that it shows
+// what the screen row would show.
+class EchoReplyView final : public ReplyView {
+ public:
+  explicit EchoReplyView(ScreenWriter& screen) : screen_(screen) {}
+
+  void Changed(const std::string&, const ReplyEditorState&) override {}
+  void Finished(const std::string& reply) override { screen_.WriteReplyEcho(reply); }
+  void Stopped(const std::string& reply) override { screen_.WriteReplyEcho(reply); }
+
+ private:
+  ScreenWriter& screen_;
+};
+
+std::unique_ptr<ReplyView> MakeReplyView(ScreenWriter& screen) {
+  if (screen.redirected()) return std::make_unique<EchoReplyView>(screen);
+  return std::make_unique<ScreenReplyView>(screen);
+}
+
+}  // namespace
+
 ReplyEditor::ReplyEditor(Machine& machine, ScreenWriter& screen, RunEnding& ending,
                          bool& function_key_line, FailureLocation end_of_input)
     : machine_(machine),
       screen_(screen),
       ending_(ending),
       function_key_line_(function_key_line),
-      end_of_input_(end_of_input) {
-  const CursorPosition start = screen_.Cursor();
-  start_row_ = start.row;
-  start_offset_ = start.column - 1;
+      end_of_input_(end_of_input),
+      view_(MakeReplyView(screen)) {
   screen_.SetCursorShape(CursorShape::kUnderline);
 }
 
@@ -169,14 +266,11 @@ std::string ReplyEditor::Read() {
     const std::string old_reply = state_.reply;
     const Outcome outcome = Act(DecodeKey(key, machine_.flags.input_is_console), key.character);
     if (outcome == Outcome::kDone) {
-      ShowEnd();
+      view_->Finished(state_.reply);
       screen_.SetCursorShape(CursorShape::kUnderline);
       return state_.reply;
     }
-    if (!screen_.redirected()) {
-      Redraw(old_reply);
-      ShowCursorAt(state_.cursor);
-    }
+    view_->Changed(old_reply, state_);
     screen_.SetCursorShape(state_.insert ? CursorShape::kHalfBlock : CursorShape::kUnderline);
   }
 }
@@ -306,7 +400,7 @@ void ReplyEditor::ToggleFunctionKeyLine() {
 
 void ReplyEditor::Break() {
   machine_.keyboard.DiscardWaitingKeys();
-  ShowAtEndForEnding();
+  view_->Stopped(state_.reply);
   screen_.Flush();
   machine_.direct_console.Write(kBreakText);
   screen_.SyncCursorFromDisplay();
@@ -314,75 +408,8 @@ void ReplyEditor::Break() {
 }
 
 void ReplyEditor::EndOfInput() {
-  ShowAtEndForEnding();
+  view_->Stopped(state_.reply);
   ending_.FailureReport(ErrorNumber::kInputPastEndOfFile, end_of_input_);
-}
-
-CursorPosition ReplyEditor::Position(std::size_t index) const {
-  const int linear = start_offset_ + static_cast<int>(index);
-  return {start_row_ + linear / kScreenColumns, linear % kScreenColumns + 1};
-}
-
-// Puts the screen cursor at an index of the reply. An index that falls below the window (the
-// reply ends in the last column of its last row) scrolls the window up first.
-void ReplyEditor::ShowCursorAt(std::size_t index) {
-  CursorPosition position = Position(index);
-  const int bottom = screen_.WindowBottom();
-  while (position.row > bottom) {
-    screen_.PlaceCursor({bottom, 1});
-    screen_.EndLine();
-    --start_row_;
-    --position.row;
-  }
-  screen_.PlaceCursor(position);
-}
-
-// Redraws from the first changed position to the end, with blanks over what a longer old reply
-// left. The glyphs wrap to the next row by themselves; when that scrolled the window, the reply's
-// start has moved up with it.
-void ReplyEditor::Redraw(const std::string& old_reply) {
-  const std::string& reply = state_.reply;
-  const std::size_t common = std::min(old_reply.size(), reply.size());
-  std::size_t first = 0;
-  while (first < common && old_reply[first] == reply[first]) ++first;
-  std::string glyphs = reply.substr(first);
-  if (old_reply.size() > reply.size()) {
-    glyphs.append(old_reply.size() - reply.size(), static_cast<char>(kBlank));
-  }
-  if (glyphs.empty()) return;
-  ShowCursorAt(first);
-  screen_.PutGlyphs(glyphs);
-  const int last_row = Position(first + glyphs.size() - 1).row;
-  const int scrolled = last_row - screen_.Cursor().row;
-  if (scrolled > 0) start_row_ -= scrolled;
-}
-
-// Enter: the cursor goes to the end of the reply, as if its last character had just been
-// written (after a reply that fills its row to the last column the line end that follows leaves
-// no empty row). On redirected output the reply is written there now, once.
-void ReplyEditor::ShowEnd() {
-  if (screen_.redirected()) {
-    screen_.WriteReplyEcho(state_.reply);
-    return;
-  }
-  const std::string& reply = state_.reply;
-  if (reply.empty()) {
-    screen_.PlaceCursor({start_row_, start_offset_ + 1});
-    return;
-  }
-  ShowCursorAt(reply.size() - 1);
-  screen_.PutGlyphs(std::string_view(reply).substr(reply.size() - 1));
-}
-
-// The break and the end of input: the cursor on the cell after the reply, where the break text
-// or the failure report begins. On redirected output the reply typed so far is written there
-// first, so that it shows what the screen row would show.
-void ReplyEditor::ShowAtEndForEnding() {
-  if (screen_.redirected()) {
-    screen_.WriteReplyEcho(state_.reply);
-  } else {
-    ShowCursorAt(state_.reply.size());
-  }
 }
 
 }  // namespace veltrano

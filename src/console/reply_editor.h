@@ -7,14 +7,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "console/screen_writer.h"
 #include "failure/errors.h"
 #include "failure/run_ending.h"
+#include "platform/machine/machine.h"
 #include "platform/terminal/keyboard.h"
-#include "platform/process/machine.h"
 
 namespace veltrano {
 
@@ -54,6 +55,21 @@ struct ReplyEditorState {
   bool insert = false;     // off (overwrite mode) at the start of every attempt
 };
 
+// How the reply is shown while it is edited, chosen once when the editor is made, as the screen
+// goes: on the terminal screen every change at once, in its place; on a redirected standard
+// output, which cannot show the editing, only its outcome, written once.
+class ReplyView {
+ public:
+  virtual ~ReplyView() = default;
+  // After a key that did not finish the reply: its new text and cursor.
+  virtual void Changed(const std::string& old_reply, const ReplyEditorState& state) = 0;
+  // Enter: the screen cursor after the reply's end.
+  virtual void Finished(const std::string& reply) = 0;
+  // The break and the end of input: the screen cursor on the cell after the reply, where the
+  // break text or the failure report begins.
+  virtual void Stopped(const std::string& reply) = 0;
+};
+
 class ReplyEditor {
  public:
   // `function_key_line` is the run's own flag of the bottom row (off when the run starts);
@@ -79,23 +95,13 @@ class ReplyEditor {
   [[noreturn]] void Break();
   [[noreturn]] void EndOfInput();
 
-  // The screen side: where an index of the reply stands, the redraw after a change, the cursor.
-  CursorPosition Position(std::size_t index) const;
-  void ShowCursorAt(std::size_t index);
-  void Redraw(const std::string& old_reply);
-  void ShowEnd();
-  void ShowAtEndForEnding();
-
   Machine& machine_;
   ScreenWriter& screen_;
   RunEnding& ending_;
   bool& function_key_line_;
   FailureLocation end_of_input_;
   ReplyEditorState state_;
-  // Where the reply begins on the screen: its row (moved up when the window scrolls) and the
-  // columns before it on that row (0 to 80: the question may end in the last column).
-  int start_row_ = 1;
-  int start_offset_ = 0;
+  std::unique_ptr<ReplyView> view_;
 };
 
 }  // namespace veltrano

@@ -3,24 +3,24 @@
 // a text to the next row when it does not fit on the rest of this one, and line ends that scroll
 // the window of all rows but the last. With standard output redirected every character goes to it
 // instead, a line end is CR LF and the column is counted over what was written since the last one.
+// Which of the two it is, is chosen once, when the writer is made: its ScreenSink.
 #pragma once
 
-#include <string>
+#include <memory>
 #include <string_view>
 
+#include "console/screen_sink.h"
 #include "failure/run_ending.h"
 #include "platform/terminal/display.h"
 #include "platform/terminal/standard_output.h"
 
 namespace veltrano {
 
-inline constexpr int kScreenColumns = kTextColumns;
-
 class ScreenWriter final : public EndingScreen {
  public:
   ScreenWriter(Display& display, StandardOutput& output, bool output_redirected);
   // Writes what is still gathered for a redirected standard output.
-  ~ScreenWriter();
+  ~ScreenWriter() = default;
   ScreenWriter(const ScreenWriter&) = delete;
   ScreenWriter& operator=(const ScreenWriter&) = delete;
 
@@ -63,16 +63,9 @@ class ScreenWriter final : public EndingScreen {
   int WindowBottom() const;
 
  private:
-  void Place(std::string_view bytes);
-  void LineEnd();
-  void StreamLineEnd();
-
   Display& display_;
-  StandardOutput& output_;
   bool redirected_;
-  CursorPosition cursor_;
-  int written_since_line_end_ = 0;  // the column count of redirected output
-  std::string pending_;             // redirected output not yet written
+  std::unique_ptr<ScreenSink> sink_;
 };
 
 }  // namespace veltrano

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/terminal/standard_output.h"
+#include "platform/text/line_end.h"
 
 namespace veltrano {
 

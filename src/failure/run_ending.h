@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "failure/errors.h"
-#include "platform/process/machine.h"
+#include "platform/machine/machine.h"
 
 namespace veltrano {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/machine/machine.h"
 #include "platform/process/clock.h"
 #include "platform/terminal/keyboard.h"
-#include "platform/process/machine.h"
 
 namespace veltrano {
 

@@ -7,9 +7,9 @@
 
 #include "failure/run_ending.h"
 #include "monitor/monitor_run.h"
-#include "platform/process/linux_machine.h"
-#include "platform/process/settings.h"
-#include "platform/process/standard_handles.h"
+#include "platform/machine/linux_machine.h"
+#include "platform/machine/settings.h"
+#include "platform/machine/standard_handles.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "analysis/analyze_run.h"
 #include "platform/files/linux_line_input.h"
 #include "platform/files/linux_output_file.h"
-#include "platform/process/standard_handles.h"
+#include "platform/machine/standard_handles.h"
 #include "platform/terminal/standard_output.h"
 #include "version.h"
 

@@ -5,8 +5,8 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
-#include "platform/process/linux_recorder_machine.h"
-#include "platform/process/standard_handles.h"
+#include "platform/machine/linux_recorder_machine.h"
+#include "platform/machine/standard_handles.h"
 #include "recording/record_run.h"
 #include "version.h"
 

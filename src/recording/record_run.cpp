@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/machine/settings.h"
 #include "platform/ports/recording_port.h"
-#include "platform/process/settings.h"
 #include "recording/day_files.h"
 #include "recording/recorder.h"
 #include "recording/status_line.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/process/recorder_machine.h"
+#include "platform/machine/recorder_machine.h"
 #include "recording/recording_output.h"
 
 namespace veltrano {

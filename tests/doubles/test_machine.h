@@ -18,7 +18,7 @@
 #include "doubles/scripted_keyboard.h"
 #include "failure/run_ending.h"
 #include "platform/files/file_system.h"
-#include "platform/process/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/terminal/cell_memory_display.h"
 #include "platform/terminal/direct_console.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/machine/settings.h"
 #include "platform/ports/port_setting.h"
-#include "platform/process/settings.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "logfile/run_doubles.h"
 #include "platform/files/linux_file_system.h"
 #include "platform/process/signals.h"
+#include "platform/terminal/terminal.h"
 
 namespace veltrano {
 namespace {
@@ -257,7 +258,7 @@ TEST(LogFileSizeLimitTest, TheFileKeepsWhatTheLimitAllowsAndTheRunEndsWithDiskFu
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::alarm(30);  // never hang the test
-    InstallSignalHandlers();
+    InstallSignalHandlers(kTerminalSignalActions);
     rlimit limit{kLimit, kLimit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     LinuxFileSystem files(drive_c.root().string());

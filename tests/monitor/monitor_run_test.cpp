@@ -23,12 +23,12 @@
 #include "monitor/code_tables.h"
 #include "monitor/monitor_run.h"
 #include "monitor/texts.h"
+#include "platform/machine/machine.h"
 #include "platform/ports/recording_port.h"
 #include "platform/ports/status_port.h"
 #include "platform/ports/trace.h"
 #include "platform/ports/trace_sources.h"
 #include "platform/process/clock.h"
-#include "platform/process/machine.h"
 #include "platform/terminal/cell_memory_display.h"
 #include "platform/terminal/direct_console.h"
 #include "platform/terminal/display.h"
@@ -290,18 +290,20 @@ class PortOf : public StatusPort {
 TEST_F(MonitorRunTest, ARecordingThatCannotBeWrittenEndsTheRunAsALogFileWriteWould) {
   flags.output_is_console = false;
   Type("run1\r1\r");
-  FakePreciseClock precise_clock({std::chrono::year_month_day{std::chrono::year(2026),
-                                                      std::chrono::month(12), std::chrono::day(23)},
-                          0});
+  FakePreciseClock precise_clock(
+      {std::chrono::year_month_day{std::chrono::year(2026), std::chrono::month(12),
+                                   std::chrono::day(23)},
+       0});
   RecordedFile file;
-  RecordingPort recording_port(std::make_unique<PortOf>(line),
-                     std::make_unique<Recording>(std::make_unique<MemoryRecordingFile>(file),
-                                                 "replay:run.trace", precise_clock));
+  RecordingPort recording_port(
+      std::make_unique<PortOf>(line),
+      std::make_unique<Recording>(std::make_unique<MemoryRecordingFile>(file), "replay:run.trace",
+                                  precise_clock));
   // The first event is written; the disk is full before the second.
   struct FullAfterFirst : StatusPort {
     RecordingPort& port;
     RecordedFile& file;
-    FullAfterFirst(RecordingPort & p, RecordedFile & f) : port(p), file(f) {}
+    FullAfterFirst(RecordingPort& p, RecordedFile& f) : port(p), file(f) {}
     std::uint8_t ReadStatusPort() override {
       const std::uint8_t value = port.ReadStatusPort();
       if (port.recording().events() == 1) file.append_error = ENOSPC;

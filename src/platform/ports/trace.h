@@ -36,11 +36,11 @@
 #include <vector>
 
 #include "platform/process/clock.h"
-#include "platform/process/settings.h"
+#include "platform/process/precise_clock.h"
+#include "platform/process/settings_error.h"
 
 namespace veltrano {
 
-inline constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
 inline constexpr std::int64_t kMicrosecondsPerDay = 86'400 * kMicrosecondsPerSecond;
 // 512 MiB: some 28 million events of recordings, 35 million of two-digit traces.
 inline constexpr std::int64_t kTraceFileLimit = std::int64_t{512} << 20;

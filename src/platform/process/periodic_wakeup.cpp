@@ -2,8 +2,8 @@
 
 #include <sys/time.h>
 
-#include "platform/ports/trace.h"
-#include "platform/terminal/attention.h"
+#include "platform/process/attention.h"
+#include "platform/process/precise_clock.h"
 
 namespace veltrano {
 namespace {

@@ -1,5 +1,5 @@
 // A wake-up at a fixed period for a program without a keyboard: each raises the attention flag
-// (platform/terminal/attention.h), which ends a port's wait for a change, so that the program's
+// (platform/process/attention.h), which ends a port's wait for a change, so that the program's
 // timed work (a status line, a pending sync of its recording) goes on while the line stands
 // still. Held by a ScopedPeriodicWakeup: started when it is made, stopped when it goes.
 #pragma once

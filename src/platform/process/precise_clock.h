@@ -8,6 +8,8 @@
 
 namespace veltrano {
 
+inline constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
+
 struct LocalTime {
   std::chrono::year_month_day date;
   std::int64_t time_of_day_us = 0;  // microseconds since local midnight, 0 to a day less one

@@ -1,6 +1,8 @@
 #include "platform/process/real_clock.h"
 
-#include "platform/ports/trace.h"
+#include <chrono>
+#include <cstdint>
+#include <ctime>
 
 namespace veltrano {
 

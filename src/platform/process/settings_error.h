@@ -1,6 +1,6 @@
 // The refusal of a platform setting that cannot be used, and the names of the settings: what
 // every part of the platform layer that reads or acts on a setting needs, without the settings'
-// parsing itself (platform/process/settings.h).
+// parsing itself (platform/machine/settings.h).
 #pragma once
 
 #include <stdexcept>
@@ -19,7 +19,7 @@ class SettingsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A setting as the refusals show it: "NAME=VALUE" (defined in settings.cpp).
+// A setting as the refusals show it: "NAME=VALUE", the value as ShownText shows it.
 std::string SettingText(std::string_view name, std::string_view value);
 
 }  // namespace veltrano

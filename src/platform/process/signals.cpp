@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <iterator>
 
-#include "platform/terminal/attention.h"
-#include "platform/terminal/terminal.h"
+#include "platform/process/attention.h"
 
 namespace veltrano {
 
@@ -54,6 +54,8 @@ std::size_t g_saved_count = 0;
 // the handler is installed, only read by it.
 struct sigaction g_previous_fatal[NSIG];
 bool g_own_alt_stack = false;
+// The terminal's actions, written before the handlers are installed, only read by them.
+TerminalSignalActions g_terminal{};
 stack_t g_previous_alt_stack;
 
 void OnEndingSignal(int) {
@@ -66,7 +68,7 @@ void OnEndingSignal(int) {
 // continued (or at once, when the kernel drops the stop: a process group without a shell).
 void OnStopSignal(int) {
   const int saved_errno = errno;
-  StopTerminalFromSignal();
+  g_terminal.stop();
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
@@ -80,12 +82,12 @@ void OnStopSignal(int) {
   ::sigprocmask(SIG_UNBLOCK, &unblock, &previous);  // stopped here
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   ::sigaction(kStopSignal, &ours, nullptr);
-  ContinueTerminalFromSignal();
+  g_terminal.resume();
   errno = saved_errno;
 }
 
 // Also after a stop this process could not see coming (SIGSTOP).
-void OnContinueSignal(int) { ContinueTerminalFromSignal(); }
+void OnContinueSignal(int) { g_terminal.resume(); }
 
 bool IsFaultSignal(int signal) {
   for (int fault : kFaultSignals) {
@@ -97,7 +99,7 @@ bool IsFaultSignal(int signal) {
 // Async-signal-safe calls only: the terminal's restore, sigaction and raise.
 void OnFatalSignal(int signal, siginfo_t* info, void*) {
   const int saved_errno = errno;
-  RestoreTerminalFromSignal();
+  g_terminal.restore();
   // The action that was there before the run's: the default in an ordinary run, a sanitizer's or
   // debugger's own handler when one was installed first (its report then still comes).
   ::sigaction(signal, &g_previous_fatal[signal], nullptr);
@@ -123,9 +125,10 @@ void Install(int signal, const struct sigaction& action) {
 
 }  // namespace
 
-void InstallSignalHandlers() {
+void InstallSignalHandlers(const TerminalSignalActions& terminal) {
   if (g_installed) return;
   g_installed = true;
+  g_terminal = terminal;
   g_saved_count = 0;
 
   // Keep an alternate stack that is already there (a sanitizer sets up its own for its handlers).

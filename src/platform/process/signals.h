@@ -10,9 +10,17 @@
 
 namespace veltrano {
 
+// What the handlers do to the terminal the run holds, each async-signal-safe: the terminal
+// layer gives them (kTerminalSignalActions in platform/terminal/terminal.h).
+struct TerminalSignalActions {
+  void (*restore)();  // its modes put back, before the process dies of a fatal signal
+  void (*stop)();     // given back as at an ending, before the process stops
+  void (*resume)();   // taken again, after the process went on
+};
+
 // Installs the run's handlers, keeping the actions they replace. Call after InitAttention() and
 // after the terminal's modes have been saved, so that a crash from then on restores them.
-void InstallSignalHandlers();
+void InstallSignalHandlers(const TerminalSignalActions& terminal);
 // Puts the handlers (and the alternate signal stack) back as they were before the install.
 void RestoreSignalHandlers();
 

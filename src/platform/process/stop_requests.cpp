@@ -1,13 +1,13 @@
 #include "platform/process/stop_requests.h"
 
+#include "platform/process/attention.h"
 #include "platform/process/signals.h"
-#include "platform/terminal/attention.h"
 
 namespace veltrano {
 
 void LinuxStopRequests::Watch() {
   InitAttention();
-  InstallSignalHandlers();
+  InstallSignalHandlers(terminal_);
 }
 
 void LinuxStopRequests::Unwatch() { RestoreSignalHandlers(); }

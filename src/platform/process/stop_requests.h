@@ -5,6 +5,8 @@
 
 #include <csignal>
 
+#include "platform/process/signals.h"
+
 namespace veltrano {
 
 class StopRequests {
@@ -33,13 +35,18 @@ class ScopedStopWatch {
   StopRequests& requests_;
 };
 
-// The run's signal handlers (platform/process/signals.h) and the attention's wake-up pipe.
+// The run's signal handlers (platform/process/signals.h), with the terminal's actions given, and
+// the attention's wake-up pipe.
 class LinuxStopRequests : public StopRequests {
  public:
+  explicit LinuxStopRequests(const TerminalSignalActions& terminal) : terminal_(terminal) {}
   void Watch() override;
   void Unwatch() override;
   const volatile std::sig_atomic_t& requested() const override;
   void TakeAttention() override;
+
+ private:
+  TerminalSignalActions terminal_;
 };
 
 }  // namespace veltrano

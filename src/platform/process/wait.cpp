@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "platform/terminal/attention.h"
+#include "platform/process/attention.h"
 
 namespace veltrano {
 namespace {

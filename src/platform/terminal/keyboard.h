@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/terminal/attention.h"
+#include "platform/process/attention.h"
 
 namespace veltrano {
 

@@ -7,10 +7,6 @@
 
 namespace veltrano {
 
-// The line end of every text the system writes (a redirected screen, the direct console, the log
-// file), as MS-DOS wrote text: CR LF.
-inline constexpr std::string_view kLineEnd = "\r\n";
-
 // Whether standard input and standard output are the terminal, decided once at start.
 struct ConsoleFlags {
   bool input_is_console = true;

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "platform/terminal/attention.h"
+#include "platform/process/attention.h"
 
 namespace veltrano {
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/process/attention.h"
 #include "platform/process/system_calls.h"
-#include "platform/terminal/attention.h"
 
 namespace veltrano {
 namespace {

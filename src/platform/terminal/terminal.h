@@ -11,6 +11,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/process/signals.h"
+
 namespace veltrano {
 
 // The longest reset sequence kept; a longer one is cut.
@@ -42,6 +44,9 @@ void StopTerminalFromSignal();
 // After it went on: raw mode again, and the screen to be drawn anew (g_redraw_requested, with
 // the keyboard's attention raised).
 void ContinueTerminalFromSignal();
+// The three, for the process's signal handlers.
+inline constexpr TerminalSignalActions kTerminalSignalActions{
+    RestoreTerminalFromSignal, StopTerminalFromSignal, ContinueTerminalFromSignal};
 
 struct TerminalSize {
   int rows = 0;

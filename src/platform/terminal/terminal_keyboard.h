@@ -12,7 +12,7 @@
 #include <functional>
 #include <utility>
 
-#include "platform/terminal/attention.h"
+#include "platform/process/attention.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/keyboard.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/terminal/attention.h"
+#include "platform/process/attention.h"
 
 namespace veltrano {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/process/settings.h"
+#include "platform/process/settings_error.h"
 
 namespace veltrano {
 namespace {

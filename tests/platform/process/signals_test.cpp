@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/terminal/attention.h"
+#include "platform/process/attention.h"
 #include "platform/terminal/terminal.h"
 
 namespace veltrano {
@@ -48,7 +48,7 @@ class SignalHandlers : public ::testing::Test {
     InitAttention();
     ASSERT_GE(AttentionWakeupFd(), 0);
     ClearAttention();
-    InstallSignalHandlers();
+    InstallSignalHandlers(kTerminalSignalActions);
   }
   void TearDown() override {
     RestoreSignalHandlers();
@@ -141,7 +141,7 @@ TEST(SignalRestore, PutsBackTheEarlierActions) {
   stack_t stack_before{};
   ASSERT_EQ(::sigaltstack(nullptr, &stack_before), 0);
 
-  InstallSignalHandlers();
+  InstallSignalHandlers(kTerminalSignalActions);
   RestoreSignalHandlers();
 
   g_earlier_handler_calls = 0;
@@ -188,7 +188,7 @@ constexpr int kChildCannotRaw = 42;
   SetTerminalResetSequence(kResetSequence);
   if (c.handlers) {
     InitAttention();
-    InstallSignalHandlers();
+    InstallSignalHandlers(kTerminalSignalActions);
   }
   switch (c.crash) {
     case Crash::kFault: {

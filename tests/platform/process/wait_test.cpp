@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/terminal/attention.h"
+#include "platform/process/attention.h"
 
 namespace veltrano {
 namespace {

@@ -8,7 +8,7 @@
 #include <future>
 #include <string>
 
-#include "platform/terminal/attention.h"
+#include "platform/process/attention.h"
 #include "platform/terminal/keystroke_print.h"
 
 namespace veltrano {

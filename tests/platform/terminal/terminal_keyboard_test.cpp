@@ -6,7 +6,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/terminal/attention.h"
+#include "platform/process/attention.h"
 #include "platform/terminal/keystroke_print.h"
 #include "platform/terminal/pseudo_terminal.h"
 #include "platform/terminal/terminal.h"

@@ -1,4 +1,4 @@
-#include "platform/terminal/attention.h"
+#include "platform/process/attention.h"
 
 #include <fcntl.h>
 #include <unistd.h>

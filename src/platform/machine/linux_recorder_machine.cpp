@@ -1,4 +1,4 @@
-#include "platform/process/linux_recorder_machine.h"
+#include "platform/machine/linux_recorder_machine.h"
 
 #include <unistd.h>
 

@@ -8,16 +8,16 @@
 #include <memory>
 #include <string>
 
+#include "platform/files/file_system.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/settings.h"
+#include "platform/ports/status_port.h"
 #include "platform/process/clock.h"
 #include "platform/process/precise_clock.h"
 #include "platform/terminal/direct_console.h"
 #include "platform/terminal/display.h"
-#include "platform/files/file_system.h"
 #include "platform/terminal/keyboard.h"
-#include "platform/process/machine.h"
-#include "platform/process/settings.h"
 #include "platform/terminal/standard_output.h"
-#include "platform/ports/status_port.h"
 
 namespace veltrano {
 

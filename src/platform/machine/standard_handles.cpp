@@ -1,4 +1,4 @@
-#include "platform/process/standard_handles.h"
+#include "platform/machine/standard_handles.h"
 
 #include <fcntl.h>
 #include <unistd.h>

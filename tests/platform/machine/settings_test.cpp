@@ -1,4 +1,4 @@
-#include "platform/process/settings.h"
+#include "platform/machine/settings.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -6,12 +6,13 @@
 #include <memory>
 
 #include "platform/files/recording_file.h"
+#include "platform/machine/recorder_machine.h"
 #include "platform/ports/open_port.h"
 #include "platform/process/periodic_wakeup.h"
 #include "platform/process/real_clock.h"
-#include "platform/process/recorder_machine.h"
 #include "platform/process/stop_requests.h"
 #include "platform/terminal/standard_output.h"
+#include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_status_line.h"
 
 namespace veltrano {
@@ -28,7 +29,7 @@ class LinuxRecorderMachine {
   LinuxPortOpener ports_;
   LinuxRecordingFiles files_;
   RealPreciseClock clock_;
-  LinuxStopRequests stop_;
+  LinuxStopRequests stop_{kTerminalSignalActions};
   LinuxPeriodicWakeup wakeup_;
   std::unique_ptr<TerminalStatusLine> status_;
   FdOutput errors_;

@@ -1,10 +1,8 @@
-#include "platform/process/settings.h"
+#include "platform/machine/settings.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
-
-#include "platform/process/quoted_text.h"
 
 namespace veltrano {
 namespace {
@@ -42,13 +40,6 @@ std::string DriveC(const char* value) {
 }
 
 }  // namespace
-
-std::string SettingText(std::string_view name, std::string_view value) {
-  std::string text(name);
-  text += '=';
-  text += ShownText(value);
-  return text;
-}
 
 PlatformSettings ParsePlatformSettings(const char* drive_c, const char* port, const char* record) {
   if (drive_c != nullptr && *drive_c == '\0') drive_c = nullptr;

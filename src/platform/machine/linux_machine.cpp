@@ -1,4 +1,4 @@
-#include "platform/process/linux_machine.h"
+#include "platform/machine/linux_machine.h"
 
 #include <unistd.h>
 
@@ -13,9 +13,9 @@
 #include "platform/files/recording_file.h"
 #include "platform/ports/open_port.h"
 #include "platform/ports/recording_port.h"
+#include "platform/process/attention.h"
 #include "platform/process/real_clock.h"
 #include "platform/process/signals.h"
-#include "platform/terminal/attention.h"
 #include "platform/terminal/cell_memory_display.h"
 #include "platform/terminal/stream_keyboard.h"
 #include "platform/terminal/terminal.h"
@@ -83,7 +83,7 @@ LinuxMachine::LinuxMachine(const PlatformSettings& settings) {
 
   try {
     InitAttention();
-    InstallSignalHandlers();
+    InstallSignalHandlers(kTerminalSignalActions);
     signals_installed_ = true;
     if (flags_.input_is_console) {
       // In line mode Enter would never end a reply and every key would be echoed twice: a

@@ -2,13 +2,13 @@
 // assembles the Linux one; tests assemble one of test doubles.
 #pragma once
 
+#include "platform/files/file_system.h"
+#include "platform/ports/status_port.h"
 #include "platform/process/clock.h"
 #include "platform/terminal/direct_console.h"
 #include "platform/terminal/display.h"
-#include "platform/files/file_system.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/standard_output.h"
-#include "platform/ports/status_port.h"
 
 namespace veltrano {
 

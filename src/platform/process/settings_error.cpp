@@ -1,0 +1,14 @@
+#include "platform/process/settings_error.h"
+
+#include "platform/process/quoted_text.h"
+
+namespace veltrano {
+
+std::string SettingText(std::string_view name, std::string_view value) {
+  std::string text(name);
+  text += '=';
+  text += ShownText(value);
+  return text;
+}
+
+}  // namespace veltrano

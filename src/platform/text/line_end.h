@@ -1,0 +1,11 @@
+// The line end of every text the system writes (a redirected screen, the direct console, the log
+// file), as MS-DOS wrote text: CR LF.
+#pragma once
+
+#include <string_view>
+
+namespace veltrano {
+
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+}  // namespace veltrano
