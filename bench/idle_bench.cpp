@@ -8,10 +8,10 @@
 // - KeyEndsIdleCapture: from a key typed into the terminal to the program's exit, at the end of
 //   each idle window; the floor is head -c 1 ending on the same key.
 // - PlayChangeToRecord: a played trace with a change every 50 ms; the time from each change's
-//   moment to its record's arrival at the terminal. The trace comes through a FIFO whose closing
-//   the benchmark times: the program's playing starts just after that (an upper bound on every
-//   latency, by the program's read of the end of the FIFO and its parse of 40 lines). The floor
-//   is a thread that sleeps to the same moments and writes a record's bytes to a terminal.
+//   moment to its record's arrival at the terminal. The moments count from when the program's
+//   terminal turns raw, a few tens of microseconds after the source has started its clock (so
+//   each latency is short of the truth by at most that). The floor is a thread that sleeps to the
+//   same moments and writes a record's bytes to a terminal.
 // - PacedReads: the parallel port's paced poll, in-process, over a port double whose read costs
 //   1.5 us of work (what an ioctl to ppdev costs), and the same pace with a free read.
 #include <benchmark/benchmark.h>
@@ -20,6 +20,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -136,6 +137,17 @@ class TerminalChild {
     }
   }
   void Type(std::string_view bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
+  // The moment the program's terminal leaves line mode (seen by polling its modes); the program
+  // writes nothing before that. Clock::time_point::max() if it does not within `timeout`.
+  Clock::time_point WaitForRawMode(Clock::duration timeout) {
+    const auto until = Clock::now() + timeout;
+    while (Clock::now() < until) {
+      termios modes{};
+      if (::tcgetattr(master_, &modes) == 0 && (modes.c_lflag & ICANON) == 0) return Clock::now();
+      std::this_thread::sleep_for(20us);
+    }
+    return Clock::time_point::max();
+  }
   Clock::duration CpuTime() const {
     clockid_t clock;
     timespec ts{};
@@ -264,19 +276,18 @@ constexpr std::string_view kIdle = "IDLE / RELEASE GUARD";
 void PlayChangeToRecord(benchmark::State& state) {
   for (auto _ : state) {
     ScratchDrive drive;
-    const std::filesystem::path fifo = drive.base() / "changes.trace";
-    ::mkfifo(fifo.c_str(), 0600);
+    const std::filesystem::path trace_file = drive.base() / "changes.trace";
     std::string trace = Hundredths(0) + " 00\n";
     const int first = static_cast<int>(kFirstChange / 10ms);
     for (int k = 0; k < kChanges; ++k) {
       trace += Hundredths(first + k * static_cast<int>(kChangePeriod / 10ms)) +
                (k % 2 == 0 ? " A0\n" : " 20\n");
     }
-    TerminalChild child({VELTRANO_BINARY}, Environment(drive, "play:" + fifo.string()));
-    const int writer = ::open(fifo.c_str(), O_WRONLY);  // until the program opens it
-    (void)!::write(writer, trace.data(), trace.size());
-    const auto start = Clock::now();
-    ::close(writer);  // the program's playing starts after this
+    std::ofstream(trace_file) << trace;
+    TerminalChild child({VELTRANO_BINARY}, Environment(drive, "play:" + trace_file.string()));
+    // The played trace's clock starts when the source is made, just before the terminal is put in
+    // raw mode: every latency below is short of the truth by that step and the polling gap.
+    const auto start = child.WaitForRawMode(kPatience);
     if (!child.ok() || !AnswerDialogue(child)) {
       state.SkipWithError("the program did not come to its capture");
       break;
