@@ -88,13 +88,15 @@ TEST_F(RecordingE2eTest, AMonitorRunsRecordingReplaysToItsRecords) {
   // A DayClock reading is cut to whole hundredths and then rounded to single precision, whose
   // grid at 10 o'clock is 2^-8 s: two readings apart differ from the exact span by less than this.
   constexpr double kReadingsAgree = 0.0101 + 1.0 / 256;
+  // The first change comes 3 s after the start, so that the dialogue is over before it even on a
+  // loaded machine: the capture's first read must see the first event.
   RunOptions options = OptionsFor(drive_, Play("10:00:00.00 20\n"
-                                               "10:00:01.00 A0\n"
-                                               "10:00:01.13 B0\n"
-                                               "10:00:01.50 90\n"
-                                               "10:00:01.77 80\n"
-                                               "10:00:02.01 90\n"
-                                               "10:00:02.38 B0\n"));
+                                               "10:00:03.00 A0\n"
+                                               "10:00:03.13 B0\n"
+                                               "10:00:03.50 90\n"
+                                               "10:00:03.77 80\n"
+                                               "10:00:04.01 90\n"
+                                               "10:00:04.38 B0\n"));
   options.environment["VELTRANO_RECORD"] = recording().string();
   program_ = std::make_unique<Program>(options);
   ASSERT_TRUE(program().WaitForRawMode());
