@@ -163,7 +163,7 @@ class RecordingInput : public ChangeInput {
       }
       first_line_.reset();
       if (!event) continue;
-      const LineCode code = (event->value & kPortMask) >> kLineCodeShift;
+      const LineCode code = LineCodeOfStatus(event->value);
       if (started_ && code == code_) continue;
       Change change;
       change.time = event->time;
@@ -179,8 +179,6 @@ class RecordingInput : public ChangeInput {
   }
 
  private:
-  static constexpr int kLineCodeShift = 4;  // the masked status byte / 16
-
   TextLineReader& reader_;
   InputInfo info_;
   TraceReader trace_;

@@ -46,15 +46,6 @@ struct Transition {
   Phase to;
 };
 
-// The four signalling bits of a LineCode as the line carries them: forward a is the inverse of
-// bit 3, the others are bits 2, 1 and 0.
-struct SignallingBits {
-  int forward_a, forward_b, backward_a, backward_b;
-};
-constexpr SignallingBits BitsOf(LineCode code) {
-  return {1 - ((code >> 3) & 1), (code >> 2) & 1, (code >> 1) & 1, code & 1};
-}
-
 // The rules of a signalling system (1 to 3).
 std::span<const Transition> Transitions(SignallingType system);
 

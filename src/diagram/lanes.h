@@ -1,6 +1,5 @@
 // The four lanes of a picture or a waveform dump: the signalling bits of a LineCode as the line
-// carries them. Forward a is inverted on the port (status bit 7, LineCode bit 3) and is turned
-// back to its true level here; the other three bits are taken as they are.
+// carries them (BitsOf: forward a turned back to its true level).
 #pragma once
 
 #include <array>
@@ -16,33 +15,33 @@ inline constexpr int kLaneCount = 4;
 inline constexpr std::array<Lane, kLaneCount> kLanes = {Lane::kForwardA, Lane::kForwardB,
                                                         Lane::kBackwardA, Lane::kBackwardB};
 
-// The LineCode of a status byte as the port presents it: its upper four bits.
-inline constexpr std::uint8_t kLineCodeMask = 0xF0;
-inline constexpr int kLineCodeShift = 4;
-constexpr LineCode LineCodeOfStatus(std::uint8_t status) {
-  return (status & kLineCodeMask) >> kLineCodeShift;
-}
-
-// The bit of each lane in a LineCode, and whether the port presents it inverted.
+// The names of each lane.
 struct LaneBit {
   Lane lane;
-  int code_bit;
-  bool inverted;
   std::string_view short_name;  // the wire's name in a dump and the lane's label
   std::string_view long_name;
 };
 inline constexpr std::array<LaneBit, kLaneCount> kLaneBits = {{
-    {Lane::kForwardA, 3, true, "fa", "forward a"},
-    {Lane::kForwardB, 2, false, "fb", "forward b"},
-    {Lane::kBackwardA, 1, false, "ba", "backward a"},
-    {Lane::kBackwardB, 0, false, "bb", "backward b"},
+    {Lane::kForwardA, "fa", "forward a"},
+    {Lane::kForwardB, "fb", "forward b"},
+    {Lane::kBackwardA, "ba", "backward a"},
+    {Lane::kBackwardB, "bb", "backward b"},
 }};
 
 // The true level (1 high, 0 low) of a lane under a LineCode.
 constexpr int LaneLevel(LineCode code, Lane lane) {
-  const LaneBit& bit = kLaneBits[static_cast<int>(lane)];
-  const int raw = (code >> bit.code_bit) & 1;
-  return bit.inverted ? 1 - raw : raw;
+  const SignallingBits bits = BitsOf(code);
+  switch (lane) {
+    case Lane::kForwardA:
+      return bits.forward_a;
+    case Lane::kForwardB:
+      return bits.forward_b;
+    case Lane::kBackwardA:
+      return bits.backward_a;
+    case Lane::kBackwardB:
+      return bits.backward_b;
+  }
+  return 0;
 }
 
 }  // namespace veltrano::diagram

@@ -21,6 +21,22 @@ inline constexpr std::size_t kCodeTableLineCount = kSignallingTypeCount * kCodeC
 
 using CodeTable = std::span<const std::string_view, kCodeCount>;
 
+// The four status bits that carry the signalling lines (bits 7 to 4), and the LineCode of a status
+// byte as the port presents it: the masked byte divided by the code count.
+inline constexpr std::uint8_t kPortMask = 0xF0;
+constexpr LineCode LineCodeOfStatus(std::uint8_t status) {
+  return (status & kPortMask) / kCodeCount;
+}
+
+// The four signalling bits of a LineCode as the line carries them: forward a is the inverse of
+// bit 3 (the port presents it inverted), the others are bits 2, 1 and 0.
+struct SignallingBits {
+  int forward_a, forward_b, backward_a, backward_b;
+};
+constexpr SignallingBits BitsOf(LineCode code) {
+  return {1 - ((code >> 3) & 1), (code >> 2) & 1, (code >> 1) & 1, code & 1};
+}
+
 // Whether a menu answer names one of the signalling systems.
 constexpr bool IsSignallingType(int answer) {
   return answer >= kFirstSignallingType && answer <= kLastSignallingType;

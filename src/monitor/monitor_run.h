@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "monitor/code_tables.h"
 #include "platform/machine/machine.h"
 #include "platform/process/clock.h"
 #include "platform/terminal/keyboard.h"
@@ -14,7 +15,6 @@
 namespace veltrano {
 
 inline constexpr int kChangeLimit = 1000;
-inline constexpr std::uint8_t kPortMask = 0xF0;
 // The status register of the first parallel port on the PC (LPT1 at 0x378, its status at +1). Not
 // read here, the platform opens the port by its device; it stays to document what the status
 // byte is.

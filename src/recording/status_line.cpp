@@ -2,29 +2,21 @@
 
 #include <cstdio>
 
+#include "monitor/code_tables.h"
+
 namespace veltrano {
 namespace {
 
 constexpr std::string_view kUnknownBits = "?-? ?-?";
 constexpr std::string_view kShortened = "...";
-constexpr int kForwardA = 7;
-constexpr int kForwardB = 6;
-constexpr int kBackwardA = 5;
-constexpr int kBackwardB = 4;
-
-char Bit(std::uint8_t status, int bit) { return ((status >> bit) & 1) != 0 ? '1' : '0'; }
+char Digit(int bit) { return bit != 0 ? '1' : '0'; }
 
 }  // namespace
 
 std::string SignallingBitsText(std::uint8_t status) {
-  const char forward_a = Bit(status, kForwardA) == '1' ? '0' : '1';
-  return {forward_a,
-          '-',
-          Bit(status, kForwardB),
-          ' ',
-          Bit(status, kBackwardA),
-          '-',
-          Bit(status, kBackwardB)};
+  const SignallingBits bits = BitsOf(LineCodeOfStatus(status));
+  return {Digit(bits.forward_a),  '-', Digit(bits.forward_b), ' ',
+          Digit(bits.backward_a), '-', Digit(bits.backward_b)};
 }
 
 std::string StatusLineText(std::int64_t elapsed_seconds, std::int64_t events,
