@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/text/utf8.h"
+
 namespace veltrano {
 namespace {
 
@@ -10,32 +12,8 @@ constexpr char kBackslash = '\\';
 
 // The length of the valid UTF-8 character at text[at] (1 to 4), or 0 for an invalid byte.
 std::size_t Utf8Length(std::string_view text, std::size_t at) {
-  const auto byte = static_cast<unsigned char>(text[at]);
-  if (byte < 0x80) return 1;
-  std::size_t length = 0;
-  std::uint32_t code = 0;
-  if (byte >= 0xC2 && byte <= 0xDF) {
-    length = 2;
-    code = byte & 0x1F;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    length = 3;
-    code = byte & 0x0F;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    length = 4;
-    code = byte & 0x07;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (next & 0x3F);
-  }
-  // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-  constexpr std::uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < kShortest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
-  return length;
+  const Utf8Character character = DecodeUtf8(text.substr(at));
+  return character.result == Utf8Result::kCharacter ? character.length : 0;
 }
 
 bool IsControl(std::string_view character) {

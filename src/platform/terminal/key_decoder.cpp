@@ -8,6 +8,7 @@
 
 #include "platform/terminal/cp866.h"
 #include "platform/terminal/pc_keys.h"
+#include "platform/text/utf8.h"
 
 namespace veltrano {
 namespace {
@@ -388,39 +389,17 @@ std::optional<Step> ParseSs3(std::string_view in, std::size_t start) {
 
 // A UTF-8 character from its first byte. A broken one drops its first byte only.
 std::optional<Step> ParseUtf8(std::string_view in, bool timed_out) {
-  unsigned char lead = static_cast<unsigned char>(in[0]);
-  std::size_t length = 0;
-  char32_t code_point = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code_point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code_point = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code_point = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return Step{1, std::nullopt};
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i == in.size()) {
+  const Utf8Character character = DecodeUtf8(in);
+  switch (character.result) {
+    case Utf8Result::kCharacter:
+      return Step{character.length, CharacterOf(character.code_point)};
+    case Utf8Result::kIncomplete:
       if (timed_out) return Step{in.size(), std::nullopt};
       return std::nullopt;
-    }
-    unsigned char c = static_cast<unsigned char>(in[i]);
-    if (c < low || c > high) return Step{1, std::nullopt};
-    low = 0x80;
-    high = 0xBF;
-    code_point = (code_point << 6) | (c & 0x3F);
+    case Utf8Result::kInvalid:
+      break;
   }
-  return Step{length, CharacterOf(code_point)};
+  return Step{1, std::nullopt};
 }
 
 // Decodes one key from the front of in; nothing when more bytes are needed (never when the
