@@ -55,7 +55,11 @@ int main(int argc, char** argv) {
                  "write to FILE instead of standard output (it appears when complete)")
       ->option_text("FILE");
   app.add_option("--limit", options.limits,
-                 "set a timing limit: NAME=VALUE (ms, or with a unit: 20ms, 1.5s, 800us)")
+                 "set a timing limit: NAME=VALUE (ms, or with a unit: 20ms, 1.5s, 800us); one "
+                 "a time, repeat for more")
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->take_all()
       ->option_text("NAME=VALUE");
   app.add_flag("--limits", options.show_limits, "print the timing limits in force and their basis");
   app.add_flag("--follow", options.follow,

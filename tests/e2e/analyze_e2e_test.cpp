@@ -119,5 +119,35 @@ TEST_F(AnalyzeE2eTest, LogFileOfTheMonitorGivesTheCallsOfItsTrace) {
   EXPECT_EQ(from_log.back()["changes"], static_cast<int>(steps.size()));
 }
 
+// --limit takes one value an occurrence, in each of its spellings, and leaves the files after it
+// to be files: a glitch limit of 2 ms makes the 5 ms state a change of its own.
+TEST(AnalyzeLimitOption, TakesOneValueAnOccurrenceWhereverItStands) {
+  TempDrive drive;
+  const std::string file = drive
+                               .WriteAside("short.trace",
+                                           "10:00:00.000 50\n10:00:01.000 10\n10:00:01.100 30\n"
+                                           "10:00:01.105 70\n10:00:01.300 30\n10:00:02.000 50\n")
+                               .string();
+  struct Case {
+    std::string arguments;
+    int glitches;
+  };
+  const Case cases[] = {
+      {"--system 2 " + file, 1},
+      {"--system 2 --limit glitch=2 " + file, 0},
+      {"--system 2 --limit=glitch=2 " + file, 0},
+      {"--limit glitch=2 --limit seizure-ack=2s --system 2 " + file + " " + file, 0},
+      {"--system 2 " + file + " --limit glitch=2", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    int status = -1;
+    const auto lines = Analyse(c.arguments, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back()["anomalies_by_kind"]["glitch"], c.glitches) << lines.back().dump();
+  }
+}
+
 }  // namespace
 }  // namespace veltrano::e2e
