@@ -16,6 +16,7 @@
 #include "analysis/analyze_run.h"
 #include "doubles/memory_output.h"
 #include "platform/files/linux_line_input.h"
+#include "platform/process/real_clock.h"
 #include "platform/ports/trace.h"
 
 namespace veltrano {
@@ -83,8 +84,9 @@ void BM_AnalyzeJsonl(benchmark::State& state) {
   LinuxLineInput files;
   CountingOpener outputs;
   MemoryOutput errors;
+  RealPreciseClock clock;
   for (auto _ : state) {
-    if (analysis::AnalyzeRun(options, files, outputs, errors) != analysis::kExitComplete) {
+    if (analysis::AnalyzeRun(options, files, outputs, errors, clock) != analysis::kExitComplete) {
       state.SkipWithError(errors.bytes().c_str());
       return;
     }

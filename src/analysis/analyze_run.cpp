@@ -7,6 +7,7 @@
 #include "analysis/diagram_outputs.h"
 #include "analysis/inputs.h"
 #include "analysis/limits.h"
+#include "analysis/live_analysis.h"
 
 namespace veltrano::analysis {
 namespace {
@@ -83,7 +84,7 @@ std::optional<diagram::DiagramSelection> Selection(const AnalyzeOptions& options
 }  // namespace
 
 int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& outputs,
-               StandardOutput& errors) {
+               StandardOutput& errors, PreciseClock& clock) {
   auto refuse = [&errors](const std::string& message) {
     errors.Write(std::string(kAnalyzeProgramName) + ": " + message + "\n");
     return kExitBadInput;
@@ -120,14 +121,15 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
       writer->BeginInput(input->info());
       diagram_sink.BeginInput(input->info());
       CallAnalysis analysis(input->info().system, limits, sink, next_call);
+      LiveAnalysis live(analysis);
       if (options.follow) {
-        reader->set_wait_hook([&analysis, &writer] {
-          analysis.Settle();
+        reader->set_wait_hook([&live, &writer, &clock] {
+          live.Wait(clock.ReadSteadyMicroseconds());
           writer->Flush();
         });
       }
       while (const std::optional<Change> change = input->Next()) {
-        analysis.Feed(*change);
+        live.Feed(*change);
       }
       total.Add(analysis.Finish());
       next_call = analysis.last_call() + 1;

@@ -10,6 +10,7 @@
 #include "monitor/code_tables.h"
 #include "platform/files/line_input.h"
 #include "platform/files/output_file.h"
+#include "platform/process/precise_clock.h"
 #include "platform/terminal/standard_output.h"
 
 namespace veltrano::analysis {
@@ -38,7 +39,8 @@ struct AnalyzeOptions {
 };
 
 // Runs the analysis; a bad setting or input gets one line on `errors` and kExitBadInput.
+// Following, the steady count of `clock` moves the line's clock on while the input waits.
 int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& outputs,
-               StandardOutput& errors);
+               StandardOutput& errors, PreciseClock& clock);
 
 }  // namespace veltrano::analysis

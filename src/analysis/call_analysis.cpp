@@ -1,5 +1,6 @@
 #include "analysis/call_analysis.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace veltrano::analysis {
@@ -73,23 +74,79 @@ CallAnalysis::CallAnalysis(SignallingType system, const Limits& limits, Analysis
       call_count_(first_call - 1) {}
 
 void CallAnalysis::Feed(const Change& change) {
-  if (pending_) {
-    const std::int64_t stood = change.time - pending_->time;
-    Interpret(*pending_, stood < limits_[Limit::kGlitch] ? std::optional(stood) : std::nullopt);
-  }
+  AdvanceClock(change.time);
+  if (pending_) Interpret(*pending_, change.time - pending_->time);  // it stood too short
   pending_ = change;
+  FindTimeouts(change.time);
+}
+
+void CallAnalysis::AdvanceClock(std::int64_t time) {
+  if (pending_ && time - pending_->time >= limits_[Limit::kGlitch]) {
+    // The state before it stood at least until the change; then the change is a signal.
+    FindTimeouts(pending_->time);
+    const Change change = *pending_;
+    pending_.reset();
+    Interpret(change, std::nullopt);
+  }
+  FindTimeouts(pending_ ? pending_->time : time);
 }
 
 void CallAnalysis::Settle() {
   if (pending_) {
-    Interpret(*pending_, std::nullopt);
+    const Change change = *pending_;
     pending_.reset();
+    Interpret(change, std::nullopt);
+  }
+}
+
+void CallAnalysis::FindTimeouts(std::int64_t known_until) {
+  struct Due {
+    std::int64_t at;
+    Wait wait;
+    std::string text;
+  };
+  std::vector<Due> due;
+  auto await = [&](Wait wait, std::int64_t since, Limit limit, std::string_view what) {
+    if ((overdue_ & wait) != 0 || !limits_.IsOn(limit)) return;
+    const std::int64_t at = since + limits_[limit];
+    if (at >= known_until) return;
+    const LimitInfo& info = LimitTable()[static_cast<int>(limit)];
+    due.push_back({at, wait,
+                   std::string(what) + " within the " + std::string(info.name) + " limit of " +
+                       FormatMilliseconds(limits_[limit])});
+  };
+  if (phase_ == Phase::kBlocked) {
+    await(kAwaitUnblocking, blocked_since_, Limit::kBlocking, "the line was not unblocked");
+  }
+  if (call_) {
+    if (phase_ == Phase::kSeizure) {
+      await(kAwaitSeizureAck, call_->start, Limit::kSeizureAck, "the seizure was not acknowledged");
+    }
+    if (phase_ == Phase::kClearForward && call_->clear_forward) {
+      await(kAwaitIdle, *call_->clear_forward, Limit::kReleaseGuard,
+            "the clear-forward was not followed by idle");
+    }
+    if (!call_->answer && !call_->cleared_by && !call_->busy && phase_ != Phase::kUnknown) {
+      await(kAwaitAnswer, call_->start, Limit::kAnswer, "the call was not answered");
+    }
+  }
+  std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.at < b.at; });
+  for (Due& timeout : due) {
+    overdue_ |= timeout.wait;
+    Finding finding{FindingKind::kTiming, timeout.at,
+                    call_ ? std::optional<int>(call_->number) : std::nullopt,
+                    std::move(timeout.text)};
+    ++summary_.findings[static_cast<int>(finding.kind)];
+    if (call_) call_->findings.push_back(finding);
+    sink_.OnFinding(finding);
+    carried_.push_back(std::move(finding));
   }
 }
 
 const Summary& CallAnalysis::Finish() {
   // How long the last state stands is not known: it is taken as it is.
   Settle();
+  carried_.clear();
   if (call_) {
     findings_.clear();
     Find(FindingKind::kOpenCall, last_time_,
@@ -115,17 +172,24 @@ void CallAnalysis::Find(FindingKind kind, std::int64_t time, std::string text) {
   findings_.push_back(std::move(finding));
 }
 
-void CallAnalysis::Interpret(const Change& change, std::optional<std::int64_t> glitch) {
-  findings_.clear();
+void CallAnalysis::Interpret(const Change& change, std::optional<std::int64_t> stood) {
+  // The timeouts found since the change before stand with this change too (already told).
+  findings_.swap(carried_);
+  carried_.clear();
+  const std::size_t told = findings_.size();
   line_event_.reset();
   ++summary_.changes;
-  std::optional<Call> ended;
   const std::int64_t time = change.time;
   const LineCode code = change.code;
+  const bool glitch = stood && *stood < limits_[Limit::kGlitch];
   if (glitch) {
-    Find(FindingKind::kGlitch, time,
-         CodeText(code) + " stood " + FormatMilliseconds(*glitch) + ", shorter than the glitch " +
-             "limit of " + FormatMilliseconds(limits_[Limit::kGlitch]) + ": not a signal");
+    // Short states one after another (a glitch and the rest of the state it broke, a bounce)
+    // are one disturbance, told once.
+    if (!disturbed_) {
+      Find(FindingKind::kGlitch, time,
+           CodeText(code) + " stood " + FormatMilliseconds(*stood) + ", shorter than the glitch " +
+               "limit of " + FormatMilliseconds(limits_[Limit::kGlitch]) + ": not a signal");
+    }
   } else if (!synchronised_) {
     synchronised_ = true;
     accepted_ = code;
@@ -150,11 +214,12 @@ void CallAnalysis::Interpret(const Change& change, std::optional<std::int64_t> g
       accepted_ = code;
     }
   }
+  disturbed_ = glitch;
   last_time_ = time;
 
   const std::optional<int> number = call_ ? std::optional<int>(call_->number) : std::nullopt;
-  sink_.OnChange({change, phase_, number, glitch.has_value(), findings_});
-  for (const Finding& finding : findings_) sink_.OnFinding(finding);
+  sink_.OnChange({change, phase_, number, glitch, findings_});
+  for (std::size_t f = told; f < findings_.size(); ++f) sink_.OnFinding(findings_[f]);
   if (line_event_) sink_.OnLineEvent(*line_event_);
   if (call_ && phase_ == Phase::kIdle) EndCall(time, false);
 }
@@ -187,10 +252,13 @@ void CallAnalysis::Enter(Phase to, std::int64_t time) {
     call_.emplace();
     call_->number = ++call_count_;
     call_->start = time;
+    overdue_ = 0;
   }
   if (to == Phase::kBlocked) {
     line_event_ = LineEvent{LineEventKind::kBlocking, time};
     ++summary_.blockings;
+    blocked_since_ = time;
+    overdue_ &= ~kAwaitUnblocking;
   }
   if (from == Phase::kBlocked && to == Phase::kIdle) {
     line_event_ = LineEvent{LineEventKind::kUnblocking, time};
@@ -198,15 +266,8 @@ void CallAnalysis::Enter(Phase to, std::int64_t time) {
 
   if (call_) {
     Call& call = *call_;
-    if (to == Phase::kSeizureAck && !call.seizure_ack) {
-      call.seizure_ack = time - call.start;
-      if (*call.seizure_ack > limits_[Limit::kSeizureAck]) {
-        Find(FindingKind::kTiming, time,
-             "seizure acknowledged after " + FormatMilliseconds(*call.seizure_ack) +
-                 ", more than the seizure-ack limit of " +
-                 FormatMilliseconds(limits_[Limit::kSeizureAck]));
-      }
-    }
+    // A late acknowledgement or release guard was told when its limit passed (FindTimeouts).
+    if (to == Phase::kSeizureAck && !call.seizure_ack) call.seizure_ack = time - call.start;
     // Decadic pulses: a break (to kPulse), then its make (back to kDialling).
     if (to == Phase::kPulse) {
       if (from == Phase::kDialling && digit_) {
@@ -257,12 +318,6 @@ void CallAnalysis::Enter(Phase to, std::int64_t time) {
     if (to == Phase::kIdle) {
       if (from == Phase::kClearForward && call.clear_forward) {
         call.release_guard = time - *call.clear_forward;
-        if (*call.release_guard > limits_[Limit::kReleaseGuard]) {
-          Find(FindingKind::kTiming, time,
-               "release guard after " + FormatMilliseconds(*call.release_guard) +
-                   ", more than the release-guard limit of " +
-                   FormatMilliseconds(limits_[Limit::kReleaseGuard]));
-        }
       } else if (from != Phase::kUnknown && !call.clear_forward) {
         // Straight back to idle: A cleared forward, and the idle line is the release guard.
         call.clear_forward = time;

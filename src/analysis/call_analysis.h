@@ -1,9 +1,18 @@
 // The interpretation of a line's changes: every change in the context of the ones before it,
 // through the state machine of its signalling system (analysis/machines.h), into calls with
 // their phases, decadic digits, metering pulses and timing, blocking and unblocking of the idle
-// line, and findings (anomalies). It streams: each change is handed on as soon as the next one
-// shows how long it stood (a state shorter than the glitch limit is a glitch and is not
-// interpreted), and a call as soon as the line is idle again; it holds no more than one call.
+// line, and findings (anomalies). It streams: each change is handed on as soon as it has stood
+// the glitch limit, by the next change or by the line's clock (a state shorter than the glitch
+// limit is a glitch and is not interpreted), and a call as soon as the line is idle again; it
+// holds no more than one call.
+//
+// It recognises as a receiver does, by the clock. Its clock is the input's own time base: every
+// change moves it on, and so does AdvanceClock while a growing input has nothing new. A wait
+// that awaits something (the acknowledgement of a seizure, the release guard after a
+// clear-forward, the end of a blocking, the answer) is a finding as soon as the clock has passed
+// its limit. Only the times decide, never when they were learnt: an analysis whose clock is
+// advanced between the changes gives what the analysis of the whole input gives, change for
+// change, as long as no change comes with a time before the clock.
 #pragma once
 
 #include <array>
@@ -138,10 +147,13 @@ class CallAnalysis {
  public:
   // Calls are numbered from first_call (so that several inputs number theirs through).
   CallAnalysis(SignallingType system, const Limits& limits, AnalysisSink& sink, int first_call = 1);
-  // The next change; its time is not before the change before it.
+  // The next change; its time is not before the change before it, nor before the clock.
   void Feed(const Change& change);
-  // The input has nothing more for now (a recording still being written): the last change has
-  // stood at least as long as the wait, so it is no glitch and is interpreted now.
+  // The line's clock has reached `time` with no change after the last one (a growing input
+  // waits for more): a change that has stood the glitch limit by then is interpreted, and a
+  // limit that has passed is a finding. A time before the clock changes nothing.
+  void AdvanceClock(std::int64_t time);
+  // The last change is taken as it stands, whatever its length (the input has ended).
   void Settle();
   // The input has ended: the last change and a call still open; gives the input's summary
   // (the sink's OnSummary is left to the caller).
@@ -154,6 +166,9 @@ class CallAnalysis {
  private:
   // glitch: how long the change's state stood, when that was shorter than the glitch limit.
   void Interpret(const Change& change, std::optional<std::int64_t> glitch);
+  // The waits of the line's state whose limits have passed before `known_until` (the state has
+  // stood at least until then) become findings, in the order of their limits.
+  void FindTimeouts(std::int64_t known_until);
   void Enter(Phase to, std::int64_t time);
   void CloseDigit();
   void EndCall(std::int64_t time, bool open);
@@ -177,7 +192,20 @@ class CallAnalysis {
   std::int64_t break_start_ = 0;
   std::int64_t make_start_ = 0;
 
+  // The waits that have been found overdue: each is told once, for its call or blocking.
+  enum Wait : std::uint8_t {
+    kAwaitSeizureAck = 1 << 0,
+    kAwaitIdle = 1 << 1,
+    kAwaitUnblocking = 1 << 2,
+    kAwaitAnswer = 1 << 3,
+  };
+  std::uint8_t overdue_ = 0;
+  std::int64_t blocked_since_ = 0;
+  bool disturbed_ = false;  // the state before was a glitch: a short state now is the same one
+
   std::vector<Finding> findings_;  // of the change being interpreted
+  // Timeouts found since the last change was interpreted: told at once, and on the next change.
+  std::vector<Finding> carried_;
   std::optional<LineEvent> line_event_;
   Summary summary_;
 };

@@ -30,7 +30,17 @@ const std::array<LimitInfo, kLimitCount> kLimits = {{
     {Limit::kReleaseGuard, "release-guard", Ms(2000), "the longest time from clear-forward to idle",
      "the release guard follows the clear-forward within a few hundred ms on most equipment, "
      "within about a second on slow ones"},
+    {Limit::kBlocking, "blocking", kLimitOff, "the longest blocking of the idle line",
+     "off by default: a trunk may stand blocked for maintenance for hours; set it where a "
+     "blocking longer than a few minutes is a fault",
+     true},
+    {Limit::kAnswer, "answer", kLimitOff, "the longest time from the seizure to the answer",
+     "off by default: callers let it ring for a minute or more; set it to find calls that ring "
+     "unanswered",
+     true},
 }};
+
+constexpr std::string_view kOffValue = "off";
 
 // Tried in this order, so that "20ms" is not taken for 20m seconds.
 constexpr std::string_view kUnits[] = {"us", "ms", "s"};
@@ -39,6 +49,10 @@ constexpr std::int64_t kUnitScale[] = {1, 1000, 1000000};
 }  // namespace
 
 const std::array<LimitInfo, kLimitCount>& LimitTable() { return kLimits; }
+
+bool Limits::IsOn(Limit limit) const {
+  return !kLimits[static_cast<int>(limit)].may_be_off || (*this)[limit] != kLimitOff;
+}
 
 Limits::Limits() {
   for (const LimitInfo& info : kLimits) values_[static_cast<int>(info.limit)] = info.default_us;
@@ -60,6 +74,10 @@ void Limits::Apply(std::string_view setting) {
     throw AnalysisError(quoted + ": no limit is named \"" + std::string(name) +
                         "\" (see --limits)");
   }
+  if (found->may_be_off && value == kOffValue) {
+    Set(found->limit, kLimitOff);
+    return;
+  }
   std::int64_t scale = kUnitScale[1];
   for (std::size_t u = 0; u < std::size(kUnits); ++u) {
     if (value.ends_with(kUnits[u])) {  // "us" and "ms" before "s"
@@ -73,7 +91,8 @@ void Limits::Apply(std::string_view setting) {
   if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
       !std::isfinite(number) || number < 0 || number * static_cast<double>(scale) > 1e15) {
     throw AnalysisError(quoted + ": the value must be a duration of 0 or more, such as 20, " +
-                        "20ms, 1.5s or 800us (milliseconds when no unit is given)");
+                        "20ms, 1.5s or 800us (milliseconds when no unit is given)" +
+                        (found->may_be_off ? ", or off" : ""));
   }
   Set(found->limit, std::llround(number * static_cast<double>(scale)));
 }
@@ -95,10 +114,14 @@ std::string LimitsText(const Limits& limits) {
   std::string text =
       "Timing limits (set with --limit NAME=VALUE; the defaults suit common equipment, set them "
       "for your network):\n";
+  auto shown = [](const LimitInfo& info, std::int64_t value) {
+    return info.may_be_off && value == kLimitOff ? std::string(kOffValue)
+                                                 : FormatMilliseconds(value);
+  };
   for (const LimitInfo& info : kLimits) {
-    text += "  " + std::string(info.name) + " = " + FormatMilliseconds(limits[info.limit]);
+    text += "  " + std::string(info.name) + " = " + shown(info, limits[info.limit]);
     if (limits[info.limit] != info.default_us) {
-      text += " (default " + FormatMilliseconds(info.default_us) + ")";
+      text += " (default " + shown(info, info.default_us) + ")";
     }
     text += "\n      " + std::string(info.meaning) + "; " + std::string(info.basis) + "\n";
   }

@@ -23,8 +23,13 @@ enum class Limit : std::uint8_t {
   kMakeMax,        // the longest make between the pulses of a digit
   kInterDigit,     // a make at least this long ends the digit
   kReleaseGuard,   // the longest time from clear-forward to idle
+  kBlocking,       // the longest blocking of the idle line (off by default)
+  kAnswer,         // the longest time from the seizure to the answer (off by default)
 };
-inline constexpr int kLimitCount = static_cast<int>(Limit::kReleaseGuard) + 1;
+inline constexpr int kLimitCount = static_cast<int>(Limit::kAnswer) + 1;
+
+// The value of a limit that may be off ("off" in a setting): no limit.
+inline constexpr std::int64_t kLimitOff = 0;
 
 struct LimitInfo {
   Limit limit;
@@ -32,6 +37,7 @@ struct LimitInfo {
   std::int64_t default_us;
   std::string_view meaning;
   std::string_view basis;
+  bool may_be_off = false;  // "off" (kLimitOff) sets no limit
 };
 
 // Every limit in the order of Limit.
@@ -49,9 +55,11 @@ class Limits {
   Limits();
   std::int64_t operator[](Limit limit) const { return values_[static_cast<int>(limit)]; }
   void Set(Limit limit, std::int64_t value_us) { values_[static_cast<int>(limit)] = value_us; }
-  // "NAME=VALUE", VALUE in milliseconds or with a unit: 20, 20ms, 1.5s, 800us. Throws
-  // AnalysisError naming what is wrong.
+  // "NAME=VALUE", VALUE in milliseconds or with a unit: 20, 20ms, 1.5s, 800us, or "off" for a
+  // limit that may be off. Throws AnalysisError naming what is wrong.
   void Apply(std::string_view setting);
+  // Whether the limit is set (a limit that may be off is, unless it is kLimitOff).
+  bool IsOn(Limit limit) const;
 
  private:
   std::array<std::int64_t, kLimitCount> values_{};

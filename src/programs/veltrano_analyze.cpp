@@ -12,6 +12,7 @@
 #include "platform/files/linux_line_input.h"
 #include "platform/files/linux_output_file.h"
 #include "platform/machine/standard_handles.h"
+#include "platform/process/real_clock.h"
 #include "platform/terminal/standard_output.h"
 #include "version.h"
 
@@ -109,5 +110,6 @@ int main(int argc, char** argv) {
   veltrano::LinuxLineInput files;
   veltrano::LinuxOutputOpener outputs;
   veltrano::FdOutput errors(STDERR_FILENO);
-  return analysis::AnalyzeRun(options, files, outputs, errors);
+  veltrano::RealPreciseClock clock;
+  return analysis::AnalyzeRun(options, files, outputs, errors, clock);
 }

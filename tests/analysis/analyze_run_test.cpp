@@ -12,6 +12,7 @@
 
 #include "analysis/analysis_fixture.h"
 #include "analysis/diagram_outputs.h"
+#include "doubles/fake_precise_clock.h"
 #include "doubles/memory_line_input.h"
 #include "monitor/code_tables.h"
 #include "platform/ports/trace.h"
@@ -72,7 +73,7 @@ class AnalyzeRunTest : public ::testing::Test {
  protected:
   Ran Run(AnalyzeOptions options) {
     MemoryOutput errors;
-    const int status = AnalyzeRun(options, files_, outputs_, errors);
+    const int status = AnalyzeRun(options, files_, outputs_, errors, clock_);
     return {status, outputs_.bytes, errors.bytes(), outputs_.committed};
   }
   static std::vector<nlohmann::json> JsonLines(const std::string& text) {
@@ -98,6 +99,7 @@ class AnalyzeRunTest : public ::testing::Test {
 
   MemoryLineInput files_;
   MemoryOutputOpener outputs_;
+  FakePreciseClock clock_{LocalTime{std::chrono::year{2026} / 3 / 1, 0}};
 };
 
 const Course kR2Calls =

@@ -35,6 +35,7 @@ struct CourseCase {
   std::vector<ExpectedCall> calls;
   std::vector<FK> findings;
   int blockings = 0;
+  std::vector<std::string> limits = {};  // NAME=VALUE settings besides the defaults
 };
 void PrintTo(const CourseCase& c, std::ostream* os) { *os << c.name; }
 
@@ -250,6 +251,49 @@ const CourseCase kCases[] = {
      {{5, 100}, {12, 100}, {5, 100}, {13, 100}, {5, 100}, {14, 100}, {5, 100}, {15, 100}, {5, 0}},
      {},
      {FK::kUndefinedCode, FK::kUndefinedCode, FK::kUndefinedCode, FK::kUndefinedCode}},
+    // Waits that run out are findings when their limit passes, once each.
+    {"R2SeizureNeverAcknowledged",
+     1,
+     {{2, 1000}, {10, 10000}, {2, 0}},
+     {{false, "", 0, 'A', -1, false, false, 10000}},
+     {FK::kTiming}},
+    {"R2ClearForwardNeverFollowedByIdle",
+     1,
+     kR2Answered + Course{{1, 6000}, {2, 0}},
+     {{true, "", 0, 'A', 150, false, false, -1, 6000}},
+     {FK::kTiming}},
+    {"R2LongBlockingWithABlockingLimit",
+     1,
+     {{2, 100}, {3, 5000}, {2, 100}, {3, 1000}, {2, 0}},
+     {},
+     {FK::kTiming},
+     2,
+     {"blocking=3s"}},
+    {"ClOclUnansweredWithAnAnswerLimit",
+     2,
+     kTwoBitSeized + Dialling("5") + Course{{3, 9000}, {7, 100}, {5, 0}},
+     {{false, "5", 0, 'A', 100}},
+     {FK::kTiming},
+     0,
+     {"answer=5s"}},
+    {"ClOclBusyIsNoUnansweredCall",
+     2,
+     kTwoBitSeized + Course{{0, 9000}, {4, 100}, {5, 0}},
+     {{false, "", 0, 'A', 100, false, true}},
+     {},
+     0,
+     {"answer=5s"}},
+    // A glitch and the rest of the state it broke, shorter than the limit too: one disturbance.
+    {"R2GlitchAndAShortRemainderAreOneDisturbance",
+     1,
+     kR2Answered + Course{{8, 5}, {9, 6}, {11, 300}, {3, 200}, {2, 0}},
+     {{true, "", 0, 'B', 150}},
+     {FK::kGlitch}},
+    {"ClOclBounceOfThreeShortStatesIsOneDisturbance",
+     2,
+     kTwoBitSeized + Course{{11, 4}, {3, 3}, {11, 5}, {3, 400}, {7, 100}, {5, 0}},
+     {{false, "", 0, 'A', 100}},
+     {FK::kGlitch}},
     {"TclOpenWhileDialling",
      3,
      kTwoBitSeized + Dialling("5"),
@@ -261,7 +305,9 @@ class CourseTest : public ::testing::TestWithParam<CourseCase> {};
 
 TEST_P(CourseTest, GivesTheCallsAndFindings) {
   const CourseCase& c = GetParam();
-  const testing::KeptAnalysis kept = Analyse(c.system, c.course);
+  Limits limits;
+  for (const std::string& setting : c.limits) limits.Apply(setting);
+  const testing::KeptAnalysis kept = Analyse(c.system, c.course, limits);
   ASSERT_EQ(kept.calls.size(), c.calls.size());
   for (std::size_t i = 0; i < c.calls.size(); ++i) {
     const Call& call = kept.calls[i];

@@ -27,7 +27,9 @@ class TextLineReader {
   // The next line without its line feed (a carriage return before it stays); nothing at the end
   // of the input, or in follow mode once a stop was asked for. The text holds until the next call.
   virtual std::optional<std::string_view> NextLine() = 0;
-  // Following: called each time the reader has given every complete line and is about to wait.
+  // Following: called each time the reader has given every complete line and is about to wait,
+  // and again before each further wait while nothing comes (the waits are short: a follower can
+  // keep its own clock in the hook).
   void set_wait_hook(std::function<void()> hook) { wait_hook_ = std::move(hook); }
 
  protected:

@@ -90,7 +90,6 @@ class FdTextLineReader : public TextLineReader {
       }
       const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
       if (got > 0) {
-        waiting_ = false;
         end_ += static_cast<std::size_t>(got);
         return;
       }
@@ -102,8 +101,7 @@ class FdTextLineReader : public TextLineReader {
         at_end_ = true;
         return;
       }
-      if (!waiting_) BeforeWait();
-      waiting_ = true;
+      BeforeWait();
       const auto pause = std::chrono::duration_cast<std::chrono::nanoseconds>(kFollowPollInterval);
       timespec wait{static_cast<std::time_t>(pause.count() / 1'000'000'000),
                     static_cast<long>(pause.count() % 1'000'000'000)};
@@ -119,7 +117,6 @@ class FdTextLineReader : public TextLineReader {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool at_end_ = false;
-  bool waiting_ = false;  // the hook has been called for this wait
   struct sigaction previous_[std::size(kStopSignals)]{};
 };
 
