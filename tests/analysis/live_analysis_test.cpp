@@ -137,11 +137,10 @@ TEST(LiveAnalysis, AShortBreakBetweenTwoDigitsIsNoPulse) {
                         Course{{2, 2000}, {6, 100}, {5, 1000}};
   ExpectLiveEqualsFinished(2, course, Limits());
   const std::vector<std::string> finished = Finished(2, Changes(course), Limits());
-  EXPECT_NE(std::find_if(finished.begin(), finished.end(),
-                         [](const std::string& line) {
-                           return line.starts_with("call 1 digits 21 ");
-                         }),
-            finished.end());
+  EXPECT_NE(
+      std::find_if(finished.begin(), finished.end(),
+                   [](const std::string& line) { return line.starts_with("call 1 digits 21 "); }),
+      finished.end());
 }
 
 // A random course: the system's own codes and undefined ones, most states long enough to be
@@ -150,7 +149,7 @@ TEST(LiveAnalysis, AShortBreakBetweenTwoDigitsIsNoPulse) {
 Course RandomCourse(std::mt19937& random, SignallingType system) {
   static constexpr LineCode kR2Codes[] = {2, 10, 11, 9, 8, 9, 11, 3, 1, 2, 3, 12};
   static constexpr LineCode kTwoBitCodes[] = {5, 1, 3, 11, 3, 11, 3, 2, 10, 11,
-                                              3, 0, 8,  4, 6, 7,  5, 2, 3,  13};
+                                              3, 0, 8, 4,  6, 7,  5, 2, 3,  13};
   const std::span<const LineCode> codes =
       system == 1 ? std::span<const LineCode>(kR2Codes) : std::span<const LineCode>(kTwoBitCodes);
   std::uniform_int_distribution<std::size_t> pick(0, codes.size() - 1);

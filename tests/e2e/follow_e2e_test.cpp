@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// veltrano-analyze --follow on a recording that veltrano-record writes meanwhile, in real time:
+// the live analysis gives, object for object, what the analysis of the finished file gives. The
+// course has an 8 ms glitch during the answer (which a wait for data used to take for a metering
+// pulse) and a seizure that is never acknowledged (a timing finding when its limit passes).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace veltrano::e2e {
+namespace {
+
+struct Step {
+  int code;
+  int ms;  // how long it stands
+};
+
+// A trace for play: the course from 10:00:00.
+std::string PlayTrace(const std::vector<Step>& steps) {
+  std::string trace;
+  int ms = 10 * 3'600'000;
+  char line[40];
+  for (const Step& step : steps) {
+    std::snprintf(line, sizeof line, "%02d:%02d:%02d.%03d %02X\n", ms / 3'600'000, ms / 60'000 % 60,
+                  ms / 1000 % 60, ms % 1000, step.code << 4);
+    trace += line;
+    ms += step.ms;
+  }
+  return trace;
+}
+
+std::vector<std::string> NonEmptyLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+class FollowE2eTest : public RunTest {
+ protected:
+  RunOptions Options(std::string binary, std::vector<std::string> arguments) const {
+    RunOptions options = OptionsFor(drive_, "");
+    options.environment.erase("VELTRANO_PORT");
+    options.binary = std::move(binary);
+    options.arguments = std::move(arguments);
+    return options;
+  }
+};
+
+TEST_F(FollowE2eTest, FollowingARecordingAsItIsWrittenGivesWhatTheFinishedFileGives) {
+  // R2: a call answered, with an 8 ms glitch and a metering pulse; then a seizure never
+  // acknowledged; idle at the end.
+  std::vector<Step> course = {{2, 500}, {10, 150}, {11, 300}, {9, 500}};
+  // Glitches at every phase of the follower's reading: each a state of 8 ms.
+  for (int glitch = 0; glitch < 30; ++glitch) {
+    course.push_back({8, 8});
+    course.push_back({9, 60 + glitch % 7});
+  }
+  const std::vector<Step> rest = {{8, 150}, {9, 400},   {11, 200}, {3, 200},
+                                  {2, 500}, {10, 1500}, {2, 0}};
+  course.insert(course.end(), rest.begin(), rest.end());
+  const auto play = drive_.WriteAside("play.trace", PlayTrace(course));
+  const auto recording = drive_.base() / "trunk.trace";
+  const auto live = drive_.base() / "live.jsonl";
+
+  Program recorder(
+      Options(VELTRANO_RECORD_BINARY, {"--port", "play:" + play.string(), recording.string()}));
+  ASSERT_TRUE(recorder.WaitFor([&] { return std::filesystem::exists(recording); }))
+      << recorder.Screen();
+  RunOptions follow = Options(VELTRANO_ANALYZE_BINARY, {"--system", "1", "--follow", "--format",
+                                                        "jsonl", recording.string()});
+  follow.stdout_file = live;
+  Program analyzer(follow);
+
+  // The second call ends with the idle line: the live analysis has read the whole course.
+  ASSERT_TRUE(analyzer.WaitFor([&] {
+    return ReadBytes(live).value_or("").find(R"({"type":"call","number":2,)") != std::string::npos;
+  })) << ReadBytes(live).value_or("")
+      << recorder.Screen();
+  recorder.Signal(SIGTERM);
+  ASSERT_EQ(recorder.WaitExit(), 0);
+  analyzer.Signal(SIGTERM);
+  ASSERT_EQ(analyzer.WaitExit(), 0) << analyzer.Screen();
+
+  const auto whole = drive_.base() / "whole.jsonl";
+  RunOptions finished =
+      Options(VELTRANO_ANALYZE_BINARY,
+              {"--system", "1", "--format", "jsonl", "-o", whole.string(), recording.string()});
+  Program again(finished);
+  ASSERT_EQ(again.WaitExit(), 0) << again.Screen();
+
+  const std::vector<std::string> followed = NonEmptyLines(ReadBytes(live).value_or(""));
+  const std::vector<std::string> expected = NonEmptyLines(ReadBytes(whole).value_or(""));
+  EXPECT_EQ(followed, expected);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_NE(expected.back().find(R"("calls":2,)"), std::string::npos) << expected.back();
+  // The seizure of the second call was never acknowledged.
+  bool overdue = false;
+  for (const std::string& line : expected) {
+    overdue = overdue || line.find("the seizure was not acknowledged") != std::string::npos;
+  }
+  EXPECT_TRUE(overdue);
+}
+
+}  // namespace
+}  // namespace veltrano::e2e
