@@ -36,6 +36,7 @@ std::optional<std::string> CheckPictureSettings(const AnalyzeOptions& options,
            " choose what --diagram draws; give --diagram FILE";
   }
   if (options.call && window) return "--call and --from/--to: choose one call or one window";
+  if (options.count_open && !options.strict) return "--count-open is for --strict";
   if (!options.size.empty()) {
     const auto size = diagram::ParseImageSize(options.size);
     if (!size) {
@@ -156,7 +157,12 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
         errors.Write(std::string(kAnalyzeProgramName) + ": " + *warning + "\n");
       }
     }
-    return options.strict && total.FindingCount() > 0 ? kExitFindings : kExitComplete;
+    // A call still open at the end of an input is no fault (a day file of a busy trunk nearly
+    // always ends in one) unless asked for.
+    const int found =
+        total.FindingCount() -
+        (options.count_open ? 0 : total.findings[static_cast<int>(FindingKind::kOpenCall)]);
+    return options.strict && found > 0 ? kExitFindings : kExitComplete;
   } catch (const AnalysisError& error) {
     return refuse(error.what());
   } catch (const LineInputError& error) {

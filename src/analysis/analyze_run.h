@@ -29,6 +29,7 @@ struct AnalyzeOptions {
   bool show_limits = false;
   bool follow = false;
   bool strict = false;
+  bool count_open = false;  // with strict: a call still open at the end of an input counts too
   // A timing diagram: its file (.svg, .png or .pdf), what it shows, its size ("WxH").
   std::string diagram;
   std::optional<int> call;

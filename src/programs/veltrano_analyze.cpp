@@ -65,7 +65,10 @@ int main(int argc, char** argv) {
   app.add_flag("--limits", options.show_limits, "print the timing limits in force and their basis");
   app.add_flag("--follow", options.follow,
                "keep reading a recording that is still being written, until SIGINT or SIGTERM");
-  app.add_flag("--strict", options.strict, "exit status 1 when anything was found");
+  app.add_flag("--strict", options.strict,
+               "exit status 1 when anything was found (a call open at the end aside)");
+  app.add_flag("--count-open", options.count_open,
+               "with --strict, a call still open at the end of an input counts as found too");
   app.add_option("--timescale", options.timescale,
                  "the unit of a vcd dump's times: 1us, 10us, 100us or 1ms (default)")
       ->option_text("UNIT");

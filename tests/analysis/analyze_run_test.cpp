@@ -227,7 +227,8 @@ TEST_F(AnalyzeRunTest, SystemOptionOverridesTheTitle) {
 
 TEST_F(AnalyzeRunTest, StrictGivesOneWhenAnythingWasFound) {
   files_.Add("clean.rec", RecordingOf(Course{{2, 100}, {10, 100}, {11, 100}, {3, 100}, {2, 0}}));
-  files_.Add("open.rec", RecordingOf(Course{{2, 100}, {10, 100}}));
+  // A glitch, and a call open at the end.
+  files_.Add("open.rec", RecordingOf(Course{{2, 100}, {10, 5}, {2, 100}, {10, 100}}));
   AnalyzeOptions options = Jsonl({"clean.rec"});
   options.system = 1;
   options.strict = true;
@@ -239,6 +240,22 @@ TEST_F(AnalyzeRunTest, StrictGivesOneWhenAnythingWasFound) {
   const auto calls = OfType(JsonLines(ran.out), "call");
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[1]["number"], 2);  // numbered on through the inputs
+}
+
+TEST_F(AnalyzeRunTest, AnOpenCallAtTheEndCountsForStrictOnlyWhenAsked) {
+  files_.Add("open.rec", RecordingOf(Course{{2, 100}, {10, 100}, {11, 100}, {9, 100}}));
+  AnalyzeOptions options = Jsonl({"open.rec"});
+  options.system = 1;
+  options.strict = true;
+  const Ran ran = Run(options);
+  EXPECT_EQ(ran.status, kExitComplete) << ran.errors;
+  EXPECT_EQ(JsonLines(ran.out).back()["anomalies_by_kind"]["open-call"], 1);
+  options.count_open = true;
+  EXPECT_EQ(Run(options).status, kExitFindings);
+  options.strict = false;
+  const Ran refused = Run(options);
+  EXPECT_EQ(refused.status, kExitBadInput);
+  EXPECT_EQ(refused.errors, "veltrano-analyze: --count-open is for --strict\n");
 }
 
 TEST_F(AnalyzeRunTest, VcdCountsTheChangesItsTimescaleMergedInOneWarning) {
