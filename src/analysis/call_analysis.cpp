@@ -310,7 +310,10 @@ void CallAnalysis::Enter(Phase to, std::int64_t time) {
     }
     if (to == Phase::kBusy) call.busy = true;
     if (to == Phase::kForcedRelease) call.forced_release = true;
-    if (IsClearByA(to) || IsClearByB(to)) {
+    // A forced release of B before any answer frees B for the call (a toll call on a busy B):
+    // no clear.
+    const bool frees_b = to == Phase::kForcedRelease && !call.answer;
+    if ((IsClearByA(to) && !frees_b) || IsClearByB(to)) {
       if (!call.cleared_by) call.cleared_by = IsClearByB(to) ? kClearedByB : kClearedByA;
       if (call.answer && !call.conversation_end) call.conversation_end = time;
     }

@@ -70,35 +70,37 @@ constexpr Transition kClOcl[] = {
 
 // TCL, 2 bits (idle 5 = forward 1-1, backward 0-1).
 constexpr Transition kTcl[] = {
-    {P::kIdle, 1, P::kSeizure},                // 1-0 0-1 SEIZURE
-    {P::kIdle, 7, P::kBlocked},                // 1-1 1-1 BLOCKING
-    {P::kBlocked, 5, P::kIdle},                // 1-1 0-1 unblocking
-    {P::kSeizure, 3, P::kSeizureAck},          // 1-0 1-1 SEIZURE ACK
-    {P::kSeizure, 5, P::kIdle},                // 1-1 0-1 A gives up before the acknowledgement
-    {P::kSeizure, 0, P::kBusy},                // 1-0 0-0 B OR PATH BUSY at once
-    {P::kSeizureAck, 11, P::kPulse},           // 0-0 1-1 DECADIC PULSE: the first break
-    {P::kDialling, 11, P::kPulse},             // 0-0 1-1 DECADIC PULSE: the next break
-    {P::kPulse, 3, P::kDialling},              // 1-0 1-1 the make after a break
-    {P::kSeizureAck, 2, P::kBFree},            // 1-0 1-0 SUBSCR B FREE
-    {P::kDialling, 2, P::kBFree},              // 1-0 1-0 SUBSCR B FREE
-    {P::kSeizureAck, 0, P::kBusy},             // 1-0 0-0 B OR PATH BUSY
-    {P::kDialling, 0, P::kBusy},               // 1-0 0-0 B OR PATH BUSY
-    {P::kSeizureAck, 7, P::kClearForward},     // 1-1 1-1 CLEAR FORWARD during the set-up
-    {P::kDialling, 7, P::kClearForward},       // 1-1 1-1 CLEAR FORWARD during the set-up
-    {P::kBFree, 10, P::kRinging},              // 0-0 1-0 SEND RINGING
-    {P::kRinging, 2, P::kBFree},               // 1-0 1-0 STOP RINGING
-    {P::kRinging, 11, P::kAnswer},             // 0-0 1-1 B ANSWER while ringing is sent
-    {P::kBFree, 3, P::kAnswer},                // 1-0 1-1 B ANSWER
-    {P::kAnswer, 3, P::kAnswer},               // 1-0 1-1 ringing stopped, B stands
-    {P::kAnswer, 2, P::kBClear},               // 1-0 1-0 B CLEAR
-    {P::kAnswer, 8, P::kForcedRelease},        // 0-0 0-0 FORCED REL OF B
-    {P::kAnswer, 7, P::kClearForward},         // 1-1 1-1 CLEAR FORWARD
-    {P::kBFree, 6, P::kClearForward},          // 1-1 1-0 CLEAR FORWARD, not answered
-    {P::kRinging, 6, P::kClearForward},        // 1-1 1-0 CLEAR FORWARD while B is rung
-    {P::kBClear, 3, P::kAnswer},               // 1-0 1-1 B ANSWER again after the B clear
-    {P::kBClear, 6, P::kClearForward},         // 1-1 1-0 CLEAR FORWARD
-    {P::kBusy, 8, P::kForcedRelease},          // 0-0 0-0 FORCED REL OF B on busy
-    {P::kBusy, 4, P::kClearForward},           // 1-1 0-0 CLEAR FORWARD
+    {P::kIdle, 1, P::kSeizure},             // 1-0 0-1 SEIZURE
+    {P::kIdle, 7, P::kBlocked},             // 1-1 1-1 BLOCKING
+    {P::kBlocked, 5, P::kIdle},             // 1-1 0-1 unblocking
+    {P::kSeizure, 3, P::kSeizureAck},       // 1-0 1-1 SEIZURE ACK
+    {P::kSeizure, 5, P::kIdle},             // 1-1 0-1 A gives up before the acknowledgement
+    {P::kSeizure, 0, P::kBusy},             // 1-0 0-0 B OR PATH BUSY at once
+    {P::kSeizureAck, 11, P::kPulse},        // 0-0 1-1 DECADIC PULSE: the first break
+    {P::kDialling, 11, P::kPulse},          // 0-0 1-1 DECADIC PULSE: the next break
+    {P::kPulse, 3, P::kDialling},           // 1-0 1-1 the make after a break
+    {P::kSeizureAck, 2, P::kBFree},         // 1-0 1-0 SUBSCR B FREE
+    {P::kDialling, 2, P::kBFree},           // 1-0 1-0 SUBSCR B FREE
+    {P::kSeizureAck, 0, P::kBusy},          // 1-0 0-0 B OR PATH BUSY
+    {P::kDialling, 0, P::kBusy},            // 1-0 0-0 B OR PATH BUSY
+    {P::kSeizureAck, 7, P::kClearForward},  // 1-1 1-1 CLEAR FORWARD during the set-up
+    {P::kDialling, 7, P::kClearForward},    // 1-1 1-1 CLEAR FORWARD during the set-up
+    {P::kBFree, 10, P::kRinging},           // 0-0 1-0 SEND RINGING
+    {P::kRinging, 2, P::kBFree},            // 1-0 1-0 STOP RINGING
+    {P::kRinging, 11, P::kAnswer},          // 0-0 1-1 B ANSWER while ringing is sent
+    {P::kBFree, 3, P::kAnswer},             // 1-0 1-1 B ANSWER
+    {P::kAnswer, 3, P::kAnswer},            // 1-0 1-1 ringing stopped, B stands
+    {P::kAnswer, 2, P::kBClear},            // 1-0 1-0 B CLEAR
+    {P::kAnswer, 8, P::kForcedRelease},     // 0-0 0-0 FORCED REL OF B
+    {P::kAnswer, 7, P::kClearForward},      // 1-1 1-1 CLEAR FORWARD
+    {P::kBFree, 6, P::kClearForward},       // 1-1 1-0 CLEAR FORWARD, not answered
+    {P::kRinging, 6, P::kClearForward},     // 1-1 1-0 CLEAR FORWARD while B is rung
+    {P::kBClear, 3, P::kAnswer},            // 1-0 1-1 B ANSWER again after the B clear
+    {P::kBClear, 6, P::kClearForward},      // 1-1 1-0 CLEAR FORWARD
+    {P::kBusy, 8, P::kForcedRelease},       // 0-0 0-0 FORCED REL OF B on busy
+    {P::kBusy, 4, P::kClearForward},        // 1-1 0-0 CLEAR FORWARD
+    {P::kBClear, 8, P::kForcedRelease},     // 0-0 0-0 FORCED REL OF B after the B clear
+    {P::kForcedRelease, 2, P::kBFree},      // 1-0 1-0 SUBSCR B FREE: B released for the toll call
     {P::kForcedRelease, 4, P::kClearForward},  // 1-1 0-0 CLEAR FORWARD
     {P::kClearForward, 4, P::kClearForward},   // 1-1 0-0 CLEAR FORWARD: B releasing
     {P::kClearForward, 5, P::kIdle},           // 1-1 0-1 IDLE

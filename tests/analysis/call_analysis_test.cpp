@@ -294,6 +294,19 @@ const CourseCase kCases[] = {
      kTwoBitSeized + Course{{11, 4}, {3, 3}, {11, 5}, {3, 400}, {7, 100}, {5, 0}},
      {{false, "", 0, 'A', 100}},
      {FK::kGlitch}},
+    // The toll call on a busy B: B released by force, then free, rung and answering.
+    {"TclTollCallBusyForcedReleaseRingingAnswer",
+     3,
+     kTwoBitSeized + Dialling("7") +
+         Course{{0, 1000}, {8, 300}, {2, 200}, {10, 1000}, {11, 3000}, {7, 100}, {5, 0}},
+     {{true, "7", 0, 'A', 100, false, true}},
+     {}},
+    {"TclForcedReleaseAfterTheBClear",
+     3,
+     kTwoBitSeized + Dialling("4") +
+         Course{{2, 200}, {3, 2000}, {2, 300}, {8, 300}, {4, 100}, {5, 0}},
+     {{true, "4", 0, 'B', 100}},
+     {}},
     {"TclOpenWhileDialling",
      3,
      kTwoBitSeized + Dialling("5"),
