@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "analysis/analysis_fixture.h"
+#include "platform/ports/trace_sources.h"
 
 namespace veltrano::analysis {
 namespace {
@@ -445,6 +446,27 @@ TEST(CallAnalysis, SettledChangeIsInterpretedBeforeTheNextArrives) {
   analysis.Settle();
   EXPECT_EQ(kept.calls.size(), 1u);
   EXPECT_EQ(analysis.Finish().calls, 1);
+}
+
+// The built-in demo is the first thing a user analyses: under the default limits a recording of
+// it raises nothing, though its times are real and each state may come some milliseconds early
+// or late on a loaded machine.
+TEST(CallAnalysis, TheDemoCallRaisesNothingUnderTheDefaultLimits) {
+  for (const int jitter_ms : {0, -10, 10}) {
+    SCOPED_TRACE("every state " + std::to_string(jitter_ms) + " ms longer");
+    Course course;
+    for (int round = 0; round < 3; ++round) {
+      for (const DemoStep& step : DemoSource::Call()) {
+        course.push_back({static_cast<LineCode>(step.line_code),
+                          static_cast<int>(step.duration.count()) + jitter_ms});
+      }
+    }
+    const auto kept = Analyse(1, course);
+    EXPECT_EQ(kept.summary.calls, 3);
+    EXPECT_EQ(kept.summary.answered, 3);
+    EXPECT_EQ(kept.summary.metering_pulses, 9);
+    EXPECT_EQ(kept.summary.FindingCount(), 0);
+  }
 }
 
 }  // namespace

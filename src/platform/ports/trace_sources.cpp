@@ -82,7 +82,7 @@ std::uint8_t PlaySource::ValueAt(std::chrono::steady_clock::duration elapsed) {
 
 const std::vector<DemoStep>& DemoSource::Call() {
   static const std::vector<DemoStep> call = {
-      {kIdle, milliseconds(3000)},         {kSeizure, milliseconds(1000)},
+      {kIdle, milliseconds(3000)},         {kSeizure, milliseconds(300)},
       {kSeizureAck, milliseconds(2500)},   {kAnswer, milliseconds(3000)},
       {kMetering, kMeteringPulse},         {kAnswer, milliseconds(2000)},
       {kMetering, kMeteringPulse},         {kAnswer, milliseconds(2000)},

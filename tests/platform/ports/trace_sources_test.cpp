@@ -166,17 +166,17 @@ TEST_P(DemoNextChangeTest, IsTheNextStepThatShowsAnotherByte) {
   EXPECT_NE(DemoSource::ValueAt(next), DemoSource::ValueAt(milliseconds(GetParam().at_ms)));
 }
 
-// The call: idle 3000, seizure 1000, acknowledgement 2500, answer 3000, pulse 150, answer 2000,
+// The call: idle 3000, seizure 300, acknowledgement 2500, answer 3000, pulse 150, answer 2000,
 // pulse 150, answer 2000, pulse 150, answer 3000, clear-back 2000, clear-forward 1000, release
-// guard 3000 (idle again): 22 950 ms a round.
+// guard 3000 (idle again): 22 250 ms a round.
 INSTANTIATE_TEST_SUITE_P(
     AcrossTheCall, DemoNextChangeTest,
-    testing::Values(DemoChangeCase{0, 3000}, DemoChangeCase{2999, 3000}, DemoChangeCase{3000, 4000},
-                    DemoChangeCase{9500, 9650},  // answer, pulse
-                    DemoChangeCase{9649, 9650}, DemoChangeCase{9650, 11650},
+    testing::Values(DemoChangeCase{0, 3000}, DemoChangeCase{2999, 3000}, DemoChangeCase{3000, 3300},
+                    DemoChangeCase{8800, 8950},  // answer, pulse
+                    DemoChangeCase{8949, 8950}, DemoChangeCase{8950, 10950},
                     // The release guard shows the idle byte: the change is the next seizure.
-                    DemoChangeCase{20450, 22950 + 3000}, DemoChangeCase{22950, 22950 + 3000},
-                    DemoChangeCase{22950 + 3000, 22950 + 4000}));
+                    DemoChangeCase{19750, 22250 + 3000}, DemoChangeCase{22250, 22250 + 3000},
+                    DemoChangeCase{22250 + 3000, 22250 + 3300}));
 
 TEST(DemoSourceTest, AStandingByteSleepsUntilTheCallsNextChange) {
   FakeWaiter waiter;
