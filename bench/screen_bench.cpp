@@ -17,7 +17,7 @@
 
 #include "console/screen_writer.h"
 #include "doubles/memory_output.h"
-#include "monitor/code_tables.h"
+#include "line/code_table.h"
 #include "platform/files/recording_file.h"
 #include "platform/ports/recording_port.h"
 #include "platform/process/real_clock.h"

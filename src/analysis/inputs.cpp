@@ -1,6 +1,5 @@
 #include "analysis/inputs.h"
 
-#include "monitor/monitor_run.h"
 #include "platform/process/quoted_text.h"
 #include "records/headings.h"
 #include "records/records.h"

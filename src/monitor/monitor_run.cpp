@@ -9,7 +9,7 @@
 #include "failure/run_ending.h"
 #include "logfile/log_file.h"
 #include "logfile/os_errors.h"
-#include "monitor/code_tables.h"
+#include "line/code_table.h"
 #include "monitor/texts.h"
 #include "platform/ports/recording_port.h"
 #include "platform/terminal/pc_keys.h"
@@ -56,7 +56,7 @@ CaptureEnd Capture(Machine& machine, ScreenWriter& screen, LogFile& log_file, Ru
     }
     previous = current;
     const double interval = static_cast<double>(ReadDayClock(machine.clock)) - start;
-    const LineCode line_code = current / kCodeCount;
+    const LineCode line_code = LineCodeOfStatus(current);
     WriteChangeRecord(screen, log_file, machine.clock, interval, code_table[line_code]);
   }
   return CaptureEnd::kNormal;

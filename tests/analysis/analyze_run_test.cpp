@@ -13,7 +13,7 @@
 #include "analysis/analysis_fixture.h"
 #include "analysis/diagram_outputs.h"
 #include "doubles/memory_line_input.h"
-#include "monitor/code_tables.h"
+#include "line/code_table.h"
 #include "platform/ports/trace.h"
 #include "records/headings.h"
 #include "records/records.h"

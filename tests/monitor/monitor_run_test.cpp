@@ -20,7 +20,7 @@
 #include "doubles/scripted_keyboard.h"
 #include "doubles/test_machine.h"
 #include "failure/run_ending.h"
-#include "monitor/code_tables.h"
+#include "line/code_table.h"
 #include "monitor/monitor_run.h"
 #include "monitor/texts.h"
 #include "platform/machine/machine.h"

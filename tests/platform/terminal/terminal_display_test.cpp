@@ -17,7 +17,7 @@
 
 #include "console/screen_writer.h"
 #include "doubles/memory_output.h"
-#include "monitor/code_tables.h"
+#include "line/code_table.h"
 #include "platform/terminal/cell_memory_display.h"
 #include "platform/terminal/cp866.h"
 #include "platform/terminal/standard_output.h"
