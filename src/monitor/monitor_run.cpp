@@ -7,9 +7,9 @@
 #include "console/screen_writer.h"
 #include "failure/errors.h"
 #include "failure/run_ending.h"
+#include "line/code_table.h"
 #include "logfile/log_file.h"
 #include "logfile/os_errors.h"
-#include "line/code_table.h"
 #include "monitor/texts.h"
 #include "platform/ports/recording_port.h"
 #include "platform/terminal/pc_keys.h"
@@ -17,8 +17,6 @@
 
 namespace veltrano {
 namespace {
-
-constexpr int kHundredthsPerSecond = 100;
 
 // How the capture ended: by a key or the change limit (the closing line is shown), or by the end
 // of a redirected standard input or a request from outside (no closing line).

@@ -19,8 +19,8 @@
 #include "doubles/memory_output.h"
 #include "line/code_table.h"
 #include "platform/terminal/cell_memory_display.h"
-#include "platform/terminal/cp866.h"
 #include "platform/terminal/standard_output.h"
+#include "text/cp866.h"
 
 namespace veltrano {
 namespace {
