@@ -167,8 +167,38 @@ void TraceReader::TakeDateLine(std::string_view rest) {
   date_line_since_event_ = true;
 }
 
+void TraceReader::TakeMarkLine(TraceMarkKind kind, std::string_view rest) {
+  const char* at = rest.data();
+  const char* end = at + rest.size();
+  const std::string_view word = kind == TraceMarkKind::kStart ? kTraceStartWord : kTraceStopWord;
+  const std::string_view time_word = NextWord(at, end);
+  const std::string_view extra = NextWord(at, end);
+  const std::string form = "; a mark line is \"# " + std::string(word) + " HH:MM:SS.f\"";
+  const std::optional<std::int64_t> time_of_day = ParseTime(time_word);
+  if (!time_of_day) Malformed("bad time " + QuotedText(time_word) + " of a mark line" + form);
+  if (!extra.empty()) Malformed(QuotedText(extra) + " after the time" + form);
+  mark_ = TraceMark{kind, Place(*time_of_day, time_word)};
+}
+
+std::int64_t TraceReader::Place(std::int64_t time_of_day, std::string_view time_word) {
+  if (any_event_ && time_of_day < previous_time_) {
+    if (!date_line_since_event_) {
+      ++day_;  // an earlier time lies on the next day
+    } else if (day_ == TraceDay(previous_event_time_)) {
+      Malformed("bad time " + QuotedText(time_word) +
+                ", earlier than the event before it on the same date" + std::string(kOrderAdvice));
+    }
+  }
+  any_event_ = true;
+  date_line_since_event_ = false;
+  previous_time_ = time_of_day;
+  previous_event_time_ = day_ * kMicrosecondsPerDay + time_of_day;
+  return previous_event_time_;
+}
+
 std::optional<TraceEvent> TraceReader::Feed(std::string_view line) {
   ++line_number_;
+  mark_.reset();
   if (line_number_ == 1 && line.starts_with(kByteOrderMark)) {
     line.remove_prefix(kByteOrderMark.size());
   }
@@ -181,9 +211,15 @@ std::optional<TraceEvent> TraceReader::Feed(std::string_view line) {
     const char* comment = at + 1;
     while (comment < end && IsBlank(*comment)) ++comment;
     const std::string_view rest(comment, static_cast<std::size_t>(end - comment));
-    if (rest.starts_with(kTraceDateWord) &&
-        (rest.size() == kTraceDateWord.size() || IsBlank(rest[kTraceDateWord.size()]))) {
+    const auto first_word = [&rest](std::string_view word) {
+      return rest.starts_with(word) && (rest.size() == word.size() || IsBlank(rest[word.size()]));
+    };
+    if (first_word(kTraceDateWord)) {
       TakeDateLine(rest.substr(kTraceDateWord.size()));
+    } else if (first_word(kTraceStartWord)) {
+      TakeMarkLine(TraceMarkKind::kStart, rest.substr(kTraceStartWord.size()));
+    } else if (first_word(kTraceStopWord)) {
+      TakeMarkLine(TraceMarkKind::kStop, rest.substr(kTraceStopWord.size()));
     }
     return std::nullopt;
   }
@@ -200,19 +236,7 @@ std::optional<TraceEvent> TraceReader::Feed(std::string_view line) {
   }
   if (!extra.empty()) Malformed(QuotedText(extra) + " after the value" + std::string(kLineForm));
 
-  if (any_event_ && *time_of_day < previous_time_) {
-    if (!date_line_since_event_) {
-      ++day_;  // an earlier time lies on the next day
-    } else if (day_ == TraceDay(previous_event_time_)) {
-      Malformed("bad time " + QuotedText(time_word) +
-                ", earlier than the event before it on the same date" + std::string(kOrderAdvice));
-    }
-  }
-  any_event_ = true;
-  date_line_since_event_ = false;
-  previous_time_ = *time_of_day;
-  previous_event_time_ = day_ * kMicrosecondsPerDay + *time_of_day;
-  return TraceEvent{previous_event_time_, *value};
+  return TraceEvent{Place(*time_of_day, time_word), *value};
 }
 
 std::vector<TraceEvent> ParseTrace(std::string_view text, std::string_view file_name) {
@@ -275,6 +299,39 @@ std::string FormatTraceEvent(std::int64_t time_of_day_us, std::uint8_t value) {
 std::string FormatTraceDate(std::chrono::year_month_day date) {
   return std::string(1, kCommentStart) + " " + std::string(kTraceDateWord) + " " + DateText(date) +
          "\n";
+}
+
+std::string FormatTraceMark(TraceMarkKind kind, std::int64_t time_of_day_us) {
+  std::string time = FormatTraceEvent(time_of_day_us, 0);
+  time.resize(time.find(' '));
+  return std::string(1, kCommentStart) + " " +
+         std::string(kind == TraceMarkKind::kStart ? kTraceStartWord : kTraceStopWord) + " " +
+         time + "\n";
+}
+
+std::optional<std::int64_t> UnstoppedEnd(std::string_view tail) {
+  std::size_t end = tail.rfind('\n');
+  while (end != std::string_view::npos && end > 0) {
+    const std::size_t begin = tail.rfind('\n', end - 1);
+    const std::size_t start = begin == std::string_view::npos ? 0 : begin + 1;
+    const std::string_view line = tail.substr(start, end - start);
+    try {
+      TraceReader reader{std::string()};
+      if (const std::optional<TraceEvent> event = reader.Feed(line)) {
+        return TraceMicrosecondOfDay(event->time);
+      }
+      if (reader.mark()) {
+        if (reader.mark()->kind == TraceMarkKind::kStop) return std::nullopt;
+        return TraceMicrosecondOfDay(reader.mark()->time);
+      }
+    } catch (const TraceError&) {
+      // A line torn by the unclean end, or cut at the tail's front (no cut of an event or mark
+      // line parses as one): no time to go by.
+    }
+    if (begin == std::string_view::npos) break;
+    end = begin;
+  }
+  return std::nullopt;
 }
 
 std::string FormatRecordingHeader(std::string_view port_setting, std::chrono::year_month_day date) {

@@ -20,8 +20,15 @@
 // - Nothing goes back: a date line earlier than the day the events have reached, a time earlier
 //   than the one before it on the same date (a date line naming the same day between), and a date
 //   line after events that had no date, are malformed lines.
+// - A comment line "# start HH:MM:SS.f" or "# stop HH:MM:SS.f" is a mark line: the recorder
+//   started or stopped watching the line at that time (ordered as an event time is). What lies
+//   between a stop and the next start, or between the last event and a start with no stop before
+//   it, was not watched: a gap.
 // - Recordings are written with six fraction digits and two upper-case hex digits, beginning
-//   with the header FormatRecordingHeader gives, a date line again at every midnight crossed.
+//   with the header FormatRecordingHeader gives, a date line again at every midnight crossed; a
+//   start mark after the header of each run, a stop mark at its clean end, and at the start of a
+//   run that appends to a file whose last run ended uncleanly, a stop mark at the last time that
+//   file shows.
 //
 // Limits: a trace file is a regular file of at most kTraceFileLimit bytes, no line of it longer
 // than kTraceLineLimit bytes; an event takes
@@ -52,6 +59,8 @@ inline constexpr std::size_t kShortestEventLine = 12;
 inline constexpr std::string_view kRecordingTitle = "veltrano recording";
 inline constexpr std::string_view kRecordingPortWord = "port";
 inline constexpr std::string_view kTraceDateWord = "date";
+inline constexpr std::string_view kTraceStartWord = "start";
+inline constexpr std::string_view kTraceStopWord = "stop";
 
 struct TraceEvent {
   // Microseconds since the midnight that begins day 0. When the trace is dated (a date line
@@ -62,6 +71,15 @@ struct TraceEvent {
   friend bool operator==(const TraceEvent&, const TraceEvent&) = default;
 };
 static_assert(sizeof(TraceEvent) == 16);
+
+enum class TraceMarkKind : std::uint8_t { kStart, kStop };
+
+// A mark line: when the recorder started or stopped watching, its time as an event's.
+struct TraceMark {
+  TraceMarkKind kind = TraceMarkKind::kStart;
+  std::int64_t time = 0;
+  friend bool operator==(const TraceMark&, const TraceMark&) = default;
+};
 
 // A malformed trace, or one that cannot be read: the text names the file (and the line). Whoever
 // was given the file's name tells the user which setting or option named it.
@@ -76,9 +94,11 @@ class TraceReader {
   // file_name is for the messages.
   explicit TraceReader(std::string file_name);
   // The event of the next line (given without its '\n'; a trailing '\r' is a blank), or nullopt
-  // for a blank, comment or date line. A malformed line throws TraceError naming the file and
+  // for a blank, comment, date or mark line. A malformed line throws TraceError naming the file and
   // the line.
   std::optional<TraceEvent> Feed(std::string_view line);
+  // The mark of the line fed last, when it was a mark line.
+  const std::optional<TraceMark>& mark() const { return mark_; }
   // Whether a date line came before the first event (so event times count from 1970-01-01).
   bool dated() const { return dated_; }
   // The lines fed so far.
@@ -87,6 +107,10 @@ class TraceReader {
  private:
   [[noreturn]] void Malformed(const std::string& reason) const;
   void TakeDateLine(std::string_view rest);
+  void TakeMarkLine(TraceMarkKind kind, std::string_view rest);
+  // The time of a time word on the day the trace has reached (an earlier time than the last
+  // lies on the next day, unless a date line names that same day), taken as the latest time.
+  std::int64_t Place(std::int64_t time_of_day, std::string_view time_word);
 
   std::string file_name_;
   int line_number_ = 0;
@@ -96,6 +120,7 @@ class TraceReader {
   std::int64_t previous_time_ = -1;       // of the last event, microseconds since its midnight
   std::int64_t previous_event_time_ = 0;  // of the last event, as TraceEvent counts it
   bool date_line_since_event_ = false;    // a date line stands between the last event and now
+  std::optional<TraceMark> mark_;
 };
 
 // The events of a trace's text; file_name is for the messages. At least one event. The tests and
@@ -119,6 +144,13 @@ TimeOfDay TraceTimeOfDay(std::int64_t time);
 std::string FormatTraceEvent(std::int64_t time_of_day_us, std::uint8_t value);
 // "# date YYYY-MM-DD\n".
 std::string FormatTraceDate(std::chrono::year_month_day date);
+// "# start HH:MM:SS.ffffff\n" or "# stop HH:MM:SS.ffffff\n".
+std::string FormatTraceMark(TraceMarkKind kind, std::int64_t time_of_day_us);
+// How a recording's text ends (its last bytes; an incomplete last line is left aside): the time
+// of day of its last event or start mark when no stop mark follows it (its run ended uncleanly),
+// or nothing (a stop mark ends it, or it holds no time).
+std::optional<std::int64_t> UnstoppedEnd(std::string_view tail);
+
 // The header of a recording: "# veltrano recording\n# port SETTING\n# date YYYY-MM-DD\n", the
 // setting shown as ShownText shows it (so it stays on its line).
 std::string FormatRecordingHeader(std::string_view port_setting, std::chrono::year_month_day date);

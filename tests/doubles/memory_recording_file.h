@@ -37,6 +37,9 @@ class MemoryRecordingFile : public RecordingFile {
     file_.synced = file_.bytes;
     return 0;
   }
+  std::string Tail(std::size_t bytes) override {
+    return file_.bytes.substr(file_.bytes.size() > bytes ? file_.bytes.size() - bytes : 0);
+  }
 
  private:
   RecordedFile& file_;

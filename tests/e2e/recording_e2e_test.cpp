@@ -263,8 +263,10 @@ TEST_F(RecorderE2eTest, DailyFilesAreNamedByTheDayAndAppendedToOnRestart) {
   }
   const auto day_file = folder / (Today() + ".trace");
   const std::string text = ReadBytes(day_file).value_or("");
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 * (3 + 5)) << text;
-  EXPECT_EQ(Lines(text)[8], "# veltrano recording") << text;
+  // Each run: the header, its start mark, the events, its stop mark.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 * (3 + 1 + 5 + 1)) << text;
+  EXPECT_EQ(Lines(text)[10], "# veltrano recording") << text;
+  EXPECT_TRUE(Lines(text)[9].starts_with("# stop ")) << text;
   EXPECT_EQ(Events(day_file).size(), 10u);  // both header blocks read as one recording
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                           std::filesystem::directory_iterator()),
@@ -280,9 +282,14 @@ TEST_F(RecorderE2eTest, AppendAddsAHeaderBlockToAnExistingFile) {
   program().Signal(SIGTERM);
   ASSERT_EQ(program().WaitExit(), 0);
   const std::vector<std::string> lines = Lines(ReadBytes(recording()).value_or(""));
-  ASSERT_EQ(lines.size(), 4u + 3 + 5);
+  // The run before ended with an event and no stop mark (uncleanly): its stop mark comes first,
+  // at the last time it shows; then the header, the start mark, the events and the stop mark.
+  ASSERT_EQ(lines.size(), 4u + 1 + 3 + 1 + 5 + 1);
   EXPECT_EQ(lines[3], "10:00:00.000000 20");
-  EXPECT_EQ(lines[4], "# veltrano recording");
+  EXPECT_EQ(lines[4], "# stop 10:00:00.000000");
+  EXPECT_EQ(lines[5], "# veltrano recording");
+  EXPECT_TRUE(lines[8].starts_with("# start ")) << lines[8];
+  EXPECT_TRUE(lines.back().starts_with("# stop ")) << lines.back();
 }
 
 TEST_F(RecorderE2eTest, HelpPrintsTheUsage) {

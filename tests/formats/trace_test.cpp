@@ -291,6 +291,52 @@ TEST(TraceFormatTest, WritesWhatItReads) {
   EXPECT_EQ(events[1].value, 0x20);
 }
 
+// Mark lines: the recorder's start and stop, times ordered as events' are (an earlier time lies
+// on the next day), given by mark() and not as events; a bad one names its line.
+TEST(TraceMarkTest, StartAndStopLinesAreMarksWithTheirTimes) {
+  TraceReader reader("rec");
+  const std::vector<std::string> lines = {"# date 2026-12-23", "# start 23:59:00.5",
+                                          "23:59:01.000000 20", "# stop 00:00:02.25",
+                                          "# a comment", "# starting is no mark"};
+  std::vector<std::optional<TraceMark>> marks;
+  int events = 0;
+  for (const std::string& line : lines) {
+    events += reader.Feed(line).has_value() ? 1 : 0;
+    marks.push_back(reader.mark());
+  }
+  EXPECT_EQ(events, 1);
+  const std::int64_t day = TraceDay(ParseTrace("# date 2026-12-23\n00:00:00.0 20\n", "t")[0].time);
+  EXPECT_EQ(marks[1], (TraceMark{TraceMarkKind::kStart,
+                                 day * kMicrosecondsPerDay + At(23, 59, 0, 50)}));
+  EXPECT_FALSE(marks[2].has_value());
+  EXPECT_EQ(marks[3], (TraceMark{TraceMarkKind::kStop,
+                                 (day + 1) * kMicrosecondsPerDay + At(0, 0, 2, 25)}));
+  EXPECT_FALSE(marks[4].has_value());
+  EXPECT_FALSE(marks[5].has_value());
+  EXPECT_EQ(FormatTraceMark(TraceMarkKind::kStart, At(9, 5, 0, 0, 7)), "# start 09:05:00.000007\n");
+  EXPECT_EQ(FormatTraceMark(TraceMarkKind::kStop, At(23, 0, 0, 1)), "# stop 23:00:00.010000\n");
+  for (const char* bad : {"# start\n", "# stop 25:00:00.0\n", "# start 10:00:00.0 now\n"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(ParseTrace(std::string(bad) + "10:00:01.0 20\n", "rec"), TraceError);
+  }
+}
+
+// How a recording ended: a run that stopped cleanly ends with its stop mark; one that did not
+// ends with an event or its start mark, whose time the next run's stop mark takes.
+TEST(TraceMarkTest, UnstoppedEndIsTheLastTimeWhenNoStopMarkFollowsIt) {
+  const std::string header = "# veltrano recording\n# port demo\n# date 2026-12-23\n";
+  EXPECT_EQ(UnstoppedEnd(""), std::nullopt);
+  EXPECT_EQ(UnstoppedEnd(header), std::nullopt);
+  EXPECT_EQ(UnstoppedEnd(header + "# start 10:00:00.000000\n"), At(10, 0, 0, 0));
+  EXPECT_EQ(UnstoppedEnd(header + "# start 10:00:00.000000\n10:00:01.500000 A0\n"),
+            At(10, 0, 1, 50));
+  EXPECT_EQ(UnstoppedEnd(header + "10:00:01.500000 A0\n# stop 10:00:02.000000\n"), std::nullopt);
+  // A torn last line (no line feed) and a comment after the last event are passed over.
+  EXPECT_EQ(UnstoppedEnd(header + "10:00:01.500000 A0\n# a note\n10:00:0"), At(10, 0, 1, 50));
+  // A tail cut in the middle of a line: that piece is no time.
+  EXPECT_EQ(UnstoppedEnd("0:00:01.500000 A0\n"), std::nullopt);
+}
+
 TEST(TraceTimeOfDayTest, GivesTheTimeOfDayOnAnyDay) {
   TimeOfDay t = TraceTimeOfDay(At(10, 15, 33, 50));
   EXPECT_EQ((std::vector<int>{t.hours, t.minutes, t.seconds, t.hundredths}),

@@ -104,8 +104,8 @@ TEST(RecordRunTest, RecordsUntilStoppedAndLeavesEverythingOnDisk) {
   EXPECT_EQ(recorder.ports.opened, std::vector<std::string>{"demo"});
   const RecordedFile& file = recorder.files.files["run.trace"];
   EXPECT_EQ(file.bytes,
-            "# veltrano recording\n# port demo\n# date 2026-12-23\n"
-            "23:59:59.300000 20\n23:59:59.900000 A0\n");
+            "# veltrano recording\n# port demo\n# date 2026-12-23\n# start 23:59:59.000000\n"
+            "23:59:59.300000 20\n23:59:59.900000 A0\n# stop 23:59:59.900000\n");
   EXPECT_EQ(file.synced, file.bytes);
   EXPECT_TRUE(file.closed);
   // Watched and woken once a second for the whole recording; the one still read's attention

@@ -111,11 +111,12 @@ TEST(RecorderTest, RecordsUntilStoppedWithTheStatusLineAboutOnceASecond) {
   EXPECT_EQ(still_reads, 6);
   EXPECT_EQ(port.recording().events(), 4);
   EXPECT_EQ(files[23].bytes,
-            "# veltrano recording\n# port demo\n# date 2026-12-23\n"
+            "# veltrano recording\n# port demo\n# date 2026-12-23\n# start 23:59:59.000000\n"
             "23:59:59.300000 20\n23:59:59.900000 A0\n");
+  // The next day's file goes on with the run: its header alone, and the stop mark at the end.
   EXPECT_EQ(files[24].bytes,
             "# veltrano recording\n# port demo\n# date 2026-12-24\n"
-            "00:00:00.800000 B0\n00:00:02.000000 20\n");
+            "00:00:00.800000 B0\n00:00:02.000000 20\n# stop 00:00:02.000000\n");
   EXPECT_TRUE(files[24].closed);
   EXPECT_EQ(files[24].synced, files[24].bytes);
   // At the first read, at the first reads a second after the line before (1.5 s, 2.7 s), and at

@@ -6,16 +6,20 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace veltrano {
 namespace {
 
 constexpr mode_t kRecordingMode = 0644;
+// How much of a file's end is read back when it is appended to.
+constexpr std::size_t kRecordingTailBytes = 4096;
 
 class LinuxRecordingFile : public RecordingFile {
  public:
-  explicit LinuxRecordingFile(int fd) : fd_(fd) {}
+  LinuxRecordingFile(int fd, std::string tail) : fd_(fd), tail_(std::move(tail)) {}
   ~LinuxRecordingFile() override {
     // Durable at every ending; a failure here has already been reported by the last Sync.
     ::fdatasync(fd_);
@@ -45,9 +49,37 @@ class LinuxRecordingFile : public RecordingFile {
     return 0;
   }
 
+  std::string Tail(std::size_t bytes) override {
+    return tail_.substr(tail_.size() > bytes ? tail_.size() - bytes : 0);
+  }
+
  private:
   int fd_;
+  std::string tail_;  // the end of what the file held when it was opened
 };
+
+// The last bytes of the regular file at path (nothing for anything else, or what cannot be read).
+std::string ReadTail(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string tail;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    const off_t from = std::max<off_t>(0, status.st_size - static_cast<off_t>(kRecordingTailBytes));
+    tail.resize(static_cast<std::size_t>(status.st_size - from));
+    std::size_t got = 0;
+    while (got < tail.size()) {
+      const ssize_t read = ::pread(fd, tail.data() + got, tail.size() - got,
+                                   from + static_cast<off_t>(got));
+      if (read < 0 && errno == EINTR) continue;
+      if (read <= 0) break;
+      got += static_cast<std::size_t>(read);
+    }
+    tail.resize(got);
+  }
+  ::close(fd);
+  return tail;
+}
 
 [[noreturn]] void Refuse(int os_error) {
   throw RecordingOpenError(os_error, std::strerror(os_error));
@@ -78,7 +110,8 @@ std::unique_ptr<RecordingFile> OpenRecordingFile(const std::string& path,
     fd = ::open(path.c_str(), flags, kRecordingMode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) Refuse(errno);
-  auto file = std::make_unique<LinuxRecordingFile>(fd);
+  auto file = std::make_unique<LinuxRecordingFile>(
+      fd, existed && S_ISREG(before.st_mode) ? ReadTail(path) : std::string());
   if (!existed) SyncFolderOf(path);
   return file;
 }

@@ -17,6 +17,10 @@ class RecordingFile {
   virtual int Append(std::string_view bytes) = 0;
   // Makes everything written so far durable; 0, or the errno of the failure.
   virtual int Sync() = 0;
+  // The last bytes (at most `bytes`, and at most the few KiB read at the open) that the file
+  // held when it was opened, so that a recording that appends to it sees how the one before
+  // ended; empty for a new file, or one that is no regular file or cannot be read back.
+  virtual std::string Tail(std::size_t bytes) = 0;
 };
 
 // What becomes of a file that already exists at the path.

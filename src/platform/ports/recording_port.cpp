@@ -8,6 +8,9 @@
 namespace veltrano {
 namespace {
 
+// How much of the end of a file appended to is looked at for the end of the run before.
+constexpr std::size_t kRecordingTailScan = 4096;
+
 constexpr std::string_view kClockHeldComment =
     "# the clock was put back: the events keep the time above until it has passed again\n";
 
@@ -19,18 +22,30 @@ RecordingFailed::RecordingFailed(int os_error)
 Recording::Recording(std::unique_ptr<RecordingFile> file, std::string_view port_setting,
                      PreciseClock& clock)
     : file_(std::move(file)), port_setting_(port_setting), clock_(clock) {
-  BeginFile(clock_.ReadLocalTime().date);
+  Start();
 }
 
 Recording::Recording(DayFileOpener open_day, std::string_view port_setting, PreciseClock& clock)
     : open_day_(std::move(open_day)), port_setting_(port_setting), clock_(clock) {
-  const std::chrono::year_month_day today = clock_.ReadLocalTime().date;
-  file_ = open_day_(today);
-  BeginFile(today);
+  file_ = open_day_(clock_.ReadLocalTime().date);
+  Start();
 }
 
-void Recording::BeginFile(std::chrono::year_month_day date) {
-  Append(FormatRecordingHeader(port_setting_, date));
+void Recording::Start() {
+  // A run before this one that ended without its stop mark (killed, a power cut) gets it now,
+  // at the last time its file shows: what came after that was not watched.
+  std::string before;
+  if (const std::optional<std::int64_t> end = UnstoppedEnd(file_->Tail(kRecordingTailScan))) {
+    before = FormatTraceMark(TraceMarkKind::kStop, *end);
+  }
+  const LocalTime now = clock_.ReadLocalTime();
+  BeginFile(now.date, before, FormatTraceMark(TraceMarkKind::kStart, now.time_of_day_us));
+  last_time_of_day_us_ = now.time_of_day_us;
+}
+
+void Recording::BeginFile(std::chrono::year_month_day date, std::string_view before,
+                          std::string_view after) {
+  Append(std::string(before) + FormatRecordingHeader(port_setting_, date) + std::string(after));
   date_ = date;
   last_time_of_day_us_ = -1;
   held_ = false;
@@ -47,7 +62,7 @@ void Recording::Record(std::uint8_t value) {
       Sync(clock_.ReadSteadyMicroseconds());
       file_.reset();
       file_ = open_day_(now.date);
-      BeginFile(now.date);
+      BeginFile(now.date, {}, {});
     } else {
       lines = FormatTraceDate(now.date);
       date_ = now.date;
@@ -83,6 +98,16 @@ void Recording::SyncIfDue() {
 
 void Recording::Finish() {
   if (failed_ || file_ == nullptr) return;
+  // The stop mark: the line was watched until now (never before the last event's time).
+  const LocalTime now = clock_.ReadLocalTime();
+  std::string lines;
+  std::int64_t time_of_day_us = now.time_of_day_us;
+  if (now.date != date_) {
+    lines = FormatTraceDate(now.date);
+  } else if (time_of_day_us < last_time_of_day_us_) {
+    time_of_day_us = last_time_of_day_us_;
+  }
+  Append(lines + FormatTraceMark(TraceMarkKind::kStop, time_of_day_us));
   Sync(clock_.ReadSteadyMicroseconds());
   file_.reset();
 }

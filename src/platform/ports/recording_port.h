@@ -42,11 +42,14 @@ class Recording {
   // Opens the file of a day (throws RecordingOpenError when it cannot).
   using DayFileOpener = std::function<std::unique_ptr<RecordingFile>(std::chrono::year_month_day)>;
 
-  // One file for the whole recording. Writes the header block at once; throws RecordingFailed.
+  // One file for the whole recording. Writes the header block and the start mark at once (after
+  // a stop mark for a run before that ended uncleanly, when the file is appended to); throws
+  // RecordingFailed.
   Recording(std::unique_ptr<RecordingFile> file, std::string_view port_setting,
             PreciseClock& clock);
-  // A file per local day: today's is opened at once, the next one at the first event after
-  // midnight. Throws RecordingOpenError or RecordingFailed.
+  // A file per local day: today's is opened at once (and begun as one file is), the next one at
+  // the first event after midnight (its header alone: the run goes on). Throws
+  // RecordingOpenError or RecordingFailed.
   Recording(DayFileOpener open_day, std::string_view port_setting, PreciseClock& clock);
   Recording(const Recording&) = delete;
   Recording& operator=(const Recording&) = delete;
@@ -57,8 +60,8 @@ class Recording {
   // the period since the last sync has passed.
   bool sync_pending() const { return sync_pending_; }
   void SyncIfDue();
-  // Makes everything durable, at the end of the recording. Throws RecordingFailed, unless a
-  // failure was already thrown (it is not told twice).
+  // Writes the stop mark and makes everything durable, at the end of the recording. Throws
+  // RecordingFailed, unless a failure was already thrown (it is not told twice).
   void Finish();
 
   std::int64_t events() const { return events_; }
@@ -66,7 +69,10 @@ class Recording {
   std::chrono::year_month_day date() const { return date_; }
 
  private:
-  void BeginFile(std::chrono::year_month_day date);
+  void Start();
+  // The header of a file, with lines before it and after it, made durable.
+  void BeginFile(std::chrono::year_month_day date, std::string_view before,
+                 std::string_view after);
   void Append(std::string_view bytes);
   void Sync(std::int64_t steady_us);
 

@@ -12,6 +12,7 @@
 
 #include "doubles/fake_precise_clock.h"
 #include "doubles/memory_recording_file.h"
+#include "formats/trace.h"
 
 namespace veltrano {
 namespace {
@@ -31,6 +32,10 @@ constexpr std::int64_t At(int hours, int minutes, int seconds, std::int64_t micr
 }
 
 const std::string kHeader = "# veltrano recording\n# port demo\n# date 2026-12-23\n";
+// What a run's recording begins with: the header and the start mark at the time of its start.
+std::string Begun(std::int64_t start = At(14, 58, 46, 0)) {
+  return kHeader + FormatTraceMark(TraceMarkKind::kStart, start);
+}
 
 // A port whose reads each take a step of the clock first: the scripted byte and how far the
 // clock moves before it is read.
@@ -82,7 +87,7 @@ class RecordingPortTest : public testing::Test {
 TEST_F(RecordingPortTest, EveryChangeOfTheWholeByteIsOneEventWithTheTimeOfItsRead) {
   Port({{0x20, 123'456}, {0x20, 5 * kMs}, {0xA0, 3 * kSecond}, {0xA7, 1}, {0xA7, 1}, {0x00, 1}});
   EXPECT_EQ(ReadAll(), (std::vector<std::uint8_t>{0x20, 0x20, 0xA0, 0xA7, 0xA7, 0x00}));
-  EXPECT_EQ(file_.bytes, kHeader +
+  EXPECT_EQ(file_.bytes, Begun() +
                              "14:58:46.123456 20\n"
                              "14:58:49.128456 A0\n"
                              "14:58:49.128457 A7\n"
@@ -95,16 +100,16 @@ TEST_F(RecordingPortTest, EveryChangeOfTheWholeByteIsOneEventWithTheTimeOfItsRea
 TEST_F(RecordingPortTest, EachEventIsWrittenBeforeItsByteIsHandedOn) {
   RecordingPort& port = Port({{0x20, 0}, {0xA0, kSecond}});
   port.ReadStatusPort();
-  EXPECT_EQ(file_.bytes, kHeader + "14:58:46.000000 20\n");
+  EXPECT_EQ(file_.bytes, Begun() + "14:58:46.000000 20\n");
   port.ReadStatusPort();
-  EXPECT_EQ(file_.bytes, kHeader + "14:58:46.000000 20\n14:58:47.000000 A0\n");
+  EXPECT_EQ(file_.bytes, Begun() + "14:58:46.000000 20\n14:58:47.000000 A0\n");
 }
 
 // One file across midnight: the date line goes with the first event of the day, in its write.
 TEST_F(RecordingPortTest, MidnightWritesADateLineWithTheEvent) {
   Port({{0x20, 0}, {0xA0, 2 * kSecond}, {0x20, 10 * kSecond}}, At(23, 59, 59, 0));
   ReadAll();
-  EXPECT_EQ(file_.bytes, kHeader +
+  EXPECT_EQ(file_.bytes, Begun(At(23, 59, 59, 0)) +
                              "23:59:59.000000 20\n"
                              "# date 2026-12-24\n00:00:01.000000 A0\n"
                              "00:00:11.000000 20\n");
@@ -119,7 +124,7 @@ TEST_F(RecordingPortTest, AClockPutBackHoldsTheTimeUntilItHasPassed) {
   ReadAll();
   const std::string kHeld =
       "# the clock was put back: the events keep the time above until it has passed again\n";
-  EXPECT_EQ(file_.bytes, kHeader + "10:00:00.000000 20\n" + kHeld +
+  EXPECT_EQ(file_.bytes, Begun(At(10, 0, 0, 0)) + "10:00:00.000000 20\n" + kHeld +
                              "10:00:00.000000 A0\n"
                              "10:00:00.000000 B0\n"
                              "10:00:01.000000 90\n" +
@@ -138,7 +143,7 @@ TEST_F(RecordingPortTest, SyncsAtMostOnceASecondAndAtTheEnd) {
                               {0x20, 2 * kSecond},
                               {0xA0, 10 * kMs}});
   EXPECT_EQ(file_.syncs, 1);
-  EXPECT_EQ(file_.synced, kHeader);
+  EXPECT_EQ(file_.synced, Begun());
   port.ReadStatusPort();  // 0.1 s after the header's sync
   port.ReadStatusPort();
   port.ReadStatusPort();  // 0.9 s
@@ -190,6 +195,33 @@ TEST(RecordingTest, AFinalSyncThatFailsIsThrown) {
   EXPECT_THROW(recording.Finish(), RecordingFailed);
 }
 
+// Each run is marked: its start after the header, its stop at the end (never before the last
+// event, when the clock was put back). A run that appends to a file whose run before ended
+// without its stop mark writes that mark first, at the last time the file shows.
+TEST(RecordingTest, RunsAreMarkedAndAnUncleanEndBeforeIsClosedByTheNextRun) {
+  FakePreciseClock clock({kDay, At(10, 0, 0, 0)});
+  RecordedFile file;
+  file.bytes = kHeader + "# start 09:00:00.000000\n09:30:00.250000 A0\n";  // killed after it
+  {
+    Recording recording(std::make_unique<MemoryRecordingFile>(file), "demo", clock);
+    clock.Advance(kSecond);
+    recording.Record(0x20);
+    clock.Advance(-3 * kSecond);  // put back
+    recording.Finish();
+  }
+  EXPECT_EQ(file.bytes, kHeader + "# start 09:00:00.000000\n09:30:00.250000 A0\n" +
+                            "# stop 09:30:00.250000\n" + kHeader +
+                            "# start 10:00:00.000000\n10:00:01.000000 20\n" +
+                            "# stop 10:00:01.000000\n");
+  EXPECT_EQ(file.synced, file.bytes);
+  // A run that stopped cleanly needs nothing more.
+  const std::string clean = file.bytes;
+  clock.Advance(5 * kSecond);
+  Recording again(std::make_unique<MemoryRecordingFile>(file), "demo", clock);
+  EXPECT_EQ(file.bytes.substr(clean.size(), kHeader.size()), kHeader);
+  EXPECT_NO_THROW(ParseTrace(file.bytes, "runs"));
+}
+
 // A file per day: today's at once, the next day's at the first event after midnight, the old one
 // durable and closed before it; each begins with its header.
 TEST(RecordingTest, ADayFileIsOpenedAtTheFirstEventOfTheDay) {
@@ -211,7 +243,7 @@ TEST(RecordingTest, ADayFileIsOpenedAtTheFirstEventOfTheDay) {
   EXPECT_EQ(files[23].synced, files[23].bytes);
   EXPECT_EQ(files[23].bytes,
             "# veltrano recording\n# port serial:/dev/ttyUSB0\n# date 2026-12-23\n"
-            "23:59:59.000000 20\n");
+            "# start 23:59:59.000000\n23:59:59.000000 20\n");
   EXPECT_EQ(files[24].bytes,
             "# veltrano recording\n# port serial:/dev/ttyUSB0\n# date 2026-12-24\n"
             "00:00:01.000000 A0\n");
