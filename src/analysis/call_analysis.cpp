@@ -7,7 +7,7 @@ namespace veltrano::analysis {
 namespace {
 
 constexpr std::array<std::string_view, kFindingKindCount> kFindingKindNames = {
-    "undefined-code", "unexpected-transition", "glitch", "timing", "open-call",
+    "undefined-code", "unexpected-transition", "glitch", "timing", "open-call", "gap",
 };
 constexpr std::array<std::string_view, 2> kLineEventNames = {"blocking", "unblocking"};
 
@@ -74,13 +74,55 @@ CallAnalysis::CallAnalysis(SignallingType system, const Limits& limits, Analysis
       call_count_(first_call - 1) {}
 
 void CallAnalysis::Feed(const Change& change) {
+  if (change.mark == WatchMark::kStop) return StopWatch(change.time);
+  if (change.mark == WatchMark::kStart) return StartWatch(change.time);
+  if (stopped_) StartWatch(change.time);  // a change with no start told: the watch is back
+  seen_ = true;
   AdvanceClock(change.time);
   if (pending_) Interpret(*pending_, change.time - pending_->time);  // it stood too short
   pending_ = change;
   FindTimeouts(change.time);
 }
 
+void CallAnalysis::StopWatch(std::int64_t time) {
+  if (stopped_) return;
+  if (!seen_) {
+    seen_ = true;
+    stopped_ = time;
+    return;
+  }
+  AdvanceClock(time);
+  Settle();  // the last change stood until the stop at least; how long after is not known
+  carried_.clear();
+  EndOpenCall(time, "where the recording stops");
+  stopped_ = time;
+  phase_ = Phase::kUnknown;
+  synchronised_ = false;
+  disturbed_ = false;
+}
+
+void CallAnalysis::StartWatch(std::int64_t time) {
+  if (!seen_) return;  // the input's first start: nothing was seen before it
+  if (!stopped_) StopWatch(pending_ ? pending_->time : last_time_);  // no stop was told
+  const std::int64_t from = *stopped_;
+  stopped_.reset();
+  FindBetween(FindingKind::kGap, from,
+              "the recording stopped for " + FormatMilliseconds(time - from) +
+                  ": what the line did meanwhile is not known; it is taken as unknown until it "
+                  "is idle again");
+}
+
+void CallAnalysis::FindBetween(FindingKind kind, std::int64_t time, std::string text) {
+  Finding finding{kind, time, call_ ? std::optional<int>(call_->number) : std::nullopt,
+                  std::move(text)};
+  ++summary_.findings[static_cast<int>(finding.kind)];
+  if (call_) call_->findings.push_back(finding);
+  sink_.OnFinding(finding);
+  carried_.push_back(std::move(finding));
+}
+
 void CallAnalysis::AdvanceClock(std::int64_t time) {
+  if (stopped_) return;  // nothing is watched
   if (pending_ && time - pending_->time >= limits_[Limit::kGlitch]) {
     // The state before it stood at least until the change; then the change is a signal.
     FindTimeouts(pending_->time);
@@ -133,13 +175,7 @@ void CallAnalysis::FindTimeouts(std::int64_t known_until) {
   std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.at < b.at; });
   for (Due& timeout : due) {
     overdue_ |= timeout.wait;
-    Finding finding{FindingKind::kTiming, timeout.at,
-                    call_ ? std::optional<int>(call_->number) : std::nullopt,
-                    std::move(timeout.text)};
-    ++summary_.findings[static_cast<int>(finding.kind)];
-    if (call_) call_->findings.push_back(finding);
-    sink_.OnFinding(finding);
-    carried_.push_back(std::move(finding));
+    FindBetween(FindingKind::kTiming, timeout.at, std::move(timeout.text));
   }
 }
 
@@ -147,15 +183,18 @@ const Summary& CallAnalysis::Finish() {
   // How long the last state stands is not known: it is taken as it is.
   Settle();
   carried_.clear();
-  if (call_) {
-    findings_.clear();
-    Find(FindingKind::kOpenCall, last_time_,
-         "call " + std::to_string(call_->number) + " is still open at the end of the input, in " +
-             std::string(PhaseName(phase_)));
-    for (const Finding& finding : findings_) sink_.OnFinding(finding);
-    EndCall(last_time_, true);
-  }
+  EndOpenCall(last_time_, "at the end of the input");
   return summary_;
+}
+
+void CallAnalysis::EndOpenCall(std::int64_t time, std::string_view where) {
+  if (!call_) return;
+  findings_.clear();
+  Find(FindingKind::kOpenCall, time,
+       "call " + std::to_string(call_->number) + " is still open " + std::string(where) + ", in " +
+           std::string(PhaseName(phase_)));
+  for (const Finding& finding : findings_) sink_.OnFinding(finding);
+  EndCall(last_time_, true);
 }
 
 std::string CallAnalysis::CodeText(LineCode code) const {

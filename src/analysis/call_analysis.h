@@ -29,12 +29,21 @@
 
 namespace veltrano::analysis {
 
-// One change of the four signalling inputs, as an input gives it.
+// Where the input's watch of the line stopped or started again (a recorder's stop and start):
+// what lies between was not seen.
+enum class WatchMark : std::uint8_t {
+  kNone,   // a change of the line
+  kStop,   // the watch stopped at `time`
+  kStart,  // the watch started at `time`
+};
+
+// One change of the four signalling inputs, as an input gives it; or a mark of the watch.
 struct Change {
   std::int64_t time = 0;      // microseconds since the midnight that begins day 0
   std::int64_t interval = 0;  // microseconds since the change before (as the input states it)
   LineCode code = 0;
   int line = 0;  // the input's line, for messages
+  WatchMark mark = WatchMark::kNone;
 };
 
 enum class FindingKind : std::uint8_t {
@@ -43,9 +52,10 @@ enum class FindingKind : std::uint8_t {
   kGlitch,
   kTiming,
   kOpenCall,
+  kGap,
 };
-inline constexpr int kFindingKindCount = static_cast<int>(FindingKind::kOpenCall) + 1;
-// "undefined-code", "unexpected-transition", "glitch", "timing", "open-call".
+inline constexpr int kFindingKindCount = static_cast<int>(FindingKind::kGap) + 1;
+// "undefined-code", "unexpected-transition", "glitch", "timing", "open-call", "gap".
 std::string_view FindingKindName(FindingKind kind);
 
 struct Finding {
@@ -147,7 +157,11 @@ class CallAnalysis {
  public:
   // Calls are numbered from first_call (so that several inputs number theirs through).
   CallAnalysis(SignallingType system, const Limits& limits, AnalysisSink& sink, int first_call = 1);
-  // The next change; its time is not before the change before it, nor before the clock.
+  // The next change; its time is not before the change before it, nor before the clock. A
+  // mark of the watch: at a stop the last change is taken as it stands and a call still open
+  // ends open (no call is closed, cleared or counted across a gap); the next start is a finding
+  // of kind gap, from the stop (or the last change, when no stop was told), and the line is
+  // unknown until it is seen idle.
   void Feed(const Change& change);
   // The line's clock has reached `time` with no change after the last one (a growing input
   // waits for more): a change that has stood the glitch limit by then is interpreted, and a
@@ -169,6 +183,12 @@ class CallAnalysis {
   // The waits of the line's state whose limits have passed before `known_until` (the state has
   // stood at least until then) become findings, in the order of their limits.
   void FindTimeouts(std::int64_t known_until);
+  void StopWatch(std::int64_t time);
+  // A call still open ends open, with a finding that says where.
+  void EndOpenCall(std::int64_t time, std::string_view where);
+  void StartWatch(std::int64_t time);
+  // Tells a finding that stands between changes: at once, and with the next change.
+  void FindBetween(FindingKind kind, std::int64_t time, std::string text);
   void Enter(Phase to, std::int64_t time);
   void CloseDigit();
   void EndCall(std::int64_t time, bool open);
@@ -202,6 +222,8 @@ class CallAnalysis {
   std::uint8_t overdue_ = 0;
   std::int64_t blocked_since_ = 0;
   bool disturbed_ = false;  // the state before was a glitch: a short state now is the same one
+  bool seen_ = false;       // a change or a stop has been fed
+  std::optional<std::int64_t> stopped_;  // the watch stopped then and has not started again
 
   std::vector<Finding> findings_;  // of the change being interpreted
   // Timeouts found since the last change was interpreted: told at once, and on the next change.

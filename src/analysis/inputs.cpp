@@ -93,6 +93,17 @@ class RecordingInput : public ChangeInput {
         throw AnalysisError(error.what());
       }
       first_line_.reset();
+      if (const std::optional<TraceMark>& mark = trace_.mark()) {
+        // The watch stopped or started: the first event after it is a change whatever it shows.
+        Change change;
+        change.time = mark->time;
+        change.code = code_;
+        change.line = trace_.line_number();
+        change.mark = mark->kind == TraceMarkKind::kStop ? WatchMark::kStop : WatchMark::kStart;
+        info_.dated = trace_.dated();
+        started_ = false;
+        return change;
+      }
       if (!event) continue;
       const LineCode code = LineCodeOfStatus(event->value);
       if (started_ && code == code_) continue;

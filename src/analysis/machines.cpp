@@ -72,36 +72,36 @@ constexpr Transition kClOcl[] = {
 
 // TCL, 2 bits (idle 5 = forward 1-1, backward 0-1).
 constexpr Transition kTcl[] = {
-    {P::kIdle, 1, "1-0 0-1", P::kSeizure},                // SEIZURE
-    {P::kIdle, 7, "1-1 1-1", P::kBlocked},                // BLOCKING
-    {P::kBlocked, 5, "1-1 0-1", P::kIdle},                // unblocking
-    {P::kSeizure, 3, "1-0 1-1", P::kSeizureAck},          // SEIZURE ACK
-    {P::kSeizure, 5, "1-1 0-1", P::kIdle},                // A gives up before the acknowledgement
-    {P::kSeizure, 0, "1-0 0-0", P::kBusy},                // B OR PATH BUSY at once
-    {P::kSeizureAck, 11, "0-0 1-1", P::kPulse},           // DECADIC PULSE: the first break
-    {P::kDialling, 11, "0-0 1-1", P::kPulse},             // DECADIC PULSE: the next break
-    {P::kPulse, 3, "1-0 1-1", P::kDialling},              // the make after a break
-    {P::kSeizureAck, 2, "1-0 1-0", P::kBFree},            // SUBSCR B FREE
-    {P::kDialling, 2, "1-0 1-0", P::kBFree},              // SUBSCR B FREE
-    {P::kSeizureAck, 0, "1-0 0-0", P::kBusy},             // B OR PATH BUSY
-    {P::kDialling, 0, "1-0 0-0", P::kBusy},               // B OR PATH BUSY
-    {P::kSeizureAck, 7, "1-1 1-1", P::kClearForward},     // CLEAR FORWARD during the set-up
-    {P::kDialling, 7, "1-1 1-1", P::kClearForward},       // CLEAR FORWARD during the set-up
-    {P::kBFree, 10, "0-0 1-0", P::kRinging},              // SEND RINGING
-    {P::kRinging, 2, "1-0 1-0", P::kBFree},               // STOP RINGING
-    {P::kRinging, 11, "0-0 1-1", P::kAnswer},             // B ANSWER while ringing is sent
-    {P::kBFree, 3, "1-0 1-1", P::kAnswer},                // B ANSWER
-    {P::kAnswer, 3, "1-0 1-1", P::kAnswer},               // ringing stopped, B stands
-    {P::kAnswer, 2, "1-0 1-0", P::kBClear},               // B CLEAR
-    {P::kAnswer, 8, "0-0 0-0", P::kForcedRelease},        // FORCED REL OF B
-    {P::kAnswer, 7, "1-1 1-1", P::kClearForward},         // CLEAR FORWARD
-    {P::kBFree, 6, "1-1 1-0", P::kClearForward},          // CLEAR FORWARD, not answered
-    {P::kRinging, 6, "1-1 1-0", P::kClearForward},        // CLEAR FORWARD while B is rung
-    {P::kBClear, 3, "1-0 1-1", P::kAnswer},               // B ANSWER again after the B clear
-    {P::kBClear, 6, "1-1 1-0", P::kClearForward},         // CLEAR FORWARD
-    {P::kBusy, 8, "0-0 0-0", P::kForcedRelease},          // FORCED REL OF B on busy
-    {P::kBusy, 4, "1-1 0-0", P::kClearForward},           // CLEAR FORWARD
-    {P::kBClear, 8, "0-0 0-0", P::kForcedRelease},        // FORCED REL OF B after the B clear
+    {P::kIdle, 1, "1-0 0-1", P::kSeizure},             // SEIZURE
+    {P::kIdle, 7, "1-1 1-1", P::kBlocked},             // BLOCKING
+    {P::kBlocked, 5, "1-1 0-1", P::kIdle},             // unblocking
+    {P::kSeizure, 3, "1-0 1-1", P::kSeizureAck},       // SEIZURE ACK
+    {P::kSeizure, 5, "1-1 0-1", P::kIdle},             // A gives up before the acknowledgement
+    {P::kSeizure, 0, "1-0 0-0", P::kBusy},             // B OR PATH BUSY at once
+    {P::kSeizureAck, 11, "0-0 1-1", P::kPulse},        // DECADIC PULSE: the first break
+    {P::kDialling, 11, "0-0 1-1", P::kPulse},          // DECADIC PULSE: the next break
+    {P::kPulse, 3, "1-0 1-1", P::kDialling},           // the make after a break
+    {P::kSeizureAck, 2, "1-0 1-0", P::kBFree},         // SUBSCR B FREE
+    {P::kDialling, 2, "1-0 1-0", P::kBFree},           // SUBSCR B FREE
+    {P::kSeizureAck, 0, "1-0 0-0", P::kBusy},          // B OR PATH BUSY
+    {P::kDialling, 0, "1-0 0-0", P::kBusy},            // B OR PATH BUSY
+    {P::kSeizureAck, 7, "1-1 1-1", P::kClearForward},  // CLEAR FORWARD during the set-up
+    {P::kDialling, 7, "1-1 1-1", P::kClearForward},    // CLEAR FORWARD during the set-up
+    {P::kBFree, 10, "0-0 1-0", P::kRinging},           // SEND RINGING
+    {P::kRinging, 2, "1-0 1-0", P::kBFree},            // STOP RINGING
+    {P::kRinging, 11, "0-0 1-1", P::kAnswer},          // B ANSWER while ringing is sent
+    {P::kBFree, 3, "1-0 1-1", P::kAnswer},             // B ANSWER
+    {P::kAnswer, 3, "1-0 1-1", P::kAnswer},            // ringing stopped, B stands
+    {P::kAnswer, 2, "1-0 1-0", P::kBClear},            // B CLEAR
+    {P::kAnswer, 8, "0-0 0-0", P::kForcedRelease},     // FORCED REL OF B
+    {P::kAnswer, 7, "1-1 1-1", P::kClearForward},      // CLEAR FORWARD
+    {P::kBFree, 6, "1-1 1-0", P::kClearForward},       // CLEAR FORWARD, not answered
+    {P::kRinging, 6, "1-1 1-0", P::kClearForward},     // CLEAR FORWARD while B is rung
+    {P::kBClear, 3, "1-0 1-1", P::kAnswer},            // B ANSWER again after the B clear
+    {P::kBClear, 6, "1-1 1-0", P::kClearForward},      // CLEAR FORWARD
+    {P::kBusy, 8, "0-0 0-0", P::kForcedRelease},       // FORCED REL OF B on busy
+    {P::kBusy, 4, "1-1 0-0", P::kClearForward},        // CLEAR FORWARD
+    {P::kBClear, 8, "0-0 0-0", P::kForcedRelease},     // FORCED REL OF B after the B clear
     {P::kForcedRelease, 2, "1-0 1-0", P::kBFree},  // SUBSCR B FREE: B released for the toll call
     {P::kForcedRelease, 4, "1-1 0-0", P::kClearForward},  // CLEAR FORWARD
     {P::kClearForward, 4, "1-1 0-0", P::kClearForward},   // CLEAR FORWARD: B releasing

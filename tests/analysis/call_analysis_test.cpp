@@ -448,6 +448,67 @@ TEST(CallAnalysis, SettledChangeIsInterpretedBeforeTheNextArrives) {
   EXPECT_EQ(analysis.Finish().calls, 1);
 }
 
+// A recorder stopped during a seizure and started again: no call is closed, cleared or counted
+// across the gap. The call ends open where the recording stops, the start is a gap finding from
+// the stop, and the line is unknown until it is idle (a start with no stop told before it counts
+// from the last change); no wait runs out while nothing is watched.
+TEST(CallAnalysis, AGapInTheRecordingClosesNoCallAndIsAFinding) {
+  std::vector<Change> changes = testing::Changes({{2, 1000}, {10, 500}});
+  const std::int64_t seized = changes[1].time;
+  const auto mark = [](WatchMark kind, std::int64_t time) {
+    Change change;
+    change.time = time;
+    change.mark = kind;
+    return change;
+  };
+  const auto code = [](LineCode c, std::int64_t time) {
+    Change change;
+    change.time = time;
+    change.code = c;
+    return change;
+  };
+  for (const bool stop_told : {true, false}) {
+    SCOPED_TRACE(stop_told ? "a clean stop" : "no stop told");
+    std::vector<Change> course = changes;
+    if (stop_told) course.push_back(mark(WatchMark::kStop, seized + 500'000));
+    course.push_back(mark(WatchMark::kStart, seized + 20'000'000));
+    // The line after the restart: in a call's answer (not idle), then idle, then a new call.
+    for (const auto& [c, after_ms] : std::vector<std::pair<LineCode, int>>{{9, 20'100},
+                                                                           {1, 21'000},
+                                                                           {2, 21'200},
+                                                                           {10, 22'000},
+                                                                           {11, 22'100},
+                                                                           {3, 22'300},
+                                                                           {2, 22'400}}) {
+      course.push_back(code(c, seized + after_ms * 1000LL));
+    }
+    testing::KeptAnalysis kept;
+    CallAnalysis analysis(1, Limits(), kept);
+    for (const Change& change : course) analysis.Feed(change);
+    kept.summary = analysis.Finish();
+    ASSERT_EQ(kept.calls.size(), 2u);
+    EXPECT_TRUE(kept.calls[0].open);
+    EXPECT_FALSE(kept.calls[0].cleared_by.has_value());
+    EXPECT_FALSE(kept.calls[0].clear_forward.has_value());
+    EXPECT_FALSE(kept.calls[1].open);
+    EXPECT_EQ(kept.calls[1].start, seized + 22'000'000);
+    std::vector<FK> kinds;
+    for (const Finding& finding : kept.findings) kinds.push_back(finding.kind);
+    EXPECT_EQ(kinds, (std::vector<FK>{FK::kOpenCall, FK::kGap}));
+    const std::int64_t stopped = stop_told ? seized + 500'000 : seized;
+    EXPECT_EQ(kept.findings[1].time, stopped);
+    EXPECT_NE(kept.findings[1].text.find("stopped for " +
+                                         FormatMilliseconds(seized + 20'000'000 - stopped)),
+              std::string::npos)
+        << kept.findings[1].text;
+    // The line after the gap: unknown until idle, the rest of a call not taken for one.
+    EXPECT_EQ(kept.changes[2].phase, Phase::kUnknown);
+    EXPECT_EQ(kept.changes[3].phase, Phase::kUnknown);
+    EXPECT_EQ(kept.changes[4].phase, Phase::kIdle);
+    EXPECT_EQ(kept.summary.changes, 9);
+  }
+}
+
 // The built-in demo is the first thing a user analyses: under the default limits a recording of
 // it raises nothing, though its times are real and each state may come some milliseconds early
 // or late on a loaded machine.

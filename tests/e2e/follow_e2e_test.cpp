@@ -113,5 +113,37 @@ TEST_F(FollowE2eTest, FollowingARecordingAsItIsWrittenGivesWhatTheFinishedFileGi
   EXPECT_TRUE(overdue);
 }
 
+// A recorder stopped during a seizure (cleanly, or killed) and started again with --append: the
+// analysis of the file closes no call across the restart. The seizure is a call open where the
+// recording stops, the restart a gap finding, and the line after it unknown until idle.
+TEST_F(FollowE2eTest, ARecorderRestartedDuringASeizureIsAGapNotAClear) {
+  const auto recording = drive_.base() / "trunk.trace";
+  for (const int stop_signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(stop_signal == SIGTERM ? "stopped" : "killed");
+    std::filesystem::remove(recording);
+    const auto seized = drive_.WriteAside("seized.trace", PlayTrace({{2, 200}, {10, 0}}));
+    const auto idle = drive_.WriteAside("idle.trace", PlayTrace({{2, 0}}));
+    for (const auto& play : {seized, idle}) {
+      Program recorder(
+          Options(VELTRANO_RECORD_BINARY,
+                  {"--append", "--port", "play:" + play.string(), recording.string()}));
+      const std::string events = play == seized ? "events 2 " : "events 1 ";
+      ASSERT_TRUE(recorder.WaitForText(events)) << recorder.Screen();
+      recorder.Signal(play == seized ? stop_signal : SIGTERM);
+      recorder.WaitExit();
+    }
+    const auto out = drive_.base() / "out.jsonl";
+    Program analyzer(Options(VELTRANO_ANALYZE_BINARY, {"--system", "1", "--format", "jsonl", "-o",
+                                                       out.string(), recording.string()}));
+    ASSERT_EQ(analyzer.WaitExit(), 0) << analyzer.Screen();
+    const std::string text = ReadBytes(out).value_or("");
+    EXPECT_NE(text.find(R"("kind":"gap")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"({"type":"call","number":1,)"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("open":true)"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("cleared_by":null)"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("calls":1,)"), std::string::npos) << text;
+  }
+}
+
 }  // namespace
 }  // namespace veltrano::e2e

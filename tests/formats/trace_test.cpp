@@ -295,9 +295,9 @@ TEST(TraceFormatTest, WritesWhatItReads) {
 // on the next day), given by mark() and not as events; a bad one names its line.
 TEST(TraceMarkTest, StartAndStopLinesAreMarksWithTheirTimes) {
   TraceReader reader("rec");
-  const std::vector<std::string> lines = {"# date 2026-12-23", "# start 23:59:00.5",
+  const std::vector<std::string> lines = {"# date 2026-12-23",  "# start 23:59:00.5",
                                           "23:59:01.000000 20", "# stop 00:00:02.25",
-                                          "# a comment", "# starting is no mark"};
+                                          "# a comment",        "# starting is no mark"};
   std::vector<std::optional<TraceMark>> marks;
   int events = 0;
   for (const std::string& line : lines) {
@@ -306,11 +306,11 @@ TEST(TraceMarkTest, StartAndStopLinesAreMarksWithTheirTimes) {
   }
   EXPECT_EQ(events, 1);
   const std::int64_t day = TraceDay(ParseTrace("# date 2026-12-23\n00:00:00.0 20\n", "t")[0].time);
-  EXPECT_EQ(marks[1], (TraceMark{TraceMarkKind::kStart,
-                                 day * kMicrosecondsPerDay + At(23, 59, 0, 50)}));
+  EXPECT_EQ(marks[1],
+            (TraceMark{TraceMarkKind::kStart, day * kMicrosecondsPerDay + At(23, 59, 0, 50)}));
   EXPECT_FALSE(marks[2].has_value());
-  EXPECT_EQ(marks[3], (TraceMark{TraceMarkKind::kStop,
-                                 (day + 1) * kMicrosecondsPerDay + At(0, 0, 2, 25)}));
+  EXPECT_EQ(marks[3],
+            (TraceMark{TraceMarkKind::kStop, (day + 1) * kMicrosecondsPerDay + At(0, 0, 2, 25)}));
   EXPECT_FALSE(marks[4].has_value());
   EXPECT_FALSE(marks[5].has_value());
   EXPECT_EQ(FormatTraceMark(TraceMarkKind::kStart, At(9, 5, 0, 0, 7)), "# start 09:05:00.000007\n");

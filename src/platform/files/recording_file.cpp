@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -69,8 +69,8 @@ std::string ReadTail(const std::string& path) {
     tail.resize(static_cast<std::size_t>(status.st_size - from));
     std::size_t got = 0;
     while (got < tail.size()) {
-      const ssize_t read = ::pread(fd, tail.data() + got, tail.size() - got,
-                                   from + static_cast<off_t>(got));
+      const ssize_t read =
+          ::pread(fd, tail.data() + got, tail.size() - got, from + static_cast<off_t>(got));
       if (read < 0 && errno == EINTR) continue;
       if (read <= 0) break;
       got += static_cast<std::size_t>(read);
