@@ -93,6 +93,11 @@ class RecordingInput : public ChangeInput {
         throw AnalysisError(error.what());
       }
       first_line_.reset();
+      if (const std::optional<std::int32_t>& offset = trace_.utc_offset();
+          offset && (event || trace_.mark()) &&
+          (info_.utc_offsets.empty() || info_.utc_offsets.back().offset_s != *offset)) {
+        info_.utc_offsets.push_back({event ? event->time : trace_.mark()->time, *offset});
+      }
       if (const std::optional<TraceMark>& mark = trace_.mark()) {
         // The watch stopped or started: the first event after it is a change whatever it shows.
         Change change;
@@ -131,6 +136,20 @@ class RecordingInput : public ChangeInput {
 };
 
 }  // namespace
+
+std::optional<std::int32_t> InputInfo::UtcOffsetAt(std::int64_t time) const {
+  if (utc_offsets.empty()) return std::nullopt;
+  for (auto at = utc_offsets.rbegin(); at != utc_offsets.rend(); ++at) {
+    if (at->time <= time) return at->offset_s;
+  }
+  return utc_offsets.front().offset_s;
+}
+
+std::int64_t InputInfo::LocalTime(std::int64_t time) const {
+  if (utc_offsets.empty()) return time;
+  return time + static_cast<std::int64_t>(*UtcOffsetAt(time) - utc_offsets.front().offset_s) *
+                    kMicrosecondsPerSecond;
+}
 
 std::unique_ptr<ChangeInput> OpenChangeInput(TextLineReader& reader, const std::string& name,
                                              std::optional<SignallingType> system) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/call_analysis.h"
 #include "formats/trace.h"
@@ -21,6 +22,17 @@ struct InputInfo {
   bool log_file = false;
   bool dated = false;     // times count from 1970-01-01, so they carry a date
   int time_decimals = 6;  // the precision of the times: 5 in a log file, 6 in a recording
+  // The UTC offsets the input states (a recording's date lines), each from the time of the
+  // first change or mark after it; empty when it states none. Times keep the first offset, so
+  // that they never go back; the outputs show each time with the offset in force then.
+  struct UtcOffsetFrom {
+    std::int64_t time;
+    std::int32_t offset_s;
+  };
+  std::vector<UtcOffsetFrom> utc_offsets;
+  // The offset in force at a time, and the time as the local clock showed it then.
+  std::optional<std::int32_t> UtcOffsetAt(std::int64_t time) const;
+  std::int64_t LocalTime(std::int64_t time) const;
 };
 
 class ChangeInput {

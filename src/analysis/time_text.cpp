@@ -1,6 +1,7 @@
 #include "analysis/time_text.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
 
 namespace veltrano::analysis {
@@ -17,7 +18,7 @@ char* TwoDigits(char* out, int value) {
 
 // The date part, or nothing.
 char* WriteDate(char* out, std::int64_t time, const InputInfo& info) {
-  const std::int64_t day = TraceDay(time);
+  const std::int64_t day = TraceDay(info.LocalTime(time));
   if (info.dated) {
     const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
     const int year = static_cast<int>(date.year());
@@ -35,8 +36,16 @@ char* WriteDate(char* out, std::int64_t time, const InputInfo& info) {
   return out + std::snprintf(out, kMaxTimeText, "+%lld", static_cast<long long>(day));
 }
 
+// "+01:00", where the input states an offset.
+char* WriteOffset(char* out, std::int64_t time, const InputInfo& info) {
+  const std::optional<std::int32_t> offset = info.UtcOffsetAt(time);
+  if (!offset) return out;
+  const std::string text = UtcOffsetText(*offset);
+  return std::copy(text.begin(), text.end(), out);
+}
+
 char* WriteTimeOfDay(char* out, std::int64_t time, const InputInfo& info) {
-  std::int64_t of_day = TraceMicrosecondOfDay(time);
+  std::int64_t of_day = TraceMicrosecondOfDay(info.LocalTime(time));
   const int hours = static_cast<int>(of_day / kMicrosecondsPerHour);
   of_day %= kMicrosecondsPerHour;
   const int minutes = static_cast<int>(of_day / kMicrosecondsPerMinute);
@@ -67,22 +76,26 @@ std::string DateText(std::int64_t time, const InputInfo& info) {
   return std::string(text, WriteDate(text, time, info));
 }
 
-std::string TimeOfDayText(std::int64_t time, const InputInfo& info) {
+std::string TimeOfDayText(std::int64_t time, const InputInfo& info, bool with_offset) {
   char text[kMaxTimeText];
-  return std::string(text, WriteTimeOfDay(text, time, info));
+  char* end = WriteTimeOfDay(text, time, info);
+  if (with_offset) end = WriteOffset(end, time, info);
+  return std::string(text, end);
 }
 
-std::string TimeText(std::int64_t time, const InputInfo& info, char separator) {
+std::string TimeText(std::int64_t time, const InputInfo& info, char separator, bool with_offset) {
   char text[kMaxTimeText];
   char* at = WriteDate(text, time, info);
   if (at != text) *at++ = separator;
-  return std::string(text, WriteTimeOfDay(at, time, info));
+  char* end = WriteTimeOfDay(at, time, info);
+  if (with_offset) end = WriteOffset(end, time, info);
+  return std::string(text, end);
 }
 
 char* WriteTimeText(char* out, std::int64_t time, const InputInfo& info) {
   char* at = WriteDate(out, time, info);
   if (at != out) *at++ = 'T';
-  return WriteTimeOfDay(at, time, info);
+  return WriteOffset(WriteTimeOfDay(at, time, info), time, info);
 }
 
 std::string SecondsText(std::int64_t us, const InputInfo& info) {

@@ -12,12 +12,14 @@ namespace veltrano::analysis {
 
 // "2024-05-01", "" on day 0 of an undated input, "+1" on the day after it.
 std::string DateText(std::int64_t time, const InputInfo& info);
-// "10:15:30.12000" with the input's decimals.
-std::string TimeOfDayText(std::int64_t time, const InputInfo& info);
+// "10:15:30.12000" with the input's decimals; with_offset: and "+01:00" where the input states
+// its UTC offset (ISO 8601). Dates and times of day are the local clock's at the time.
+std::string TimeOfDayText(std::int64_t time, const InputInfo& info, bool with_offset = false);
 // The date and the time of day joined by `separator` (only the time on day 0 of an undated input).
-std::string TimeText(std::int64_t time, const InputInfo& info, char separator = ' ');
-// Writes TimeText(time, info, 'T') at `out`, which has room for kMaxTimeText characters; gives the
-// end.
+std::string TimeText(std::int64_t time, const InputInfo& info, char separator = ' ',
+                     bool with_offset = false);
+// Writes TimeText(time, info, 'T', true) at `out`, which has room for kMaxTimeText characters;
+// gives the end.
 inline constexpr std::size_t kMaxTimeText = 40;
 char* WriteTimeText(char* out, std::int64_t time, const InputInfo& info);
 // Seconds with the input's decimals: "0.05000".

@@ -44,14 +44,14 @@ class JsonlWriter : public OutputWriter {
   }
   void OnFinding(const Finding& finding) override {
     Line({{"type", "anomaly"},
-          {"time", TimeText(finding.time, info(), 'T')},
+          {"time", TimeText(finding.time, info(), 'T', true)},
           {"call", OptionalNumber(finding.call)},
           {"kind", FindingKindName(finding.kind)},
           {"text", finding.text}});
   }
   void OnLineEvent(const LineEvent& event) override {
     Line({{"type", "event"},
-          {"time", TimeText(event.time, info(), 'T')},
+          {"time", TimeText(event.time, info(), 'T', true)},
           {"kind", LineEventName(event.kind)}});
   }
   // One object, its fields assigned anew for every call (its strings keep their storage),
@@ -61,8 +61,8 @@ class JsonlWriter : public OutputWriter {
     o["type"] = "call";
     o["number"] = call.number;
     o["system"] = info().system;
-    o["start"] = TimeText(call.start, info(), 'T');
-    o["end"] = TimeText(call.end, info(), 'T');
+    o["start"] = TimeText(call.start, info(), 'T', true);
+    o["end"] = TimeText(call.end, info(), 'T', true);
     o["open"] = call.open;
     o["answered"] = call.answer.has_value();
     o["busy"] = call.busy;
@@ -122,7 +122,7 @@ class CsvWriter : public OutputWriter {
     const SignallingBits bits = BitsOf(change.code);
     AppendCsvField(buffer_, DateText(change.time, info()));
     buffer_ += ',';
-    buffer_ += TimeOfDayText(change.time, info());
+    buffer_ += TimeOfDayText(change.time, info(), true);
     buffer_ += ',';
     buffer_ += SecondsText(change.interval, info());
     for (int bit : {bits.forward_a, bits.forward_b, bits.backward_a, bits.backward_b}) {

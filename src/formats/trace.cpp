@@ -14,7 +14,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kHexPrefixes[] = {"0x", "0X"};
 constexpr std::string_view kLineForm =
     "; a line is \"HH:MM:SS.f VALUE\" with 1 to 6 fraction digits, such as \"10:15:30.25 A0\"";
-constexpr std::string_view kDateForm = "; a date line is \"# date YYYY-MM-DD\"";
+constexpr std::string_view kDateForm =
+    "; a date line is \"# date YYYY-MM-DD\", with or without a UTC offset such as \"+01:00\"";
 constexpr std::string_view kOrderAdvice =
     "; events go forward in time, each date line names the day they have reached or a later one";
 // The time word: HH:MM:SS. and then 1 to kFractionDigits digits.
@@ -114,6 +115,16 @@ std::optional<std::chrono::year_month_day> ParseDate(std::string_view text) {
   return date;
 }
 
+// "+HH:MM" or "-HH:MM" (up to 23:59) as seconds east of UTC.
+std::optional<std::int32_t> ParseUtcOffset(std::string_view text) {
+  if (text.size() != 6 || (text[0] != '+' && text[0] != '-') || text[3] != ':') return std::nullopt;
+  int hours = 0;
+  int minutes = 0;
+  if (!TwoDigits(text, 1, 23, hours) || !TwoDigits(text, 4, 59, minutes)) return std::nullopt;
+  const std::int32_t seconds = (hours * 60 + minutes) * 60;
+  return text[0] == '-' ? -seconds : seconds;
+}
+
 std::int64_t DayNumber(std::chrono::year_month_day date) {
   return std::chrono::sys_days(date).time_since_epoch().count();
 }
@@ -145,12 +156,21 @@ void TraceReader::TakeDateLine(std::string_view rest) {
     return {start, static_cast<std::size_t>(at - start)};
   };
   const std::string_view date_word = next();
+  const std::string_view offset_word = next();
   const std::string_view extra = next();
   if (date_word.empty()) Malformed("no date after \"# date\"" + std::string(kDateForm));
   const std::optional<std::chrono::year_month_day> date = ParseDate(date_word);
   if (!date) Malformed("bad date " + QuotedText(date_word) + std::string(kDateForm));
+  std::optional<std::int32_t> offset;
+  if (!offset_word.empty()) {
+    offset = ParseUtcOffset(offset_word);
+    if (!offset) {
+      Malformed(QuotedText(offset_word) + " after the date is no UTC offset (+HH:MM or -HH:MM)" +
+                std::string(kDateForm));
+    }
+  }
   if (!extra.empty()) {
-    Malformed(QuotedText(extra) + " after the date" + std::string(kDateForm));
+    Malformed(QuotedText(extra) + " after the offset" + std::string(kDateForm));
   }
   if (any_event_ && !dated_) {
     Malformed("a date line after events without a date; put one before the first event");
@@ -165,6 +185,10 @@ void TraceReader::TakeDateLine(std::string_view rest) {
   if (!any_event_) dated_ = true;
   day_ = day;
   date_line_since_event_ = true;
+  if (offset) {
+    offset_ = offset;
+    if (!first_offset_) first_offset_ = offset;
+  }
 }
 
 void TraceReader::TakeMarkLine(TraceMarkKind kind, std::string_view rest) {
@@ -181,18 +205,20 @@ void TraceReader::TakeMarkLine(TraceMarkKind kind, std::string_view rest) {
 }
 
 std::int64_t TraceReader::Place(std::int64_t time_of_day, std::string_view time_word) {
-  if (any_event_ && time_of_day < previous_time_) {
-    if (!date_line_since_event_) {
-      ++day_;  // an earlier time lies on the next day
-    } else if (day_ == TraceDay(previous_event_time_)) {
-      Malformed("bad time " + QuotedText(time_word) +
-                ", earlier than the event before it on the same date" + std::string(kOrderAdvice));
-    }
+  if (any_event_ && time_of_day < previous_time_ && !date_line_since_event_) {
+    ++day_;  // an earlier time lies on the next day
+  }
+  const std::int64_t shift =
+      offset_ ? static_cast<std::int64_t>(*offset_ - *first_offset_) * kMicrosecondsPerSecond : 0;
+  const std::int64_t time = day_ * kMicrosecondsPerDay + time_of_day - shift;
+  if (any_event_ && time < previous_event_time_) {
+    Malformed("bad time " + QuotedText(time_word) +
+              ", earlier than the event before it on the same date" + std::string(kOrderAdvice));
   }
   any_event_ = true;
   date_line_since_event_ = false;
   previous_time_ = time_of_day;
-  previous_event_time_ = day_ * kMicrosecondsPerDay + time_of_day;
+  previous_event_time_ = time;
   return previous_event_time_;
 }
 
@@ -296,9 +322,18 @@ std::string FormatTraceEvent(std::int64_t time_of_day_us, std::uint8_t value) {
   return text;
 }
 
-std::string FormatTraceDate(std::chrono::year_month_day date) {
+std::string UtcOffsetText(std::int32_t utc_offset_s) {
+  const std::int32_t minutes = (utc_offset_s < 0 ? -utc_offset_s : utc_offset_s) / 60;
+  char text[16];
+  std::snprintf(text, sizeof text, "%c%02d:%02d", utc_offset_s < 0 ? '-' : '+',
+                static_cast<int>(minutes / 60 % 100), static_cast<int>(minutes % 60));
+  return text;
+}
+
+std::string FormatTraceDate(std::chrono::year_month_day date,
+                            std::optional<std::int32_t> utc_offset_s) {
   return std::string(1, kCommentStart) + " " + std::string(kTraceDateWord) + " " + DateText(date) +
-         "\n";
+         (utc_offset_s ? " " + UtcOffsetText(*utc_offset_s) : std::string()) + "\n";
 }
 
 std::string FormatTraceMark(TraceMarkKind kind, std::int64_t time_of_day_us) {
@@ -334,10 +369,11 @@ std::optional<std::int64_t> UnstoppedEnd(std::string_view tail) {
   return std::nullopt;
 }
 
-std::string FormatRecordingHeader(std::string_view port_setting, std::chrono::year_month_day date) {
+std::string FormatRecordingHeader(std::string_view port_setting, std::chrono::year_month_day date,
+                                  std::optional<std::int32_t> utc_offset_s) {
   const std::string comment = std::string(1, kCommentStart) + " ";
   return comment + std::string(kRecordingTitle) + "\n" + comment + std::string(kRecordingPortWord) +
-         " " + ShownText(port_setting) + "\n" + FormatTraceDate(date);
+         " " + ShownText(port_setting) + "\n" + FormatTraceDate(date, utc_offset_s);
 }
 
 }  // namespace veltrano

@@ -15,7 +15,12 @@
 // - "#" starts a comment, to the end of the line; blank lines are ignored. A leading UTF-8
 //   byte-order mark is skipped.
 // - A comment line "# date YYYY-MM-DD" (its first word "date") is a date line: it sets the date
-//   of the events after it. Anything else after "# date" than one valid date is a malformed line.
+//   of the events after it. It may state the UTC offset of the times after it as well,
+//   "# date 2026-12-25 +01:00"; a new date line comes where the offset changes (summer time), on
+//   the same date. Anything else after "# date" than one valid date and one offset (+HH:MM or
+//   -HH:MM) is a malformed line. A date line without an offset keeps the one before.
+// - Times with an offset are ordered as the moments they stand for (in UTC), so the hour that
+//   summer time's end repeats does not go back.
 // - A time earlier than the one before it, with no date line between, lies on the next day.
 // - Nothing goes back: a date line earlier than the day the events have reached, a time earlier
 //   than the one before it on the same date (a date line naming the same day between), and a date
@@ -101,6 +106,11 @@ class TraceReader {
   const std::optional<TraceMark>& mark() const { return mark_; }
   // Whether a date line came before the first event (so event times count from 1970-01-01).
   bool dated() const { return dated_; }
+  // The UTC offset (seconds east) that the date lines have stated for the times from now on.
+  // Event times keep the first offset stated: an event at local time T with offset O is given
+  // as T - O + the first offset, so that times never go back across a change of the offset.
+  const std::optional<std::int32_t>& utc_offset() const { return offset_; }
+  const std::optional<std::int32_t>& first_utc_offset() const { return first_offset_; }
   // The lines fed so far.
   int line_number() const { return line_number_; }
 
@@ -121,6 +131,8 @@ class TraceReader {
   std::int64_t previous_event_time_ = 0;  // of the last event, as TraceEvent counts it
   bool date_line_since_event_ = false;    // a date line stands between the last event and now
   std::optional<TraceMark> mark_;
+  std::optional<std::int32_t> offset_;
+  std::optional<std::int32_t> first_offset_;
 };
 
 // The events of a trace's text; file_name is for the messages. At least one event. The tests and
@@ -142,8 +154,11 @@ TimeOfDay TraceTimeOfDay(std::int64_t time);
 // Writing, as recordings are written.
 // "HH:MM:SS.ffffff VV\n" (the time of day of time_of_day_us, taken within its day).
 std::string FormatTraceEvent(std::int64_t time_of_day_us, std::uint8_t value);
-// "# date YYYY-MM-DD\n".
-std::string FormatTraceDate(std::chrono::year_month_day date);
+// "# date YYYY-MM-DD\n", or with the offset "# date YYYY-MM-DD +HH:MM\n".
+std::string FormatTraceDate(std::chrono::year_month_day date,
+                            std::optional<std::int32_t> utc_offset_s = std::nullopt);
+// "+01:00", "-05:30", "+00:00": a UTC offset as ISO 8601 writes it.
+std::string UtcOffsetText(std::int32_t utc_offset_s);
 // "# start HH:MM:SS.ffffff\n" or "# stop HH:MM:SS.ffffff\n".
 std::string FormatTraceMark(TraceMarkKind kind, std::int64_t time_of_day_us);
 // How a recording's text ends (its last bytes; an incomplete last line is left aside): the time
@@ -153,6 +168,7 @@ std::optional<std::int64_t> UnstoppedEnd(std::string_view tail);
 
 // The header of a recording: "# veltrano recording\n# port SETTING\n# date YYYY-MM-DD\n", the
 // setting shown as ShownText shows it (so it stays on its line).
-std::string FormatRecordingHeader(std::string_view port_setting, std::chrono::year_month_day date);
+std::string FormatRecordingHeader(std::string_view port_setting, std::chrono::year_month_day date,
+                                  std::optional<std::int32_t> utc_offset_s = std::nullopt);
 
 }  // namespace veltrano

@@ -242,6 +242,36 @@ TEST_F(AnalyzeRunTest, StrictGivesOneWhenAnythingWasFound) {
   EXPECT_EQ(calls[1]["number"], 2);  // numbered on through the inputs
 }
 
+// A recording that states its UTC offset: jsonl and csv times carry it (ISO 8601), each the
+// local clock's time then, and a call across the end of summer time lasts what it lasted.
+TEST_F(AnalyzeRunTest, TimesCarryTheUtcOffsetTheRecordingStates) {
+  files_.Add("summer.rec",
+             "# veltrano recording\n# port demo\n# date 2026-10-25 +02:00\n"
+             "02:59:58.000000 20\n02:59:59.000000 A0\n02:59:59.200000 B0\n"
+             "# date 2026-10-25 +01:00\n02:00:01.000000 90\n02:00:05.000000 10\n"
+             "02:00:05.300000 20\n");
+  AnalyzeOptions options = Jsonl({"summer.rec"});
+  options.system = 1;
+  const Ran ran = Run(options);
+  ASSERT_EQ(ran.status, kExitComplete) << ran.errors;
+  const auto lines = JsonLines(ran.out);
+  const auto calls = OfType(lines, "call");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0]["start"], "2026-10-25T02:59:59.000000+02:00");
+  EXPECT_EQ(calls[0]["end"], "2026-10-25T02:00:05.300000+01:00");
+  EXPECT_EQ(calls[0]["duration_ms"], 6300.0);
+  EXPECT_EQ(calls[0]["answer_ms"], 2000.0);
+  EXPECT_EQ(OfType(lines, "change")[4]["time"], "2026-10-25T02:00:05.000000+01:00");
+
+  options.format = OutputFormat::kCsv;
+  const Ran csv = Run(options);
+  ASSERT_EQ(csv.status, kExitComplete) << csv.errors;
+  EXPECT_NE(csv.out.find("\r\n2026-10-25,02:59:59.000000+02:00,1.000000,"), std::string::npos)
+      << csv.out;
+  EXPECT_NE(csv.out.find("\r\n2026-10-25,02:00:01.000000+01:00,1.800000,"), std::string::npos)
+      << csv.out;
+}
+
 TEST_F(AnalyzeRunTest, AnOpenCallAtTheEndCountsForStrictOnlyWhenAsked) {
   files_.Add("open.rec", RecordingOf(Course{{2, 100}, {10, 100}, {11, 100}, {9, 100}}));
   AnalyzeOptions options = Jsonl({"open.rec"});

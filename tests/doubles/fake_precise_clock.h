@@ -27,6 +27,23 @@ class FakePreciseClock : public PreciseClock {
       now_.date = std::chrono::sys_days(now_.date) + std::chrono::days(1);
     }
   }
+  // The local clock's UTC offset becomes offset_s at the same moment (summer time begins or
+  // ends): the local time moves by the difference, across midnight too.
+  void SetUtcOffset(std::int32_t offset_s) {
+    const std::int64_t shift =
+        static_cast<std::int64_t>(offset_s - now_.utc_offset_s.value_or(offset_s)) *
+        kMicrosecondsPerSecond;
+    now_.utc_offset_s = offset_s;
+    now_.time_of_day_us += shift;
+    while (now_.time_of_day_us < 0) {
+      now_.time_of_day_us += kMicrosecondsPerDay;
+      now_.date = std::chrono::sys_days(now_.date) - std::chrono::days(1);
+    }
+    while (now_.time_of_day_us >= kMicrosecondsPerDay) {
+      now_.time_of_day_us -= kMicrosecondsPerDay;
+      now_.date = std::chrono::sys_days(now_.date) + std::chrono::days(1);
+    }
+  }
   const LocalTime& now() const { return now_; }
   int reads() const { return reads_; }
 

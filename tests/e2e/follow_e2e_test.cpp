@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,13 @@ TEST_F(FollowE2eTest, FollowingARecordingAsItIsWrittenGivesWhatTheFinishedFileGi
     overdue = overdue || line.find("the seizure was not acknowledged") != std::string::npos;
   }
   EXPECT_TRUE(overdue);
+  // The recorder states the local clock's UTC offset, and the analysis gives it with every time.
+  const std::string text = ReadBytes(recording).value_or("");
+  EXPECT_TRUE(std::regex_search(text, std::regex(R"(\n# date \d{4}-\d\d-\d\d [+-]\d\d:\d\d\n)")))
+      << text;
+  EXPECT_TRUE(std::regex_search(
+      expected.front(), std::regex(R"("time":"\d{4}-\d\d-\d\dT[0-9:.]+[+-]\d\d:\d\d")")))
+      << expected.front();
 }
 
 // A recorder stopped during a seizure (cleanly, or killed) and started again with --append: the

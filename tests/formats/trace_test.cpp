@@ -337,6 +337,45 @@ TEST(TraceMarkTest, UnstoppedEndIsTheLastTimeWhenNoStopMarkFollowsIt) {
   EXPECT_EQ(UnstoppedEnd("0:00:01.500000 A0\n"), std::nullopt);
 }
 
+// Date lines may state the UTC offset; the times then keep the first one, so that the hour the
+// end of summer time repeats follows on, and a time that goes back in UTC is still refused.
+TEST(TraceOffsetTest, DateLinesWithAnOffsetOrderTheTimesInUtc) {
+  TraceReader reader("summer");
+  std::vector<std::int64_t> times;
+  for (const char* line : {"# date 2026-10-25 +02:00", "02:59:00.0 20", "# date 2026-10-25 +01:00",
+                           "02:10:00.0 A0", "# date 2026-10-26", "00:00:01.0 20"}) {
+    if (const auto event = reader.Feed(line)) times.push_back(event->time);
+  }
+  ASSERT_EQ(times.size(), 3u);
+  EXPECT_EQ(times[1] - times[0], 11 * 60 * kMicrosecondsPerSecond);
+  EXPECT_EQ(reader.utc_offset(), 3600);  // a date line without one keeps it
+  EXPECT_EQ(reader.first_utc_offset(), 7200);
+  EXPECT_EQ(TraceMicrosecondOfDay(times[2]), At(1, 0, 1, 0));  // in the first offset's terms
+  const std::chrono::year_month_day date{std::chrono::year(2026), std::chrono::October,
+                                         std::chrono::day(25)};
+  EXPECT_EQ(FormatTraceDate(date, 3600), "# date 2026-10-25 +01:00\n");
+  EXPECT_EQ(FormatTraceDate(date, -(5 * 3600 + 30 * 60)), "# date 2026-10-25 -05:30\n");
+  EXPECT_EQ(FormatTraceDate(date, 0), "# date 2026-10-25 +00:00\n");
+  struct Bad {
+    const char* text;
+    const char* expected;
+  };
+  for (const Bad& bad : {Bad{"# date 2026-10-25 +1:00\n", "\"+1:00\" after the date is no UTC"},
+                         Bad{"# date 2026-10-25 +24:00\n", "no UTC offset"},
+                         Bad{"# date 2026-10-25 +01:00 x\n", "\"x\" after the offset"},
+                         Bad{"# date 2026-10-25 +01:00\n02:10:00.0 20\n"
+                             "# date 2026-10-25 +02:00\n02:20:00.0 20\n",
+                             "earlier than the event before it"}}) {
+    SCOPED_TRACE(bad.text);
+    try {
+      ParseTrace(std::string(bad.text) + "23:00:00.0 20\n", "z");
+      ADD_FAILURE() << "accepted";
+    } catch (const TraceError& error) {
+      EXPECT_NE(std::string(error.what()).find(bad.expected), std::string::npos) << error.what();
+    }
+  }
+}
+
 TEST(TraceTimeOfDayTest, GivesTheTimeOfDayOnAnyDay) {
   TimeOfDay t = TraceTimeOfDay(At(10, 15, 33, 50));
   EXPECT_EQ((std::vector<int>{t.hours, t.minutes, t.seconds, t.hundredths}),

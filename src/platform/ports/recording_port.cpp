@@ -1,5 +1,6 @@
 #include "platform/ports/recording_port.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -39,14 +40,15 @@ void Recording::Start() {
     before = FormatTraceMark(TraceMarkKind::kStop, *end);
   }
   const LocalTime now = clock_.ReadLocalTime();
-  BeginFile(now.date, before, FormatTraceMark(TraceMarkKind::kStart, now.time_of_day_us));
+  BeginFile(now, before, FormatTraceMark(TraceMarkKind::kStart, now.time_of_day_us));
   last_time_of_day_us_ = now.time_of_day_us;
 }
 
-void Recording::BeginFile(std::chrono::year_month_day date, std::string_view before,
-                          std::string_view after) {
-  Append(std::string(before) + FormatRecordingHeader(port_setting_, date) + std::string(after));
-  date_ = date;
+void Recording::BeginFile(const LocalTime& now, std::string_view before, std::string_view after) {
+  Append(std::string(before) + FormatRecordingHeader(port_setting_, now.date, now.utc_offset_s) +
+         std::string(after));
+  date_ = now.date;
+  offset_ = now.utc_offset_s;
   last_time_of_day_us_ = -1;
   held_ = false;
   // The header is made durable at once: the file exists, and says what it is, from the start.
@@ -62,13 +64,10 @@ void Recording::Record(std::uint8_t value) {
       Sync(clock_.ReadSteadyMicroseconds());
       file_.reset();
       file_ = open_day_(now.date);
-      BeginFile(now.date, {}, {});
-    } else {
-      lines = FormatTraceDate(now.date);
-      date_ = now.date;
-      last_time_of_day_us_ = -1;  // a new day's times begin again
+      BeginFile(now, {}, {});
     }
   }
+  lines = DateLine(now);
   // Nothing in a recording goes back: while the clock stands behind the last event written (it
   // was put back within the day), the events keep that time, and a comment says so once.
   std::int64_t time_of_day_us = now.time_of_day_us;
@@ -91,6 +90,26 @@ void Recording::Record(std::uint8_t value) {
   }
 }
 
+std::string Recording::DateLine(const LocalTime& now) {
+  if (now.date != date_) {
+    date_ = now.date;
+    offset_ = now.utc_offset_s;
+    last_time_of_day_us_ = -1;  // a new day's times begin again
+    return FormatTraceDate(now.date, now.utc_offset_s);
+  }
+  if (now.utc_offset_s && offset_ && *now.utc_offset_s != *offset_) {
+    // Summer time begins or ends: the times from here on have the new offset; the last time
+    // written, in it, is what they must not go back before.
+    if (last_time_of_day_us_ >= 0) {
+      last_time_of_day_us_ +=
+          static_cast<std::int64_t>(*now.utc_offset_s - *offset_) * kMicrosecondsPerSecond;
+    }
+    offset_ = now.utc_offset_s;
+    return FormatTraceDate(now.date, now.utc_offset_s);
+  }
+  return {};
+}
+
 void Recording::SyncIfDue() {
   const std::int64_t steady_us = clock_.ReadSteadyMicroseconds();
   if (steady_us - last_sync_us_ >= kRecordingSyncPeriodUs) Sync(steady_us);
@@ -100,13 +119,8 @@ void Recording::Finish() {
   if (failed_ || file_ == nullptr) return;
   // The stop mark: the line was watched until now (never before the last event's time).
   const LocalTime now = clock_.ReadLocalTime();
-  std::string lines;
-  std::int64_t time_of_day_us = now.time_of_day_us;
-  if (now.date != date_) {
-    lines = FormatTraceDate(now.date);
-  } else if (time_of_day_us < last_time_of_day_us_) {
-    time_of_day_us = last_time_of_day_us_;
-  }
+  const std::string lines = DateLine(now);
+  const std::int64_t time_of_day_us = std::max(now.time_of_day_us, last_time_of_day_us_);
   Append(lines + FormatTraceMark(TraceMarkKind::kStop, time_of_day_us));
   Sync(clock_.ReadSteadyMicroseconds());
   file_.reset();

@@ -71,8 +71,10 @@ class Recording {
  private:
   void Start();
   // The header of a file, with lines before it and after it, made durable.
-  void BeginFile(std::chrono::year_month_day date, std::string_view before,
-                 std::string_view after);
+  void BeginFile(const LocalTime& now, std::string_view before, std::string_view after);
+  // The date line that must come before a line written now: at a new day, or where the UTC
+  // offset changed; empty when none.
+  std::string DateLine(const LocalTime& now);
   void Append(std::string_view bytes);
   void Sync(std::int64_t steady_us);
 
@@ -81,6 +83,7 @@ class Recording {
   std::string port_setting_;
   PreciseClock& clock_;
   std::chrono::year_month_day date_;
+  std::optional<std::int32_t> offset_;  // the UTC offset of the last date line
   std::int64_t last_time_of_day_us_ = -1;
   std::int64_t last_sync_us_ = 0;
   std::int64_t events_ = 0;

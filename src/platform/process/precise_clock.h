@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "time/time_units.h"
 
@@ -13,6 +14,8 @@ namespace veltrano {
 struct LocalTime {
   std::chrono::year_month_day date;
   std::int64_t time_of_day_us = 0;  // microseconds since local midnight, 0 to a day less one
+  // Seconds east of UTC of the local time (+3600 for +01:00), where the clock knows it.
+  std::optional<std::int32_t> utc_offset_s;
   friend bool operator==(const LocalTime&, const LocalTime&) = default;
 };
 

@@ -37,8 +37,10 @@ LocalTime PreciseLocalTime(const timespec& moment) {
       std::chrono::year(local.tm_year + kTmYearBase),
       std::chrono::month(static_cast<unsigned>(local.tm_mon) + kTmMonthBase),
       std::chrono::day(static_cast<unsigned>(local.tm_mday))};
-  return {date, ((local.tm_hour * 60LL + local.tm_min) * 60LL + second) * kMicrosecondsPerSecond +
-                    microseconds};
+  return {date,
+          ((local.tm_hour * 60LL + local.tm_min) * 60LL + second) * kMicrosecondsPerSecond +
+              microseconds,
+          static_cast<std::int32_t>(local.tm_gmtoff)};
 }
 
 LocalTime RealPreciseClock::ReadLocalTime() {

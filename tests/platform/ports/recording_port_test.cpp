@@ -222,6 +222,29 @@ TEST(RecordingTest, RunsAreMarkedAndAnUncleanEndBeforeIsClosedByTheNextRun) {
   EXPECT_NO_THROW(ParseTrace(file.bytes, "runs"));
 }
 
+// The date lines state the UTC offset, and a new one comes where it changes: the end of summer
+// time repeats an hour of the local clock, which then neither holds the times nor reads back.
+TEST(RecordingTest, DateLinesStateTheUtcOffsetAndItsChanges) {
+  FakePreciseClock clock({kDay, At(2, 59, 0, 0), 2 * 3600});
+  RecordedFile file;
+  Recording recording(std::make_unique<MemoryRecordingFile>(file), "demo", clock);
+  recording.Record(0x20);
+  clock.Advance(59 * kSecond);
+  recording.Record(0xA0);
+  clock.Advance(kSecond);
+  clock.SetUtcOffset(3600);  // 03:00 +02:00 is 02:00 +01:00
+  clock.Advance(30 * kSecond);
+  recording.Record(0x20);
+  recording.Finish();
+  EXPECT_EQ(file.bytes,
+            "# veltrano recording\n# port demo\n# date 2026-12-23 +02:00\n"
+            "# start 02:59:00.000000\n02:59:00.000000 20\n02:59:59.000000 A0\n"
+            "# date 2026-12-23 +01:00\n02:00:30.000000 20\n# stop 02:00:30.000000\n");
+  const std::vector<TraceEvent> events = ParseTrace(file.bytes, "summer");
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[2].time - events[1].time, 31 * kSecond);  // no hour back
+}
+
 // A file per day: today's at once, the next day's at the first event after midnight, the old one
 // durable and closed before it; each begins with its header.
 TEST(RecordingTest, ADayFileIsOpenedAtTheFirstEventOfTheDay) {

@@ -62,14 +62,16 @@ TEST_F(LocalTimeTest, PreciseReadingCutsToMicrosecondsAndCarriesTheLocalDate) {
   constexpr time_t kMoment = 1'700'000'000;
   constexpr std::int64_t kTimeOfDay = (22 * 3600 + 13 * 60 + 20) * kMicrosecondsPerSecond;
   const std::chrono::year_month_day kDate{year(2023), month(11), day(14)};
-  EXPECT_EQ(PreciseLocalTime({kMoment, 0}), (LocalTime{kDate, kTimeOfDay}));
-  EXPECT_EQ(PreciseLocalTime({kMoment, 999}), (LocalTime{kDate, kTimeOfDay}));
-  EXPECT_EQ(PreciseLocalTime({kMoment, 123'456'789}), (LocalTime{kDate, kTimeOfDay + 123'456}));
+  // The local time carries its UTC offset too.
+  EXPECT_EQ(PreciseLocalTime({kMoment, 0}), (LocalTime{kDate, kTimeOfDay, 0}));
+  EXPECT_EQ(PreciseLocalTime({kMoment, 999}), (LocalTime{kDate, kTimeOfDay, 0}));
+  EXPECT_EQ(PreciseLocalTime({kMoment, 123'456'789}),
+            (LocalTime{kDate, kTimeOfDay + 123'456, 0}));
   ::setenv("TZ", "MSK-3", 1);
   ::tzset();
   EXPECT_EQ(PreciseLocalTime({kMoment, 0}),
             (LocalTime{{year(2023), month(11), day(15)},
-                       kTimeOfDay - 21 * 3600 * kMicrosecondsPerSecond}));
+                       kTimeOfDay - 21 * 3600 * kMicrosecondsPerSecond, 3 * 3600}));
 }
 
 }  // namespace
