@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
                "appended to when it exists");
   app.add_flag("--append", options.output.append,
                "add to an OUTPUT that exists (after a new header) instead of refusing it");
-  app.add_option("OUTPUT", options.output.path, "the recording file (the folder with --daily)")
+  app.add_option("OUTPUT", options.output.path,
+                 "the recording file (the folder with --daily); - writes standard output")
       ->required();
   veltrano::LinuxRecorderMachine linux_machine;
   try {

@@ -116,8 +116,8 @@ TEST_F(FollowE2eTest, FollowingARecordingAsItIsWrittenGivesWhatTheFinishedFileGi
   const std::string text = ReadBytes(recording).value_or("");
   EXPECT_TRUE(std::regex_search(text, std::regex(R"(\n# date \d{4}-\d\d-\d\d [+-]\d\d:\d\d\n)")))
       << text;
-  EXPECT_TRUE(std::regex_search(
-      expected.front(), std::regex(R"("time":"\d{4}-\d\d-\d\dT[0-9:.]+[+-]\d\d:\d\d")")))
+  EXPECT_TRUE(std::regex_search(expected.front(),
+                                std::regex(R"("time":"\d{4}-\d\d-\d\dT[0-9:.]+[+-]\d\d:\d\d")")))
       << expected.front();
 }
 
@@ -151,6 +151,36 @@ TEST_F(FollowE2eTest, ARecorderRestartedDuringASeizureIsAGapNotAClear) {
     EXPECT_NE(text.find(R"("cleared_by":null)"), std::string::npos) << text;
     EXPECT_NE(text.find(R"("calls":1,)"), std::string::npos) << text;
   }
+}
+
+// "-" as the recorder's output is standard output: a pipe into the analysis (as over ssh), and a
+// pipe whose reader has gone is a failure to write, told in one line (at the header already: an
+// output that cannot be used, exit status 2).
+TEST_F(FollowE2eTest, TheRecorderWritesStandardOutputForDash) {
+  const auto play = drive_.WriteAside(
+      "call.trace", PlayTrace({{2, 300}, {10, 150}, {11, 200}, {9, 500}, {1, 200}, {2, 0}}));
+  const std::string command = "timeout -s TERM 3 " + std::string(VELTRANO_RECORD_BINARY) +
+                              " --port play:" + play.string() + " - | " + VELTRANO_ANALYZE_BINARY +
+                              " --system 1 --format jsonl - 2>&1";
+  FILE* run = ::popen(command.c_str(), "r");
+  ASSERT_NE(run, nullptr);
+  std::string out;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, run)) > 0;) {
+    out.append(buffer, got);
+  }
+  EXPECT_EQ(::pclose(run), 0) << out;
+  EXPECT_NE(out.find(R"({"type":"call","number":1,)"), std::string::npos) << out;
+  EXPECT_NE(out.find(R"("answered":true)"), std::string::npos) << out;
+  EXPECT_NE(out.find(R"("anomalies":0,)"), std::string::npos) << out;
+
+  RunOptions closed = Options(VELTRANO_RECORD_BINARY, {"--port", "play:" + play.string(), "-"});
+  closed.stdout_closed_pipe = true;
+  closed.stderr_file = drive_.base() / "errors.txt";
+  Program recorder(closed);
+  EXPECT_EQ(recorder.WaitExit(), 2);
+  EXPECT_EQ(ReadBytes(drive_.base() / "errors.txt").value_or(""),
+            "veltrano-record: -: cannot write the recording: Broken pipe\n");
 }
 
 }  // namespace

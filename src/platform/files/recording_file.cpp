@@ -44,6 +44,7 @@ class LinuxRecordingFile : public RecordingFile {
 
   int Sync() override {
     while (::fdatasync(fd_) != 0) {
+      if (errno == EINVAL) return 0;  // a pipe, a socket, a terminal: nothing to make durable
       if (errno != EINTR) return errno;
     }
     return 0;
@@ -114,6 +115,12 @@ std::unique_ptr<RecordingFile> OpenRecordingFile(const std::string& path,
       fd, existed && S_ISREG(before.st_mode) ? ReadTail(path) : std::string());
   if (!existed) SyncFolderOf(path);
   return file;
+}
+
+std::unique_ptr<RecordingFile> StandardOutputRecordingFile() {
+  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) Refuse(errno);
+  return std::make_unique<LinuxRecordingFile>(fd, std::string());
 }
 
 bool LinuxRecordingFiles::IsFolder(const std::string& path) {

@@ -50,7 +50,8 @@ std::unique_ptr<RecordingFile> OpenRecordingFile(const std::string& path,
 class RecordingFiles {
  public:
   virtual ~RecordingFiles() = default;
-  // As OpenRecordingFile.
+  // As OpenRecordingFile; kStandardOutputRecording is standard output (a pipe to another
+  // program, ssh), written as it is and never refused as existing.
   virtual std::unique_ptr<RecordingFile> Open(const std::string& path,
                                               ExistingRecording existing) = 0;
   // Whether path is a folder that exists (a file, nothing, or a path that cannot be looked at:
@@ -58,10 +59,18 @@ class RecordingFiles {
   virtual bool IsFolder(const std::string& path) = 0;
 };
 
+// The output name that stands for standard output, as tcpdump's -w - does.
+inline constexpr std::string_view kStandardOutputRecording = "-";
+
+// Standard output as a recording file (its descriptor duplicated): written as it is; a pipe or
+// a terminal has nothing to make durable.
+std::unique_ptr<RecordingFile> StandardOutputRecordingFile();
+
 class LinuxRecordingFiles : public RecordingFiles {
  public:
   std::unique_ptr<RecordingFile> Open(const std::string& path,
                                       ExistingRecording existing) override {
+    if (path == kStandardOutputRecording) return StandardOutputRecordingFile();
     return OpenRecordingFile(path, existing);
   }
   bool IsFolder(const std::string& path) override;

@@ -2,10 +2,23 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 namespace veltrano {
+namespace {
+
+// A recording on standard output whose reader has gone (a pipe, ssh) fails its write with EPIPE
+// and ends as any write failure does, told in one line, instead of killing the recorder.
+bool IgnoreBrokenPipes() {
+  std::signal(SIGPIPE, SIG_IGN);
+  return true;
+}
+
+}  // namespace
 
 LinuxRecorderMachine::LinuxRecorderMachine()
-    : status_(TerminalStatusLine::OnStandardError()),
+    : broken_pipes_ignored_(IgnoreBrokenPipes()),
+      status_(TerminalStatusLine::OnStandardError()),
       errors_(STDERR_FILENO),
       machine_{ports_,
                files_,

@@ -31,6 +31,7 @@ class LinuxRecorderMachine {
   RealPreciseClock clock_;
   LinuxStopRequests stop_{kTerminalSignalActions};
   LinuxPeriodicWakeup wakeup_;
+  bool broken_pipes_ignored_;  // SIGPIPE ignored, before anything is written
   std::unique_ptr<TerminalStatusLine> status_;
   FdOutput errors_;
   RecorderMachine machine_;
