@@ -82,6 +82,14 @@ std::optional<diagram::DiagramSelection> Selection(const AnalyzeOptions& options
   return selection;
 }
 
+// Whether an input goes on with the one before it as one timeline: both recordings with dates,
+// of one signalling system, the later beginning where the earlier ended or after.
+bool GoesOn(const InputInfo& before, const InputInfo& next, std::int64_t last_time,
+            std::int64_t first_time) {
+  return before.dated && next.dated && !before.log_file && !next.log_file &&
+         before.system == next.system && first_time >= last_time;
+}
+
 }  // namespace
 
 int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& outputs,
@@ -116,25 +124,48 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     AnalysisSink& sink = pictures.format ? static_cast<AnalysisSink&>(both) : *writer;
     Summary total;
     int next_call = 1;
+    // The inputs stay open to the end: the outputs name an input's times by its info.
+    std::vector<std::unique_ptr<TextLineReader>> readers;
+    std::vector<std::unique_ptr<ChangeInput>> inputs;
+    std::unique_ptr<CallAnalysis> analysis;
+    std::unique_ptr<LiveAnalysis> live;
+    std::int64_t last_time = 0;
+    auto finish = [&] {
+      if (!analysis) return;
+      total.Add(analysis->Finish());
+      next_call = analysis->last_call() + 1;
+      analysis.reset();
+    };
     for (const std::string& name : options.inputs) {
-      const std::unique_ptr<TextLineReader> reader = files.Open(name, options.follow);
-      const std::unique_ptr<ChangeInput> input = OpenChangeInput(*reader, name, options.system);
-      writer->BeginInput(input->info());
-      diagram_sink.BeginInput(input->info());
-      CallAnalysis analysis(input->info().system, limits, sink, next_call);
-      LiveAnalysis live(analysis);
+      readers.push_back(files.Open(name, options.follow));
+      TextLineReader& reader = *readers.back();
+      inputs.push_back(OpenChangeInput(reader, name, options.system));
+      ChangeInput& input = *inputs.back();
+      std::optional<Change> change = input.Next();
+      // The next day's file of a trunk goes on with the one before: one timeline, so that a call
+      // over midnight is one call. Anything else begins its own.
+      const bool goes_on = analysis && change && inputs.size() > 1 &&
+                           GoesOn(inputs[inputs.size() - 2]->info(), input.info(), last_time,
+                                  change->time);
+      if (!goes_on) finish();
+      writer->BeginInput(input.info());
+      diagram_sink.BeginInput(input.info());
+      if (!analysis) {
+        analysis = std::make_unique<CallAnalysis>(input.info().system, limits, sink, next_call);
+        live = std::make_unique<LiveAnalysis>(*analysis);
+      }
       if (options.follow) {
-        reader->set_wait_hook([&live, &writer, &clock] {
-          live.Wait(clock.ReadSteadyMicroseconds());
+        reader.set_wait_hook([&live, &writer, &clock] {
+          live->Wait(clock.ReadSteadyMicroseconds());
           writer->Flush();
         });
       }
-      while (const std::optional<Change> change = input->Next()) {
-        live.Feed(*change);
+      for (; change; change = input.Next()) {
+        live->Feed(*change);
+        last_time = change->time;
       }
-      total.Add(analysis.Finish());
-      next_call = analysis.last_call() + 1;
     }
+    finish();
     writer->OnSummary(total);
     writer->Flush();
     if (pictures.format) {

@@ -272,6 +272,42 @@ TEST_F(AnalyzeRunTest, TimesCarryTheUtcOffsetTheRecordingStates) {
       << csv.out;
 }
 
+// The day files of a trunk, given in order, are one timeline: a call over midnight is one call,
+// not an open call and a line in phase unknown. A file that does not go on from the one before
+// (an earlier time) begins a timeline of its own.
+TEST_F(AnalyzeRunTest, DayFilesInOrderAreOneTimeline) {
+  const std::string header = "# veltrano recording\n# port demo\n";
+  files_.Add("2026-03-01.trace", header +
+                                     "# date 2026-03-01\n# start 23:59:00.000000\n"
+                                     "23:59:00.000000 20\n23:59:50.000000 A0\n"
+                                     "23:59:50.100000 B0\n23:59:55.000000 90\n");
+  files_.Add("2026-03-02.trace", header +
+                                     "# date 2026-03-02\n00:00:10.000000 10\n"
+                                     "00:00:10.300000 20\n00:00:20.000000 A0\n");
+  AnalyzeOptions options = Jsonl({"2026-03-01.trace", "2026-03-02.trace"});
+  options.system = 1;
+  const Ran ran = Run(options);
+  ASSERT_EQ(ran.status, kExitComplete) << ran.errors;
+  const auto lines = JsonLines(ran.out);
+  const auto calls = OfType(lines, "call");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0]["open"], false);
+  EXPECT_EQ(calls[0]["answered"], true);
+  EXPECT_EQ(calls[0]["cleared_by"], "A");
+  EXPECT_EQ(calls[0]["end"], "2026-03-02T00:00:10.300000");
+  EXPECT_EQ(calls[0]["duration_ms"], 20300.0);
+  EXPECT_EQ(calls[1]["open"], true);  // the second day's own call, open at the end
+  EXPECT_EQ(lines.back()["anomalies"], 1);
+  EXPECT_EQ(lines.back()["calls"], 2);
+
+  // In the wrong order: two timelines, the first day's call open at its end.
+  options.inputs = {"2026-03-02.trace", "2026-03-01.trace"};
+  const auto apart = OfType(JsonLines(Run(options).out), "call");
+  ASSERT_EQ(apart.size(), 2u);
+  EXPECT_EQ(apart[0]["open"], true);
+  EXPECT_EQ(apart[1]["open"], true);
+}
+
 TEST_F(AnalyzeRunTest, AnOpenCallAtTheEndCountsForStrictOnlyWhenAsked) {
   files_.Add("open.rec", RecordingOf(Course{{2, 100}, {10, 100}, {11, 100}, {9, 100}}));
   AnalyzeOptions options = Jsonl({"open.rec"});
