@@ -183,8 +183,7 @@ class ReportWriter : public OutputWriter {
 
   void BeginInput(const InputInfo& input) override {
     OutputWriter::BeginInput(input);
-    const std::string name =
-        input.name == kStandardInputName ? std::string("standard input") : input.name;
+    const std::string name = ShownInputName(input.name);
     Put(name + ": " + (input.log_file ? "log file" : "recording") + ", " +
         std::string(ShortName(input.system)) + "\n\n");
   }
