@@ -75,7 +75,7 @@ std::optional<diagram::DiagramSelection> Selection(const AnalyzeOptions& options
   }
   if (selection.from && selection.to && *selection.to <= *selection.from &&
       options.to.find_first_of("T ") == std::string::npos) {
-    *selection.to += diagram::kMicrosPerDay;  // a time of day before --from lies on the next day
+    *selection.to += kMicrosecondsPerDay;  // a time of day before --from lies on the next day
   }
   return selection;
 }

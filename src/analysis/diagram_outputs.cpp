@@ -29,8 +29,8 @@ std::string FindingText(const Finding& finding) {
 
 PictureClock::PictureClock(const InputInfo& info, std::int64_t first_time) {
   if (!info.dated) return;
-  const std::int64_t day = first_time / diagram::kMicrosPerDay;
-  midnight_ = day * diagram::kMicrosPerDay;
+  const std::int64_t day = first_time / kMicrosecondsPerDay;
+  midnight_ = day * kMicrosecondsPerDay;
   date_ = chrono::year_month_day{chrono::sys_days{chrono::days{day}}};
 }
 
@@ -102,7 +102,8 @@ void VcdOutputWriter::OnChange(const InterpretedChange& interpreted) {
     clock_.emplace(info(), change.time);
     writer_.emplace(
         buffer_, timescale_,
-        diagram::VcdStart{clock_->date(), info().name + ", " + std::string(TrimmedTitle(info().system))});
+        diagram::VcdStart{clock_->date(),
+                          info().name + ", " + std::string(TrimmedTitle(info().system))});
   }
   writer_->Change((*clock_)(change.time), change.code);
   last_ = change.time;

@@ -14,7 +14,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -279,13 +278,6 @@ class Pen {
   cairo_t* cr_;
 };
 
-std::string FormatDate(const std::chrono::year_month_day& date) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text;
-}
-
 // ---- The rows ----
 void DrawTitle(const Pen& pen, const Picture& picture, const Layout& layout) {
   const PictureTitle& title = picture.title;
@@ -315,9 +307,9 @@ void DrawTitle(const Pen& pen, const Picture& picture, const Layout& layout) {
     add(std::to_string(picture.calls.size()) + " calls");
   }
   if (title.date.ok()) {
-    add(FormatDate(title.date) + " " + FormatTimeOfDay(title.start, 3));
+    add(DateText(title.date) + " " + TimeOfDayText(title.start, 3));
   } else {
-    add(FormatTimeOfDay(title.start, 3));
+    add(TimeOfDayText(title.start, 3));
   }
   if (!title.digits.empty()) add("digits " + title.digits);
   pen.Font(kLaneFontSize);
@@ -543,7 +535,7 @@ void DrawAxis(const Pen& pen, const TimeMap& map, const TickStep& step, const La
   pen.Font(kTextFontSize);
   for (const TimeSegment& segment : map.Segments()) {
     if (segment.shortened) continue;
-    const std::string text = FormatTimeOfDay(segment.start, std::max(step.decimals, 0));
+    const std::string text = TimeOfDayText(segment.start, std::max(step.decimals, 0));
     pen.Colour(kText);
     pen.Line(segment.x_start + 0.5, layout.axis, segment.x_start + 0.5,
              layout.axis + kTickLength + 2, 1.4);
@@ -558,7 +550,7 @@ void DrawAxis(const Pen& pen, const TimeMap& map, const TickStep& step, const La
       const double x = std::round(map.X(t)) + 0.5;
       pen.Colour(kAxis);
       pen.Line(x, layout.axis, x, layout.axis + kTickLength, 1);
-      pen.CentredLabel(space, x, layout.axis, baseline, FormatTimeOfDay(t, step.decimals));
+      pen.CentredLabel(space, x, layout.axis, baseline, TimeOfDayText(t, step.decimals));
     }
   }
   pen.Font(kSmallFontSize);
@@ -620,7 +612,7 @@ void DrawLegend(const Pen& pen, const Picture& picture, const Layout& layout) {
     pen.Colour(kText);
     const std::string text =
         last_room ? "… and " + std::to_string(picture.findings.size() - i) + " more findings"
-                  : FormatTimeOfDay(finding.time, 3) + "   " + finding.text;
+                  : TimeOfDayText(finding.time, 3) + "   " + finding.text;
     pen.Text(kMargin + 40, y, pen.Fitted(text, right - kMargin - 40));
   }
 }
@@ -636,7 +628,7 @@ void Draw(cairo_t* cr, const Picture& picture, const Layout& layout) {
   }
   const TimeMap map = TimeMap::Fit(moments, layout.x_start, layout.x_end);
   pen.Font(kTextFontSize);
-  const double label_width = pen.TextWidth(FormatTimeOfDay(0, 4));
+  const double label_width = pen.TextWidth(TimeOfDayText(0, 4));
   const TickStep step = ChooseTickStep(map.Scale(), label_width + 3 * kLabelGap);
 
   DrawTitle(pen, picture, layout);
