@@ -8,19 +8,6 @@ namespace {
 
 namespace chrono = std::chrono;
 
-// The band shows the phases a person follows; a decadic pulse and a metering pulse are marked
-// over the lanes instead, so they stay in the phase around them.
-Phase BandPhase(Phase phase) {
-  switch (phase) {
-    case Phase::kPulse:
-      return Phase::kDialling;
-    case Phase::kMetering:
-      return Phase::kAnswer;
-    default:
-      return phase;
-  }
-}
-
 std::string FindingText(const Finding& finding) {
   return std::string(FindingKindName(finding.kind)) + ": " + finding.text;
 }

@@ -165,9 +165,7 @@ struct ReportPhase {
 std::vector<ReportPhase> ReportPhases(const Call& call) {
   std::vector<ReportPhase> phases;
   for (const PhaseSpan& span : call.phases) {
-    Phase phase = span.phase;
-    if (phase == Phase::kPulse) phase = Phase::kDialling;
-    if (phase == Phase::kMetering) phase = Phase::kAnswer;
+    const Phase phase = BandPhase(span.phase);
     if (!phases.empty() && phases.back().phase == phase) {
       phases.back().end = span.end;
     } else {

@@ -22,6 +22,7 @@
 #include "diagram/label_space.h"
 #include "diagram/lanes.h"
 #include "diagram/time_map.h"
+#include "line/phases.h"
 
 namespace veltrano::diagram {
 namespace {
@@ -76,45 +77,48 @@ constexpr Colour kBreak = Rgb(0x888888);
 constexpr Colour kCall = Rgb(0x444444);
 
 // The colours of the phase band. Each phase of the analysis keeps its own colour in every
-// picture, of every system (the answer is green wherever it is drawn); a phase of another name
-// takes the next colour not yet taken in its picture, in the order in which it first appears.
+// picture, of every system (the answer is green wherever it is drawn), keyed on its Phase value;
+// a phase of another name takes the next colour not yet taken in its picture, in the order in
+// which it first appears. A pulse and a metering pulse belong to the band around them
+// (BandPhase) and have none.
 constexpr std::array<Colour, 16> kPhaseColours = {
     Rgb(0xE3E3E3), Rgb(0xF5EDB8), Rgb(0xCFE3F7), Rgb(0xD8F0D2), Rgb(0xF9D6D5), Rgb(0xFCE4C4),
     Rgb(0xE6DAF2), Rgb(0xD3EEEE), Rgb(0xF3D9EA), Rgb(0xDDE8C5), Rgb(0xC9D4F2), Rgb(0xEFDCC8),
     Rgb(0xE8C4C4), Rgb(0xCCCCCC), Rgb(0xF4F4F4), Rgb(0xE0F2E9),
 };
-struct NamedColour {
-  std::string_view name;
+struct PhaseColour {
+  Phase phase;
   std::size_t colour;  // index in kPhaseColours
 };
-constexpr std::array<NamedColour, 15> kFixedPhaseColours = {{
-    {"idle", 0},
-    {"seizure", 1},
-    {"seizure-ack", 2},
-    {"answer", 3},
-    {"clear-back", 4},
-    {"clear-forward", 5},
-    {"dialling", 6},
-    {"b-free", 7},
-    {"b-clear", 8},
-    {"ringing", 9},
-    {"busy", 10},
-    {"a-clear", 11},
-    {"forced-release", 12},
-    {"blocked", 13},
-    {"unknown", 14},
+constexpr std::array<PhaseColour, 15> kFixedPhaseColours = {{
+    {Phase::kIdle, 0},
+    {Phase::kSeizure, 1},
+    {Phase::kSeizureAck, 2},
+    {Phase::kAnswer, 3},
+    {Phase::kClearBack, 4},
+    {Phase::kClearForward, 5},
+    {Phase::kDialling, 6},
+    {Phase::kBFree, 7},
+    {Phase::kBClear, 8},
+    {Phase::kRinging, 9},
+    {Phase::kBusy, 10},
+    {Phase::kAClear, 11},
+    {Phase::kForcedRelease, 12},
+    {Phase::kBlocked, 13},
+    {Phase::kUnknown, 14},
 }};
 
 class PhasePalette {
  public:
   explicit PhasePalette(const std::vector<PhaseSpan>& phases) {
     std::vector<bool> taken(kPhaseColours.size(), false);
-    for (const NamedColour& fixed : kFixedPhaseColours) taken[fixed.colour] = true;
+    for (const PhaseColour& fixed : kFixedPhaseColours) taken[fixed.colour] = true;
     std::size_t next = 0;
     for (const PhaseSpan& phase : phases) {
       if (Find(phase.name)) continue;
+      const std::optional<Phase> known = PhaseOfName(phase.name);
       const auto fixed = std::find_if(kFixedPhaseColours.begin(), kFixedPhaseColours.end(),
-                                      [&](const NamedColour& f) { return f.name == phase.name; });
+                                      [&](const PhaseColour& f) { return f.phase == known; });
       if (fixed != kFixedPhaseColours.end()) {
         names_.push_back({phase.name, fixed->colour});
         continue;
