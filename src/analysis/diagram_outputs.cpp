@@ -88,17 +88,21 @@ void VcdOutputWriter::OnChange(const InterpretedChange& interpreted) {
   if (!writer_) {
     clock_.emplace(info(), change.time);
     writer_.emplace(
-        buffer_, timescale_,
+        Text(), timescale_,
         diagram::VcdStart{clock_->date(),
                           info().name + ", " + std::string(TrimmedTitle(info().system))});
   }
   writer_->Change((*clock_)(change.time), change.code);
   last_ = change.time;
-  if (buffer_.size() >= kVcdFlushSize) Flush();
+  Put({});
 }
 
 void VcdOutputWriter::OnSummary(const Summary&) {
   if (writer_) writer_->Finish((*clock_)(last_));
+}
+
+std::optional<std::string> VcdOutputWriter::Warning() const {
+  return MergedChangesWarning(MergedChanges(), timescale_);
 }
 
 std::optional<std::string> MergedChangesWarning(std::int64_t merged,
