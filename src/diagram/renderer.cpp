@@ -21,197 +21,12 @@
 
 #include "diagram/label_space.h"
 #include "diagram/lanes.h"
+#include "diagram/layout.h"
+#include "diagram/palette.h"
 #include "diagram/time_map.h"
-#include "line/phases.h"
 
 namespace veltrano::diagram {
 namespace {
-
-// ---- Measures, in pixels ----
-constexpr double kMargin = 16;
-constexpr double kLaneLabelWidth = 96;  // left of the lanes: their names
-constexpr double kTitleHeight = 50;
-constexpr double kCallRowHeight = 20;
-constexpr double kFindingRowHeight = 20;
-constexpr double kMarkRowHeight = 22;
-constexpr double kDefaultLaneHeight = 46;
-constexpr double kSmallestLaneHeight = 30;
-constexpr double kLargestLaneHeight = 90;
-constexpr double kLaneSwing = 0.6;  // share of a lane between its low and its high level
-constexpr double kPhaseBandHeight = 24;
-constexpr double kAxisHeight = 36;
-constexpr double kKeyRowHeight = 24;
-constexpr double kLegendLineHeight = 17;
-constexpr double kLabelGap = 6;  // the least room between two labels of a row
-constexpr double kTickLength = 5;
-constexpr double kBreakMarkHalf = 5;  // half the width of a break mark's strokes
-constexpr double kSmallestAutoWidth = 1200;
-constexpr double kLargestAutoWidth = 4800;
-constexpr double kAutoWidthPerChange = 12;
-
-constexpr double kTitleFontSize = 16;
-constexpr double kTextFontSize = 12;
-constexpr double kLaneFontSize = 13;
-constexpr double kSmallFontSize = 10;
-constexpr const char* kFontFamily = "DejaVu Sans";
-
-// ---- Colours ----
-struct Colour {
-  double r, g, b;
-};
-constexpr Colour Rgb(std::uint32_t rgb) {
-  return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0};
-}
-constexpr Colour kBackground = Rgb(0xFFFFFF);
-constexpr Colour kText = Rgb(0x222222);
-constexpr Colour kQuietText = Rgb(0x666666);
-constexpr Colour kGrid = Rgb(0xE4E4E4);
-constexpr Colour kAxis = Rgb(0x555555);
-constexpr Colour kForwardLane = Rgb(0x1F5FBF);
-constexpr Colour kBackwardLane = Rgb(0x2E8B57);
-constexpr double kLaneFillAlpha = 0.14;
-constexpr Colour kDigit = Rgb(0x6A1B9A);
-constexpr Colour kMetering = Rgb(0xA66A00);
-constexpr Colour kFinding = Rgb(0xD9480F);
-constexpr Colour kBreak = Rgb(0x888888);
-constexpr Colour kCall = Rgb(0x444444);
-
-// The colours of the phase band. Each phase of the analysis keeps its own colour in every
-// picture, of every system (the answer is green wherever it is drawn), keyed on its Phase value;
-// a phase of another name takes the next colour not yet taken in its picture, in the order in
-// which it first appears. A pulse and a metering pulse belong to the band around them
-// (BandPhase) and have none.
-constexpr std::array<Colour, 16> kPhaseColours = {
-    Rgb(0xE3E3E3), Rgb(0xF5EDB8), Rgb(0xCFE3F7), Rgb(0xD8F0D2), Rgb(0xF9D6D5), Rgb(0xFCE4C4),
-    Rgb(0xE6DAF2), Rgb(0xD3EEEE), Rgb(0xF3D9EA), Rgb(0xDDE8C5), Rgb(0xC9D4F2), Rgb(0xEFDCC8),
-    Rgb(0xE8C4C4), Rgb(0xCCCCCC), Rgb(0xF4F4F4), Rgb(0xE0F2E9),
-};
-struct PhaseColour {
-  Phase phase;
-  std::size_t colour;  // index in kPhaseColours
-};
-constexpr std::array<PhaseColour, 15> kFixedPhaseColours = {{
-    {Phase::kIdle, 0},
-    {Phase::kSeizure, 1},
-    {Phase::kSeizureAck, 2},
-    {Phase::kAnswer, 3},
-    {Phase::kClearBack, 4},
-    {Phase::kClearForward, 5},
-    {Phase::kDialling, 6},
-    {Phase::kBFree, 7},
-    {Phase::kBClear, 8},
-    {Phase::kRinging, 9},
-    {Phase::kBusy, 10},
-    {Phase::kAClear, 11},
-    {Phase::kForcedRelease, 12},
-    {Phase::kBlocked, 13},
-    {Phase::kUnknown, 14},
-}};
-
-class PhasePalette {
- public:
-  explicit PhasePalette(const std::vector<PhaseSpan>& phases) {
-    std::vector<bool> taken(kPhaseColours.size(), false);
-    for (const PhaseColour& fixed : kFixedPhaseColours) taken[fixed.colour] = true;
-    std::size_t next = 0;
-    for (const PhaseSpan& phase : phases) {
-      if (Find(phase.name)) continue;
-      const std::optional<Phase> known = PhaseOfName(phase.name);
-      const auto fixed = std::find_if(kFixedPhaseColours.begin(), kFixedPhaseColours.end(),
-                                      [&](const PhaseColour& f) { return f.phase == known; });
-      if (fixed != kFixedPhaseColours.end()) {
-        names_.push_back({phase.name, fixed->colour});
-        continue;
-      }
-      while (next < taken.size() && taken[next]) ++next;
-      const std::size_t colour = next < taken.size() ? next : names_.size() % taken.size();
-      if (next < taken.size()) taken[next] = true;
-      names_.push_back({phase.name, colour});
-    }
-  }
-  const Colour& Of(const std::string& name) const { return kPhaseColours[Find(name)->second]; }
-  // The names in the order they first appear.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : names_) names.push_back(entry.first);
-    return names;
-  }
-
- private:
-  const std::pair<std::string, std::size_t>* Find(const std::string& name) const {
-    for (const auto& entry : names_) {
-      if (entry.first == name) return &entry;
-    }
-    return nullptr;
-  }
-  std::vector<std::pair<std::string, std::size_t>> names_;
-};
-
-const Colour& LaneColour(Lane lane) {
-  return (lane == Lane::kForwardA || lane == Lane::kForwardB) ? kForwardLane : kBackwardLane;
-}
-
-// ---- Layout ----
-struct Layout {
-  double width = 0;
-  double height = 0;
-  double x_start = 0;  // the time axis runs from x_start to x_end
-  double x_end = 0;
-  double call_row = -1;  // the top of each row; -1 when the picture has none
-  double finding_row = -1;
-  double mark_row = -1;
-  double lanes_top = 0;
-  double lane_height = 0;
-  double phase_band = -1;
-  double axis = 0;
-  double key_row = 0;
-  double legend = 0;
-  int legend_lines = 0;  // finding lines that fit
-};
-
-int LegendLinesWanted(const Picture& picture) {
-  return picture.findings.empty() ? 0 : static_cast<int>(picture.findings.size()) + 1;
-}
-
-double FixedHeight(const Picture& picture) {
-  double height = 2 * kMargin + kTitleHeight + kAxisHeight + kKeyRowHeight;
-  if (picture.calls.size() > 1) height += kCallRowHeight;
-  if (!picture.findings.empty()) height += kFindingRowHeight;
-  if (!picture.digits.empty() || !picture.metering.empty()) height += kMarkRowHeight;
-  if (!picture.phases.empty()) height += kPhaseBandHeight;
-  return height;
-}
-
-Layout PlanLayout(const Picture& picture, ImageSize size) {
-  Layout layout;
-  layout.width = size.width;
-  layout.height = size.height;
-  layout.x_start = kMargin + kLaneLabelWidth;
-  layout.x_end = size.width - kMargin;
-
-  const double fixed = FixedHeight(picture);
-  const int wanted = LegendLinesWanted(picture);
-  double room = size.height - fixed - wanted * kLegendLineHeight;
-  layout.lane_height = std::clamp(room / kLaneCount, kSmallestLaneHeight, kLargestLaneHeight);
-  room = size.height - fixed - kLaneCount * layout.lane_height;
-  layout.legend_lines =
-      std::clamp(static_cast<int>(std::floor(room / kLegendLineHeight)), 0, wanted);
-
-  double y = kMargin + kTitleHeight;
-  if (picture.calls.size() > 1) layout.call_row = y, y += kCallRowHeight;
-  if (!picture.findings.empty()) layout.finding_row = y, y += kFindingRowHeight;
-  if (!picture.digits.empty() || !picture.metering.empty())
-    layout.mark_row = y, y += kMarkRowHeight;
-  layout.lanes_top = y;
-  y += kLaneCount * layout.lane_height;
-  if (!picture.phases.empty()) layout.phase_band = y, y += kPhaseBandHeight;
-  layout.axis = y;
-  y += kAxisHeight;
-  layout.key_row = y;
-  y += kKeyRowHeight;
-  layout.legend = y;
-  return layout;
-}
 
 // ---- Drawing helpers ----
 class Pen {
@@ -708,7 +523,7 @@ std::string RenderPicture(const Picture& picture, ImageFormat format, ImageSize 
   const ImageSize automatic = AutomaticSize(picture);
   if (size.width == 0) size.width = automatic.width;
   if (size.height == 0) size.height = automatic.height;
-  const Layout layout = PlanLayout(picture, size);
+  const Layout layout = PlanLayout(picture, size.width, size.height);
 
   std::string bytes;
   Surface surface(nullptr, cairo_surface_destroy);
