@@ -152,7 +152,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
       }
     }
     out->Commit();
-    if (const auto warning = writer->Warning()) {
+    if (const auto warning = writer->CompletionWarning()) {
       errors.Write(std::string(kAnalyzeProgramName) + ": " + *warning + "\n");
     }
     return options.strict && total.FindingCount() > 0 ? kExitFindings : kExitComplete;

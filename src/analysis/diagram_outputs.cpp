@@ -101,7 +101,7 @@ void VcdOutputWriter::OnSummary(const Summary&) {
   if (writer_) writer_->Finish((*clock_)(last_));
 }
 
-std::optional<std::string> VcdOutputWriter::Warning() const {
+std::optional<std::string> VcdOutputWriter::CompletionWarning() const {
   return MergedChangesWarning(MergedChanges(), timescale_);
 }
 

@@ -101,7 +101,7 @@ class VcdOutputWriter : public OutputWriter {
   // Changes the dump left out because the next one came within the same unit of its timescale.
   std::int64_t MergedChanges() const { return writer_ ? writer_->MergedChanges() : 0; }
   // MergedChangesWarning of the dump.
-  std::optional<std::string> Warning() const override;
+  std::optional<std::string> CompletionWarning() const override;
 
  private:
   diagram::VcdTimescale timescale_;

@@ -26,7 +26,7 @@ class OutputWriter : public AnalysisSink {
   virtual void BeginInput(const InputInfo& info) { info_ = &info; }
   void Flush();
   // A warning for standard error once the output is complete, or nothing.
-  virtual std::optional<std::string> Warning() const { return std::nullopt; }
+  virtual std::optional<std::string> CompletionWarning() const { return std::nullopt; }
 
  protected:
   // The text gathered so far, for a writer to append a record to; it ends each record with Put.
