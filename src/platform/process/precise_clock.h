@@ -12,6 +12,11 @@
 namespace veltrano {
 
 struct LocalTime {
+  LocalTime() = default;
+  LocalTime(std::chrono::year_month_day day, std::int64_t time_of_day,
+            std::optional<std::int32_t> offset = std::nullopt)
+      : date(day), time_of_day_us(time_of_day), utc_offset_s(offset) {}
+
   std::chrono::year_month_day date;
   std::int64_t time_of_day_us = 0;  // microseconds since local midnight, 0 to a day less one
   // Seconds east of UTC of the local time (+3600 for +01:00), where the clock knows it.
