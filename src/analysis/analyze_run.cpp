@@ -9,6 +9,7 @@
 #include "analysis/limits.h"
 #include "analysis/live_analysis.h"
 #include "analysis/output_formats.h"
+#include "analysis/selection.h"
 
 namespace veltrano::analysis {
 namespace {
@@ -24,17 +25,22 @@ struct PictureSettings {
 std::optional<std::string> CheckPictureSettings(const AnalyzeOptions& options,
                                                 PictureSettings& settings) {
   const bool window = !options.from.empty() || !options.to.empty();
+  if (const auto refused = CheckSelectionTimes(
+          {options.call, options.from, options.to, options.findings_only})) {
+    return refused;
+  }
   if (!options.diagram.empty()) {
     settings.format = diagram::ImageFormatOfPath(options.diagram);
     if (!settings.format) {
       return "--diagram " + options.diagram + ": the name must end in .svg, .png or .pdf";
     }
     if (options.follow) return "--diagram draws a complete input; it cannot --follow";
-  } else if (options.call || window || !options.size.empty()) {
-    return std::string(options.call ? "--call"
-                       : window     ? "--from and --to"
-                                    : "--size") +
-           " choose what --diagram draws; give --diagram FILE";
+  } else if (!options.size.empty()) {
+    return "--size chooses how large --diagram draws; give --diagram FILE";
+  }
+  if (options.findings_only && options.format != OutputFormat::kReport &&
+      options.format != OutputFormat::kJsonl) {
+    return "--findings-only is for --format report or jsonl";
   }
   if (options.call && window) return "--call and --from/--to: choose one call or one window";
   if (options.count_open && !options.strict) return "--count-open is for --strict";
@@ -129,11 +135,14 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
       return kExitComplete;
     }
 
-    const std::unique_ptr<OutputWriter> writer =
-        MakeWriter(options.format, {*out, out->colour(), pictures.timescale});
+    const std::unique_ptr<OutputWriter> writer = MakeWriter(
+        options.format, {*out, out->colour(), pictures.timescale, options.findings_only});
+    // The output shows what the selection takes; the diagram draws from everything.
+    SelectingSink selected(*writer, {options.call, options.from, options.to, options.findings_only});
+    AnalysisSink& shown = selected.any() ? static_cast<AnalysisSink&>(selected) : *writer;
     DiagramSink diagram_sink;
-    TeeSink both(*writer, diagram_sink);
-    AnalysisSink& sink = pictures.format ? static_cast<AnalysisSink&>(both) : *writer;
+    TeeSink both(shown, diagram_sink);
+    AnalysisSink& sink = pictures.format ? static_cast<AnalysisSink&>(both) : shown;
     Summary total;
     int next_call = 1;
     // The inputs stay open to the end: the outputs name an input's times by its info.
@@ -161,6 +170,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
                                   change->time);
       if (!goes_on) finish();
       writer->BeginInput(input.info());
+      selected.BeginInput(input.info());
       diagram_sink.BeginInput(input.info());
       if (!analysis) {
         analysis = std::make_unique<CallAnalysis>(input.info().system, limits, sink, next_call);

@@ -29,10 +29,12 @@ struct AnalyzeOptions {
   bool show_limits = false;
   bool follow = false;
   bool strict = false;
-  bool count_open = false;  // with strict: a call still open at the end of an input counts too
-  // A timing diagram: its file (.svg, .png or .pdf), what it shows, its size ("WxH").
-  std::string diagram;
+  bool count_open = false;
+  bool findings_only = false;  // the report or jsonl shows the findings alone  // with strict: a call still open at the end of an input counts too
+  // What the output (and the diagram) shows: one call, or a window of time.
   std::optional<int> call;
+  // A timing diagram: its file (.svg, .png or .pdf), its size ("WxH").
+  std::string diagram;
   std::string from;
   std::string to;
   std::string size;

@@ -8,15 +8,17 @@
 namespace veltrano::analysis {
 namespace {
 
-constexpr std::array<OutputFormatRow, 4> kOutputFormats = {{
+constexpr std::array<OutputFormatRow, 5> kOutputFormats = {{
     {"report", OutputFormat::kReport,
-     [](const WriterSettings& s) { return MakeReportWriter(s.out, s.colour); }},
+     [](const WriterSettings& s) { return MakeReportWriter(s.out, s.colour, s.findings_only); }},
     {"csv", OutputFormat::kCsv, [](const WriterSettings& s) { return MakeCsvWriter(s.out); }},
     {"jsonl", OutputFormat::kJsonl, [](const WriterSettings& s) { return MakeJsonlWriter(s.out); }},
     {"vcd", OutputFormat::kVcd,
      [](const WriterSettings& s) -> std::unique_ptr<OutputWriter> {
        return std::make_unique<VcdOutputWriter>(s.out, s.timescale);
      }},
+    {"calls-csv", OutputFormat::kCallsCsv,
+     [](const WriterSettings& s) { return MakeCallsCsvWriter(s.out); }},
 }};
 
 // Each format's row stands at its value, so every format has its maker.
@@ -24,7 +26,7 @@ constexpr bool EachFormatAtItsValue() {
   for (std::size_t i = 0; i < kOutputFormats.size(); ++i) {
     if (static_cast<std::size_t>(kOutputFormats[i].format) != i) return false;
   }
-  return kOutputFormats.size() == static_cast<std::size_t>(OutputFormat::kVcd) + 1;
+  return kOutputFormats.size() == static_cast<std::size_t>(OutputFormat::kCallsCsv) + 1;
 }
 static_assert(EachFormatAtItsValue());
 

@@ -17,6 +17,7 @@ struct WriterSettings {
   OutputStream& out;
   bool colour = false;                                              // findings in colour (report)
   diagram::VcdTimescale timescale = diagram::kDefaultVcdTimescale;  // the dump's unit (vcd)
+  bool findings_only = false;  // the report lists every finding where it happens
 };
 
 struct OutputFormatRow {

@@ -32,6 +32,29 @@ json OptionalNumber(const std::optional<int>& number) {
   return number ? json(*number) : json(nullptr);
 }
 
+// The fields of a call, as the jsonl call object and the calls-csv row give them, assigned anew
+// into `o` (its strings keep their storage from call to call).
+void FillCallObject(json& o, const Call& call, const InputInfo& info) {
+  o["type"] = "call";
+  o["number"] = call.number;
+  o["system"] = info.system;
+  o["start"] = TimeText(call.start, info, 'T', true);
+  o["end"] = TimeText(call.end, info, 'T', true);
+  o["open"] = call.open;
+  o["answered"] = call.answer.has_value();
+  o["busy"] = call.busy;
+  o["forced_release"] = call.forced_release;
+  o["digits"] = call.DialledNumber();
+  o["metering_pulses"] = call.metering.size();
+  o["cleared_by"] = call.cleared_by ? json(std::string(1, *call.cleared_by)) : json(nullptr);
+  o["seizure_ack_ms"] = OptionalMs(call.seizure_ack);
+  o["answer_ms"] = call.answer ? json(Milliseconds(*call.answer - call.start)) : json(nullptr);
+  o["conversation_ms"] = Milliseconds(call.ConversationTime());
+  o["release_guard_ms"] = OptionalMs(call.release_guard);
+  o["duration_ms"] = Milliseconds(call.Duration());
+  o["findings"] = call.findings.size();
+}
+
 // --- JSON lines ------------------------------------------------------------------------------
 
 class JsonlWriter : public OutputWriter {
@@ -57,26 +80,8 @@ class JsonlWriter : public OutputWriter {
   // One object, its fields assigned anew for every call (its strings keep their storage),
   // written into the output's buffer.
   void OnCall(const Call& call) override {
-    json& o = call_;
-    o["type"] = "call";
-    o["number"] = call.number;
-    o["system"] = info().system;
-    o["start"] = TimeText(call.start, info(), 'T', true);
-    o["end"] = TimeText(call.end, info(), 'T', true);
-    o["open"] = call.open;
-    o["answered"] = call.answer.has_value();
-    o["busy"] = call.busy;
-    o["forced_release"] = call.forced_release;
-    o["digits"] = call.DialledNumber();
-    o["metering_pulses"] = call.metering.size();
-    o["cleared_by"] = call.cleared_by ? json(std::string(1, *call.cleared_by)) : json(nullptr);
-    o["seizure_ack_ms"] = OptionalMs(call.seizure_ack);
-    o["answer_ms"] = call.answer ? json(Milliseconds(*call.answer - call.start)) : json(nullptr);
-    o["conversation_ms"] = Milliseconds(call.ConversationTime());
-    o["release_guard_ms"] = OptionalMs(call.release_guard);
-    o["duration_ms"] = Milliseconds(call.Duration());
-    o["findings"] = call.findings.size();
-    Line(o);
+    FillCallObject(call_, call, info());
+    Line(call_);
   }
   void OnSummary(const Summary& summary) override {
     json findings = json::object();
@@ -152,6 +157,57 @@ class CsvWriter : public OutputWriter {
   void OnSummary(const Summary&) override {}
 };
 
+// --- Calls CSV -------------------------------------------------------------------------------
+
+// One row per call, the fields of the jsonl call object in its order (a null is an empty field),
+// so that questions about calls need no counting of per-change rows.
+class CallsCsvWriter : public OutputWriter {
+ public:
+  explicit CallsCsvWriter(OutputStream& out) : OutputWriter(out) {}
+
+  void OnChange(const InterpretedChange&) override {}
+  void OnFinding(const Finding&) override {}
+  void OnLineEvent(const LineEvent&) override {}
+  void OnCall(const Call& call) override {
+    FillCallObject(call_, call, info());
+    if (!header_written_) WriteHeader();
+    bool first = true;
+    for (const auto& [name, value] : call_.items()) {
+      if (name == "type") continue;
+      if (!first) Text() += ',';
+      first = false;
+      if (value.is_string()) {
+        AppendCsvField(Text(), value.get_ref<const std::string&>());
+      } else if (!value.is_null()) {
+        Text() += value.dump();
+      }
+    }
+    Put(kCsvLineEnd);
+  }
+  void OnSummary(const Summary&) override {
+    if (header_written_) return;
+    FillCallObject(call_, Call{}, info());  // no call: the header alone, from a call's fields
+    WriteHeader();
+    Put({});
+  }
+
+ private:
+  void WriteHeader() {
+    header_written_ = true;
+    bool first = true;
+    for (const auto& [name, value] : call_.items()) {
+      if (name == "type") continue;
+      if (!first) Text() += ',';
+      first = false;
+      Text() += name;
+    }
+    Text() += kCsvLineEnd;
+  }
+
+  json call_ = json::object();
+  bool header_written_ = false;
+};
+
 // --- Report ----------------------------------------------------------------------------------
 
 // The phases of a call as the report lists them: the pulses and pauses of dialling as one entry,
@@ -177,7 +233,8 @@ std::vector<ReportPhase> ReportPhases(const Call& call) {
 
 class ReportWriter : public OutputWriter {
  public:
-  ReportWriter(OutputStream& out, bool colour) : OutputWriter(out), colour_(colour) {}
+  ReportWriter(OutputStream& out, bool colour, bool findings_only)
+      : OutputWriter(out), colour_(colour), findings_only_(findings_only) {}
 
   void BeginInput(const InputInfo& input) override {
     OutputWriter::BeginInput(input);
@@ -188,7 +245,7 @@ class ReportWriter : public OutputWriter {
 
   void OnChange(const InterpretedChange&) override {}
   void OnFinding(const Finding& finding) override {
-    if (finding.call) return;  // listed in the call's block
+    if (finding.call && !findings_only_) return;  // listed in the call's block
     Put(Warning("  ! " + TimeText(finding.time, info()) + "  " +
                 std::string(FindingKindName(finding.kind)) + ": " + finding.text) +
         "\n");
@@ -278,6 +335,7 @@ class ReportWriter : public OutputWriter {
   }
 
   bool colour_;
+  bool findings_only_;
   std::int64_t blocked_at_ = 0;
 };
 
@@ -289,12 +347,16 @@ void OutputWriter::Flush() {
   buffer_.clear();
 }
 
-std::unique_ptr<OutputWriter> MakeReportWriter(OutputStream& out, bool colour) {
-  return std::make_unique<ReportWriter>(out, colour);
+std::unique_ptr<OutputWriter> MakeReportWriter(OutputStream& out, bool colour, bool findings_only) {
+  return std::make_unique<ReportWriter>(out, colour, findings_only);
 }
 
 std::unique_ptr<OutputWriter> MakeCsvWriter(OutputStream& out) {
   return std::make_unique<CsvWriter>(out);
+}
+
+std::unique_ptr<OutputWriter> MakeCallsCsvWriter(OutputStream& out) {
+  return std::make_unique<CallsCsvWriter>(out);
 }
 
 std::unique_ptr<OutputWriter> MakeJsonlWriter(OutputStream& out) {

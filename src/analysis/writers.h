@@ -15,7 +15,7 @@
 
 namespace veltrano::analysis {
 
-enum class OutputFormat : std::uint8_t { kReport, kCsv, kJsonl, kVcd };
+enum class OutputFormat : std::uint8_t { kReport, kCsv, kJsonl, kVcd, kCallsCsv };
 
 // The base of every writer: it owns the text gathered for the output and hands it on in large
 // pieces.
@@ -45,9 +45,12 @@ class OutputWriter : public AnalysisSink {
 };
 
 // The writers of the text formats (output_formats.h names them all). colour: findings in colour.
-std::unique_ptr<OutputWriter> MakeReportWriter(OutputStream& out, bool colour);
+// findings_only: the report shows findings alone, those of calls too, where they happen.
+std::unique_ptr<OutputWriter> MakeReportWriter(OutputStream& out, bool colour,
+                                               bool findings_only = false);
 std::unique_ptr<OutputWriter> MakeCsvWriter(OutputStream& out);
 std::unique_ptr<OutputWriter> MakeJsonlWriter(OutputStream& out);
+std::unique_ptr<OutputWriter> MakeCallsCsvWriter(OutputStream& out);
 
 // The change line of the JSON lines output, written without building a JSON value; the fields
 // are a number, names from fixed tables and time texts, none of which needs escaping.

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
                  "draw a timing diagram into FILE.svg, FILE.png or FILE.pdf (the whole input, "
                  "or --call N, or --from TIME --to TIME)")
       ->option_text("FILE");
-  app.add_option("--call", options.call, "the diagram shows call N (calls are numbered from 1)")
+  app.add_option("--call", options.call, "show call N only, in the output and the diagram (calls are numbered from 1)")
       ->check(CLI::Validator(
           [](const std::string& value) {
             int number = 0;
@@ -94,10 +94,12 @@ int main(int argc, char** argv) {
           "", "call number"))
       ->option_text("N");
   app.add_option("--from", options.from,
-                 "the diagram starts at TIME: HH:MM[:SS[.f]] on the input's first day, or "
-                 "YYYY-MM-DDTHH:MM[:SS[.f]]")
+                 "show only what happens from TIME on, in the output and the diagram: "
+                 "HH:MM[:SS[.f]] on the input's first day, or YYYY-MM-DDTHH:MM[:SS[.f]]")
       ->option_text("TIME");
-  app.add_option("--to", options.to, "the diagram ends at TIME (as --from)")->option_text("TIME");
+  app.add_option("--to", options.to, "show only what happens until TIME (as --from)")->option_text("TIME");
+  app.add_flag("--findings-only", options.findings_only,
+               "the report or jsonl shows the findings alone (and the summary)");
   app.add_option("--size", options.size,
                  "the diagram's size in pixels, WIDTHxHEIGHT (default: from its content)")
       ->option_text("WxH");

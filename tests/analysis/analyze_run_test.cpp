@@ -308,6 +308,63 @@ TEST_F(AnalyzeRunTest, DayFilesInOrderAreOneTimeline) {
   EXPECT_EQ(apart[1]["open"], true);
 }
 
+// --call, --from/--to and --findings-only choose what every format shows; the summary stays
+// the whole input's. calls-csv has a row per call with the fields of the jsonl call object.
+TEST_F(AnalyzeRunTest, TheSelectionChoosesWhatEachFormatShows) {
+  // Call 1 from 10:00:01 (answered, a 5 ms glitch), call 2 from 10:00:09.
+  files_.Add("two.rec", RecordingOf(Course{{2, 1000}, {10, 150}, {11, 2000}, {9, 1000}, {8, 5},
+                                           {9, 1000}, {1, 300}, {2, 4000}, {10, 100}, {2, 0}}));
+  struct Case {
+    const char* name;
+    std::optional<int> call;
+    std::string from;
+    std::string to;
+    bool findings_only;
+    std::vector<std::string> types;  // of the jsonl objects, in order
+  };
+  const std::vector<Case> cases = {
+      {"call 2", 2, "", "", false, {"change", "change", "call", "summary"}},
+      {"from 10:00:08", std::nullopt, "10:00:08", "", false, {"change", "change", "call", "summary"}},
+      // The glitch and the rest of the answer, in call 1: the call too.
+      {"a window in call 1", std::nullopt, "10:00:04.1", "10:00:04.2", false,
+       {"change", "anomaly", "change", "call", "summary"}},
+      {"findings only", std::nullopt, "", "", true, {"anomaly", "summary"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnalyzeOptions options = Jsonl({"two.rec"});
+    options.system = 1;
+    options.call = c.call;
+    options.from = c.from;
+    options.to = c.to;
+    options.findings_only = c.findings_only;
+    const Ran ran = Run(options);
+    ASSERT_EQ(ran.status, kExitComplete) << ran.errors;
+    std::vector<std::string> types;
+    for (const nlohmann::json& line : JsonLines(ran.out)) types.push_back(line["type"]);
+    EXPECT_EQ(types, c.types);
+    EXPECT_EQ(JsonLines(ran.out).back()["calls"], 2);
+  }
+  AnalyzeOptions options = Jsonl({"two.rec"});
+  options.system = 1;
+  options.format = OutputFormat::kCsv;
+  options.call = 1;
+  const Ran csv = Run(options);
+  EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 1 + 7);  // the header, 7 changes
+  options.format = OutputFormat::kCallsCsv;
+  options.call.reset();
+  const Ran calls = Run(options);
+  ASSERT_EQ(calls.status, kExitComplete) << calls.errors;
+  EXPECT_EQ(calls.out,
+            "number,system,start,end,open,answered,busy,forced_release,digits,metering_pulses,"
+            "cleared_by,seizure_ack_ms,answer_ms,conversation_ms,release_guard_ms,duration_ms,"
+            "findings\r\n"
+            "1,1,2026-03-01T10:00:01.000000,2026-03-01T10:00:05.455000,false,true,false,false,,0,"
+            "A,150.0,2150.0,2005.0,300.0,4455.0,1\r\n"
+            "2,1,2026-03-01T10:00:09.455000,2026-03-01T10:00:09.555000,false,false,false,false,,"
+            "0,A,,,0.0,,100.0,0\r\n");
+}
+
 TEST_F(AnalyzeRunTest, AnOpenCallAtTheEndCountsForStrictOnlyWhenAsked) {
   files_.Add("open.rec", RecordingOf(Course{{2, 100}, {10, 100}, {11, 100}, {9, 100}}));
   AnalyzeOptions options = Jsonl({"open.rec"});

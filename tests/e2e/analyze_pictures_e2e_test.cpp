@@ -160,8 +160,10 @@ struct Refused {
 
 TEST_F(AnalyzePicturesE2eTest, RefusalsGetOneLineExitTwoAndLeaveNoFile) {
   const std::vector<Refused> cases = {
-      {"--call 1", "give --diagram FILE"},
-      {"--from 10:00:01 --to 10:00:02", "give --diagram FILE"},
+      // --call, --from and --to select for every output; a bad time is refused without a diagram.
+      {"--from soon", "--from soon: give HH:MM"},
+      {"--call 1 --to 10:00:02", "choose one call or one window"},
+      {"--format csv --findings-only", "--findings-only is for --format report or jsonl"},
       {"--size 800x400", "give --diagram FILE"},
       {"--diagram line.gif", "must end in .svg, .png or .pdf"},
       {"--diagram line", "must end in .svg, .png or .pdf"},
