@@ -25,8 +25,8 @@ struct PictureSettings {
 std::optional<std::string> CheckPictureSettings(const AnalyzeOptions& options,
                                                 PictureSettings& settings) {
   const bool window = !options.from.empty() || !options.to.empty();
-  if (const auto refused = CheckSelectionTimes(
-          {options.call, options.from, options.to, options.findings_only})) {
+  if (const auto refused =
+          CheckSelectionTimes({options.call, options.from, options.to, options.findings_only})) {
     return refused;
   }
   if (!options.diagram.empty()) {
@@ -137,8 +137,10 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
 
     const std::unique_ptr<OutputWriter> writer = MakeWriter(
         options.format, {*out, out->colour(), pictures.timescale, options.findings_only});
+    writer->set_name_inputs(options.inputs.size() > 1);
     // The output shows what the selection takes; the diagram draws from everything.
-    SelectingSink selected(*writer, {options.call, options.from, options.to, options.findings_only});
+    SelectingSink selected(*writer,
+                           {options.call, options.from, options.to, options.findings_only});
     AnalysisSink& shown = selected.any() ? static_cast<AnalysisSink&>(selected) : *writer;
     DiagramSink diagram_sink;
     TeeSink both(shown, diagram_sink);
@@ -165,9 +167,9 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
       std::optional<Change> change = input.Next();
       // The next day's file of a trunk goes on with the one before: one timeline, so that a call
       // over midnight is one call. Anything else begins its own.
-      const bool goes_on = analysis && change && inputs.size() > 1 &&
-                           GoesOn(inputs[inputs.size() - 2]->info(), input.info(), last_time,
-                                  change->time);
+      const bool goes_on =
+          analysis && change && inputs.size() > 1 &&
+          GoesOn(inputs[inputs.size() - 2]->info(), input.info(), last_time, change->time);
       if (!goes_on) finish();
       writer->BeginInput(input.info());
       selected.BeginInput(input.info());

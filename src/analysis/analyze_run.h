@@ -30,7 +30,8 @@ struct AnalyzeOptions {
   bool follow = false;
   bool strict = false;
   bool count_open = false;
-  bool findings_only = false;  // the report or jsonl shows the findings alone  // with strict: a call still open at the end of an input counts too
+  bool findings_only = false;  // the report or jsonl shows the findings alone  // with strict: a
+                               // call still open at the end of an input counts too
   // What the output (and the diagram) shows: one call, or a window of time.
   std::optional<int> call;
   // A timing diagram: its file (.svg, .png or .pdf), its size ("WxH").

@@ -31,7 +31,8 @@ void SelectingSink::Resolve(std::int64_t first_time) {
   resolved_ = true;
   const std::int64_t midnight = TraceDay(first_time) * kMicrosecondsPerDay;
   const bool dated = first_info_ != nullptr && first_info_->dated;
-  const std::chrono::year_month_day date = dated ? TraceDate(first_time) : std::chrono::year_month_day{};
+  const std::chrono::year_month_day date =
+      dated ? TraceDate(first_time) : std::chrono::year_month_day{};
   for (const auto& [text, name, time] :
        {std::tuple{&selection_.from, "--from", &from_}, std::tuple{&selection_.to, "--to", &to_}}) {
     if (text->empty()) continue;

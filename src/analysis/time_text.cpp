@@ -1,7 +1,7 @@
 #include "analysis/time_text.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace veltrano::analysis {

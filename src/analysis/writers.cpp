@@ -18,6 +18,7 @@ constexpr std::string_view kLineFeed = "\n";
 constexpr std::string_view kCsvLineEnd = "\r\n";
 constexpr std::string_view kCsvHeader =
     "date,time,interval,forward_a,forward_b,backward_a,backward_b,code,line,call,phase,finding";
+constexpr std::string_view kCsvInputColumn = ",input";
 constexpr std::string_view kFindingSeparator = "; ";
 
 // SGR sequences of the report on a terminal.
@@ -61,8 +62,12 @@ class JsonlWriter : public OutputWriter {
  public:
   using OutputWriter::OutputWriter;
 
+  void BeginInput(const InputInfo& input) override {
+    OutputWriter::BeginInput(input);
+    if (name_inputs()) input_json_ = json(input.name).dump();
+  }
   void OnChange(const InterpretedChange& change) override {
-    AppendChangeJson(Text(), change, info());
+    AppendChangeJson(Text(), change, info(), input_json_);
     Put({});
   }
   void OnFinding(const Finding& finding) override {
@@ -82,6 +87,14 @@ class JsonlWriter : public OutputWriter {
   void OnCall(const Call& call) override {
     FillCallObject(call_, call, info());
     Line(call_);
+  }
+  // The object, with its input's name last when several inputs go into the output (the summary
+  // is of them all).
+  void Line(const json& object) {
+    if (!name_inputs() || object.at("type") == "summary") return LineAsIs(object);
+    json named = object;
+    named["input"] = info().name;
+    LineAsIs(named);
   }
   void OnSummary(const Summary& summary) override {
     json findings = json::object();
@@ -103,7 +116,7 @@ class JsonlWriter : public OutputWriter {
   }
 
  private:
-  void Line(const json& object) {
+  void LineAsIs(const json& object) {
     nlohmann::detail::serializer<json> serializer(
         nlohmann::detail::output_adapter<char, std::string>(Text()), ' ');
     serializer.dump(object, false, false, 0);
@@ -111,14 +124,21 @@ class JsonlWriter : public OutputWriter {
   }
 
   json call_ = json::object();
+  std::string input_json_;
 };
 
 // --- CSV -------------------------------------------------------------------------------------
 
 class CsvWriter : public OutputWriter {
  public:
-  CsvWriter(OutputStream& out) : OutputWriter(out) {
+  CsvWriter(OutputStream& out) : OutputWriter(out) {}
+
+  void BeginInput(const InputInfo& input) override {
+    OutputWriter::BeginInput(input);
+    if (header_written_) return;
+    header_written_ = true;
     Text().append(kCsvHeader);
+    if (name_inputs()) Text().append(kCsvInputColumn);
     Text().append(kCsvLineEnd);
   }
 
@@ -149,12 +169,19 @@ class CsvWriter : public OutputWriter {
       findings += std::string(FindingKindName(finding.kind)) + ": " + finding.text;
     }
     AppendCsvField(Text(), findings);
+    if (name_inputs()) {
+      Text() += ',';
+      AppendCsvField(Text(), info().name);
+    }
     Put(kCsvLineEnd);
   }
   void OnFinding(const Finding&) override {}
   void OnLineEvent(const LineEvent&) override {}
   void OnCall(const Call&) override {}
   void OnSummary(const Summary&) override {}
+
+ private:
+  bool header_written_ = false;
 };
 
 // --- Calls CSV -------------------------------------------------------------------------------
@@ -170,6 +197,7 @@ class CallsCsvWriter : public OutputWriter {
   void OnLineEvent(const LineEvent&) override {}
   void OnCall(const Call& call) override {
     FillCallObject(call_, call, info());
+    if (name_inputs()) call_["input"] = info().name;
     if (!header_written_) WriteHeader();
     bool first = true;
     for (const auto& [name, value] : call_.items()) {
@@ -187,6 +215,7 @@ class CallsCsvWriter : public OutputWriter {
   void OnSummary(const Summary&) override {
     if (header_written_) return;
     FillCallObject(call_, Call{}, info());  // no call: the header alone, from a call's fields
+    if (name_inputs()) call_["input"] = info().name;
     WriteHeader();
     Put({});
   }
@@ -363,7 +392,8 @@ std::unique_ptr<OutputWriter> MakeJsonlWriter(OutputStream& out) {
   return std::make_unique<JsonlWriter>(out);
 }
 
-void AppendChangeJson(std::string& out, const InterpretedChange& change, const InputInfo& info) {
+void AppendChangeJson(std::string& out, const InterpretedChange& change, const InputInfo& info,
+                      std::string_view input_json) {
   constexpr std::string_view kStart = R"({"type":"change","time":")";
   constexpr std::string_view kCode = R"(","code":)";
   constexpr std::string_view kPhase = R"(,"phase":")";
@@ -387,9 +417,12 @@ void AppendChangeJson(std::string& out, const InterpretedChange& change, const I
   } else {
     put(kNull);
   }
-  *at++ = '}';
-  *at++ = '\n';
   out.append(line, at);
+  if (!input_json.empty()) {
+    out.append(R"(,"input":)");
+    out.append(input_json);
+  }
+  out.append("}\n");
 }
 
 void AppendCsvField(std::string& out, std::string_view field) {

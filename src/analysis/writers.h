@@ -27,6 +27,9 @@ class OutputWriter : public AnalysisSink {
   void Flush();
   // A warning for standard error once the output is complete, or nothing.
   virtual std::optional<std::string> CompletionWarning() const { return std::nullopt; }
+  // Several inputs go into the output: each object and row names its input (the report heads
+  // each input's part anyway). Set before anything is written.
+  void set_name_inputs(bool name_inputs) { name_inputs_ = name_inputs; }
 
  protected:
   // The text gathered so far, for a writer to append a record to; it ends each record with Put.
@@ -36,11 +39,13 @@ class OutputWriter : public AnalysisSink {
     if (buffer_.size() >= kFlushSize) Flush();
   }
   const InputInfo& info() const { return *info_; }
+  bool name_inputs() const { return name_inputs_; }
 
  private:
   static constexpr std::size_t kFlushSize = 1 << 16;
   OutputStream& out_;
   const InputInfo* info_ = nullptr;
+  bool name_inputs_ = false;
   std::string buffer_;
 };
 
@@ -54,7 +59,9 @@ std::unique_ptr<OutputWriter> MakeCallsCsvWriter(OutputStream& out);
 
 // The change line of the JSON lines output, written without building a JSON value; the fields
 // are a number, names from fixed tables and time texts, none of which needs escaping.
-void AppendChangeJson(std::string& out, const InterpretedChange& change, const InputInfo& info);
+// input_json: a JSON string naming the input, added as its field "input"; empty: none.
+void AppendChangeJson(std::string& out, const InterpretedChange& change, const InputInfo& info,
+                      std::string_view input_json = {});
 
 // A CSV field, quoted when it holds a comma, a quote or a line end (RFC 4180).
 void AppendCsvField(std::string& out, std::string_view field);

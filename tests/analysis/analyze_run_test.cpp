@@ -312,8 +312,16 @@ TEST_F(AnalyzeRunTest, DayFilesInOrderAreOneTimeline) {
 // the whole input's. calls-csv has a row per call with the fields of the jsonl call object.
 TEST_F(AnalyzeRunTest, TheSelectionChoosesWhatEachFormatShows) {
   // Call 1 from 10:00:01 (answered, a 5 ms glitch), call 2 from 10:00:09.
-  files_.Add("two.rec", RecordingOf(Course{{2, 1000}, {10, 150}, {11, 2000}, {9, 1000}, {8, 5},
-                                           {9, 1000}, {1, 300}, {2, 4000}, {10, 100}, {2, 0}}));
+  files_.Add("two.rec", RecordingOf(Course{{2, 1000},
+                                           {10, 150},
+                                           {11, 2000},
+                                           {9, 1000},
+                                           {8, 5},
+                                           {9, 1000},
+                                           {1, 300},
+                                           {2, 4000},
+                                           {10, 100},
+                                           {2, 0}}));
   struct Case {
     const char* name;
     std::optional<int> call;
@@ -324,9 +332,18 @@ TEST_F(AnalyzeRunTest, TheSelectionChoosesWhatEachFormatShows) {
   };
   const std::vector<Case> cases = {
       {"call 2", 2, "", "", false, {"change", "change", "call", "summary"}},
-      {"from 10:00:08", std::nullopt, "10:00:08", "", false, {"change", "change", "call", "summary"}},
+      {"from 10:00:08",
+       std::nullopt,
+       "10:00:08",
+       "",
+       false,
+       {"change", "change", "call", "summary"}},
       // The glitch and the rest of the answer, in call 1: the call too.
-      {"a window in call 1", std::nullopt, "10:00:04.1", "10:00:04.2", false,
+      {"a window in call 1",
+       std::nullopt,
+       "10:00:04.1",
+       "10:00:04.2",
+       false,
        {"change", "anomaly", "change", "call", "summary"}},
       {"findings only", std::nullopt, "", "", true, {"anomaly", "summary"}},
   };
@@ -363,6 +380,33 @@ TEST_F(AnalyzeRunTest, TheSelectionChoosesWhatEachFormatShows) {
             "A,150.0,2150.0,2005.0,300.0,4455.0,1\r\n"
             "2,1,2026-03-01T10:00:09.455000,2026-03-01T10:00:09.555000,false,false,false,false,,"
             "0,A,,,0.0,,100.0,0\r\n");
+}
+
+// Several inputs: every object and row names the input it came from (the summary is of all).
+TEST_F(AnalyzeRunTest, SeveralInputsNameTheirInputInEveryObjectAndRow) {
+  const Course course = {{2, 100}, {10, 100}, {11, 100}, {3, 100}, {2, 0}};
+  files_.Add("a,1.rec", RecordingOf(course));
+  files_.Add("b\"2.rec", RecordingOf(course));
+  AnalyzeOptions options = Jsonl({"a,1.rec", "b\"2.rec"});
+  options.system = 1;
+  const auto lines = JsonLines(Run(options).out);
+  ASSERT_EQ(lines.size(), 2u * (5 + 1) + 1);
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    EXPECT_EQ(lines[i]["input"], i < 6 ? "a,1.rec" : "b\"2.rec") << lines[i].dump();
+  }
+  EXPECT_FALSE(lines.back().contains("input"));
+  options.format = OutputFormat::kCsv;
+  const std::string csv = Run(options).out;
+  EXPECT_NE(csv.find(",finding,input\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",idle,,\"a,1.rec\"\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",idle,,\"b\"\"2.rec\"\r\n"), std::string::npos) << csv;
+  options.format = OutputFormat::kCallsCsv;
+  const std::string calls = Run(options).out;
+  EXPECT_NE(calls.find(",findings,input\r\n"), std::string::npos) << calls;
+  EXPECT_NE(calls.find(",0,\"a,1.rec\"\r\n"), std::string::npos) << calls;
+  // One input: no such field.
+  options.inputs = {"a,1.rec"};
+  EXPECT_EQ(Run(options).out.find("input"), std::string::npos);
 }
 
 TEST_F(AnalyzeRunTest, AnOpenCallAtTheEndCountsForStrictOnlyWhenAsked) {
