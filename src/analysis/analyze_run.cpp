@@ -128,7 +128,9 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     for (const std::string& setting : options.limits) limits.Apply(setting);
     PictureSettings pictures;
     if (const auto refused = CheckPictureSettings(options, pictures)) return refuse(*refused);
-    const std::unique_ptr<OutputStream> out = outputs.Open(options.output);
+    // Following, the output is written in place as objects complete (it can be tailed).
+    const std::unique_ptr<OutputStream> out =
+        options.follow ? outputs.OpenGrowing(options.output) : outputs.Open(options.output);
     if (options.show_limits) {
       out->Write(LimitsText(limits));
       out->Commit();

@@ -79,10 +79,10 @@ TEST_F(FollowE2eTest, FollowingARecordingAsItIsWrittenGivesWhatTheFinishedFileGi
       Options(VELTRANO_RECORD_BINARY, {"--port", "play:" + play.string(), recording.string()}));
   ASSERT_TRUE(recorder.WaitFor([&] { return std::filesystem::exists(recording); }))
       << recorder.Screen();
-  RunOptions follow = Options(VELTRANO_ANALYZE_BINARY, {"--system", "1", "--follow", "--format",
-                                                        "jsonl", recording.string()});
-  follow.stdout_file = live;
-  Program analyzer(follow);
+  // -o FILE under --follow is written in place as objects complete: it is read as it grows.
+  Program analyzer(Options(
+      VELTRANO_ANALYZE_BINARY,
+      {"--system", "1", "--follow", "--format", "jsonl", "-o", live.string(), recording.string()}));
 
   // The second call ends with the idle line: the live analysis has read the whole course.
   ASSERT_TRUE(analyzer.WaitFor([&] {

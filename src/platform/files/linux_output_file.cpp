@@ -93,4 +93,12 @@ std::unique_ptr<OutputStream> LinuxOutputOpener::Open(const std::string& path) {
   return std::make_unique<FdOutputStream>(fd, std::string(name.data()), path, true);
 }
 
+std::unique_ptr<OutputStream> LinuxOutputOpener::OpenGrowing(const std::string& path) {
+  if (path.empty()) return Open(path);
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, kFileMode);
+  if (fd < 0) throw OutputError("cannot create " + path + ": " + std::strerror(errno));
+  return std::make_unique<FdOutputStream>(fd, "", path, true);
+}
+
 }  // namespace veltrano

@@ -11,6 +11,8 @@ inline constexpr std::string_view kNoColourVariable = "NO_COLOR";
 class LinuxOutputOpener : public OutputOpener {
  public:
   std::unique_ptr<OutputStream> Open(const std::string& path) override;
+  // The file itself, created or cut to nothing and written in place.
+  std::unique_ptr<OutputStream> OpenGrowing(const std::string& path) override;
 };
 
 }  // namespace veltrano

@@ -1,6 +1,7 @@
 // Where a program's output goes: standard output, or a named file that appears only whole. A
 // file is written beside its final name and renamed to it by Commit(), so an error on the way
-// leaves nothing half-written behind.
+// leaves nothing half-written behind; an output that grows for as long as the program runs is
+// written in place instead.
 #pragma once
 
 #include <memory>
@@ -32,6 +33,11 @@ class OutputOpener {
   virtual ~OutputOpener() = default;
   // An empty path is standard output. Throws OutputError.
   virtual std::unique_ptr<OutputStream> Open(const std::string& path) = 0;
+  // The same for an output that grows while the program runs (following a recording): a named
+  // file is written in place from the start, so that it can be read (tail -f) as it grows.
+  virtual std::unique_ptr<OutputStream> OpenGrowing(const std::string& path) {
+    return Open(path);
+  }
 };
 
 }  // namespace veltrano
