@@ -1,6 +1,8 @@
 // The value change dump, written as the events come.
 #include "diagram/vcd_writer.h"
 
+#include "version.h"
+
 #include <algorithm>
 
 #include "diagram/time_map.h"
@@ -23,7 +25,7 @@ void VcdWriter::WriteHeader(Micros first) {
     start = DateText(start_.date) + ' ' + start;
   }
   out_ += "$date " + start + " $end\n";
-  out_ += "$version " + std::string(kVcdVersion) + " $end\n";
+  out_ += "$version " + std::string(kVcdVersion) + " " + std::string(kVersion) + " $end\n";
   out_ += "$comment time 0 is the first event, at " + start + " local time";
   if (!start_.source.empty()) out_ += "; " + start_.source;
   out_ += " $end\n";
@@ -88,9 +90,9 @@ void VcdWriter::WritePending() {
   pending_ = false;
   if (!written_) {
     written_ = true;
-    out_ += "#0\n$dumpvars\n";
-    WriteValues(pending_code_, pending_code_, true);
-    out_ += "$end\n";
+    // The initial values once, at #0: every importer reads them there (libsigrok's ignores a
+    // $dumpvars section), and none shows them twice.
+    out_ += "#0\n";
     WriteValues(pending_code_, pending_code_, true);
   } else if (pending_code_ != last_code_) {
     Timestamp(pending_time_);

@@ -3,10 +3,11 @@
 // levels, time 0 at the first event.
 //
 // What the importers need, and so what the dump holds: no multi-bit vector (the VCD input of
-// libsigrok 0.5 rejects one and stops reading there); every initial value at #0 after the
-// $dumpvars section as well as in it (that input ignores the section); one timestamp block per
-// change; a closing timestamp at least one unit after the last change, without which the last
-// state is dropped.
+// libsigrok 0.5 rejects one and stops reading there); every initial value once, at #0, and no
+// $dumpvars section (that input ignores one, and values both in it and after it are shown twice
+// by others); one timestamp block per change; a closing timestamp at least one unit after the
+// last change, without which the last state is dropped. $version names the program and its
+// version.
 #pragma once
 
 #include <array>

@@ -8,6 +8,7 @@
 
 #include "diagram/designed_calls.h"
 #include "diagram/tools.h"
+#include "version.h"
 
 namespace veltrano::diagram {
 namespace {
@@ -58,7 +59,7 @@ TEST(VcdWriterTest, OneModuleOfFourWiresInitialValuesAtZeroOneBlockPerChangeAndA
   };
   EXPECT_EQ(Dump(events, start + 9 * kMs, kDefaultVcdTimescale),
             "$date 2026-12-23 14:58:46.123456 $end\n"
-            "$version veltrano-analyze $end\n"
+            "$version veltrano-analyze " + std::string(kVersion) + " $end\n"
             "$comment time 0 is the first event, at 2026-12-23 14:58:46.123456 local time; "
             "designed.trace, R2 digital $end\n"
             "$timescale 1ms $end\n"
@@ -69,8 +70,7 @@ TEST(VcdWriterTest, OneModuleOfFourWiresInitialValuesAtZeroOneBlockPerChangeAndA
             "$var wire 1 $ bb $end\n"
             "$upscope $end\n"
             "$enddefinitions $end\n"
-            "#0\n$dumpvars\n1!\n0\"\n1#\n0$\n$end\n"
-            "1!\n0\"\n1#\n0$\n"
+            "#0\n1!\n0\"\n1#\n0$\n"
             "#3\n0!\n"
             "#5\n1$\n"
             "#9\n1!\n"
@@ -174,6 +174,23 @@ TEST(VcdWriterTest, SigrokReadsTheDesignedCallsBackToTheSameTransitionsAndGtkwav
           folder, "vcd2fst '" + vcd.string() + "' '" + (folder / "line.fst").string() + "'");
       EXPECT_EQ(fst.status, 0) << fst.err;
       EXPECT_GT(testing::ReadWhole(folder / "line.fst").size(), 0u);
+      if (testing::HaveTool("fst2vcd")) {
+        // GTKWave's own reading: each wire's initial value stands once at #0.
+        const testing::ToolRun back =
+            testing::RunTool(folder, "fst2vcd '" + (folder / "line.fst").string() + "'");
+        ASSERT_EQ(back.status, 0) << back.err;
+        const std::size_t zero = back.out.find("#0\n");
+        ASSERT_NE(zero, std::string::npos) << back.out;
+        const std::string block = back.out.substr(zero, back.out.find("\n#", zero + 1) - zero);
+        for (const char id : kVcdIdentifiers) {
+          int values = 0;  // lines "0X" or "1X" of the wire
+          std::istringstream lines(block);
+          for (std::string line; std::getline(lines, line);) {
+            values += line.size() == 2 && (line[0] == '0' || line[0] == '1') && line[1] == id;
+          }
+          EXPECT_EQ(values, 1) << id << "\n" << block;
+        }
+      }
     }
   }
 }
