@@ -98,6 +98,38 @@ class Pen {
 };
 
 // ---- The rows ----
+}  // namespace
+
+std::string TitleLine(const Picture& picture) {
+  const PictureTitle& title = picture.title;
+  std::string line = title.system;
+  auto add = [&line](const std::string& part) {
+    if (part.empty()) return;
+    if (!line.empty()) line += "   ·   ";
+    line += part;
+  };
+  if (title.call) {
+    add("call " + std::to_string(*title.call));
+  } else if (picture.calls.size() > 1) {
+    add(std::to_string(picture.calls.size()) + " calls");
+  }
+  // The start may lie on a later day than the first input's first: that day's date.
+  const std::int64_t day = title.start >= 0 ? title.start / kMicrosecondsPerDay
+                                            : -((-title.start - 1) / kMicrosecondsPerDay) - 1;
+  const Micros of_day = title.start - day * kMicrosecondsPerDay;
+  if (title.date.ok()) {
+    const std::chrono::year_month_day date{std::chrono::sys_days(title.date) +
+                                           std::chrono::days(day)};
+    add(DateText(date) + " " + TimeOfDayText(of_day, 3));
+  } else {
+    add((day != 0 ? "+" + std::to_string(day) + " " : std::string()) + TimeOfDayText(of_day, 3));
+  }
+  if (!title.digits.empty()) add("digits " + title.digits);
+  return line;
+}
+
+namespace {
+
 void DrawTitle(const Pen& pen, const Picture& picture, const Layout& layout) {
   const PictureTitle& title = picture.title;
   const double right = layout.width - kMargin;
@@ -114,25 +146,8 @@ void DrawTitle(const Pen& pen, const Picture& picture, const Layout& layout) {
   pen.Text(kMargin, kMargin + kTitleFontSize,
            pen.Fitted(title.file, right - span_width - 2 * kLabelGap - kMargin));
 
-  std::string line = title.system;
-  auto add = [&line](const std::string& part) {
-    if (part.empty()) return;
-    if (!line.empty()) line += "   ·   ";
-    line += part;
-  };
-  if (title.call) {
-    add("call " + std::to_string(*title.call));
-  } else if (picture.calls.size() > 1) {
-    add(std::to_string(picture.calls.size()) + " calls");
-  }
-  if (title.date.ok()) {
-    add(DateText(title.date) + " " + TimeOfDayText(title.start, 3));
-  } else {
-    add(TimeOfDayText(title.start, 3));
-  }
-  if (!title.digits.empty()) add("digits " + title.digits);
   pen.Font(kLaneFontSize);
-  pen.Text(kMargin, kMargin + kTitleFontSize + 22, pen.Fitted(line, right - kMargin));
+  pen.Text(kMargin, kMargin + kTitleFontSize + 22, pen.Fitted(TitleLine(picture), right - kMargin));
 }
 
 // The picture's codes as runs: the code from each change to the next.

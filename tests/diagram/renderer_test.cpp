@@ -71,6 +71,20 @@ TEST(RendererTest, ManyFindingsInASmallPictureAreCutToTheRoomNotDrawnPastIt) {
   EXPECT_EQ(size.height, kSmallestImage.height);
 }
 
+// A call or window on a later day than the input's first is titled with its own day's date.
+TEST(RendererTest, TheTitleShowsTheDateOfTheDayThePictureStartsOn) {
+  Picture picture;
+  picture.title.system = "R2 digital";
+  picture.title.call = 1;
+  picture.title.date = std::chrono::year_month_day{std::chrono::year{2026} / 1 / 1};
+  picture.title.start = 59LL * kMicrosecondsPerDay + (10 * 3600 + 4) * kMicrosecondsPerSecond;
+  EXPECT_EQ(TitleLine(picture), "R2 digital   ·   call 1   ·   2026-03-01 10:00:04.000");
+  picture.title.date = {};
+  EXPECT_EQ(TitleLine(picture), "R2 digital   ·   call 1   ·   +59 10:00:04.000");
+  picture.title.start = 5 * kMicrosecondsPerSecond;
+  EXPECT_EQ(TitleLine(picture), "R2 digital   ·   call 1   ·   00:00:05.000");
+}
+
 TEST(RendererTest, APictureWithoutChangesOrPhasesStillDraws) {
   Picture picture;
   picture.from = 10 * testing::kS;

@@ -59,22 +59,24 @@ TEST(VcdWriterTest, OneModuleOfFourWiresInitialValuesAtZeroOneBlockPerChangeAndA
   };
   EXPECT_EQ(Dump(events, start + 9 * kMs, kDefaultVcdTimescale),
             "$date 2026-12-23 14:58:46.123456 $end\n"
-            "$version veltrano-analyze " + std::string(kVersion) + " $end\n"
-            "$comment time 0 is the first event, at 2026-12-23 14:58:46.123456 local time; "
-            "designed.trace, R2 digital $end\n"
-            "$timescale 1ms $end\n"
-            "$scope module line $end\n"
-            "$var wire 1 ! fa $end\n"
-            "$var wire 1 \" fb $end\n"
-            "$var wire 1 # ba $end\n"
-            "$var wire 1 $ bb $end\n"
-            "$upscope $end\n"
-            "$enddefinitions $end\n"
-            "#0\n1!\n0\"\n1#\n0$\n"
-            "#3\n0!\n"
-            "#5\n1$\n"
-            "#9\n1!\n"
-            "#10\n");
+            "$version veltrano-analyze " +
+                std::string(kVersion) +
+                " $end\n"
+                "$comment time 0 is the first event, at 2026-12-23 14:58:46.123456 local time; "
+                "designed.trace, R2 digital $end\n"
+                "$timescale 1ms $end\n"
+                "$scope module line $end\n"
+                "$var wire 1 ! fa $end\n"
+                "$var wire 1 \" fb $end\n"
+                "$var wire 1 # ba $end\n"
+                "$var wire 1 $ bb $end\n"
+                "$upscope $end\n"
+                "$enddefinitions $end\n"
+                "#0\n1!\n0\"\n1#\n0$\n"
+                "#3\n0!\n"
+                "#5\n1$\n"
+                "#9\n1!\n"
+                "#10\n");
 }
 
 TEST(VcdWriterTest, TimescalesTheClosingTimeAndChangesCloserThanAUnit) {
