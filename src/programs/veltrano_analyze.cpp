@@ -12,6 +12,7 @@
 #include "platform/files/linux_line_input.h"
 #include "platform/files/linux_output_file.h"
 #include "platform/machine/standard_handles.h"
+#include "platform/process/signals.h"
 #include "platform/terminal/standard_output.h"
 #include "version.h"
 
@@ -29,6 +30,7 @@ const std::map<std::string, analysis::OutputFormat> kFormats = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  veltrano::IgnoreWriteFaultSignals();
   veltrano::KeepStandardHandlesOpen();
   analysis::AnalyzeOptions options;
   CLI::App app{

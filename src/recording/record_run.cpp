@@ -56,8 +56,14 @@ int RecordRun(const RecordOptions& options, RecorderMachine& machine) {
   } catch (const RecordingFailed& error) {
     return fail(AboutText(output.path, kCannotWriteText, error.what()));
   } catch (const RecordingOpenError& error) {
-    return fail(AboutText(DayFilePath(output.path, machine.clock.ReadLocalTime().date).string(),
-                          kCannotCreateDayText, error.what()));
+    const std::string day_file =
+        DayFilePath(output.path, machine.clock.ReadLocalTime().date).string();
+    for (const OutputRefusal& refusal : kOutputRefusals) {
+      if (refusal.os_error == error.os_error() && refusal.also_daily) {
+        return fail(AboutText(day_file, kCannotCreateDayText, refusal.text));
+      }
+    }
+    return fail(AboutText(day_file, kCannotCreateDayText, error.what()));
   }
   return kRecordedExitCode;
 }

@@ -80,6 +80,11 @@ class TraceReader {
   bool dated() const { return dated_; }
   // The lines fed so far.
   int line_number() const { return line_number_; }
+  // In a dated trace, the day (counted as in TraceEvent) the lines have reached: that of the
+  // last date line, or of the last event when it came later.
+  std::optional<std::int64_t> reached_day() const {
+    return dated_ ? std::optional<std::int64_t>(day_) : std::nullopt;
+  }
 
  private:
   [[noreturn]] void Malformed(const std::string& reason) const;
