@@ -221,6 +221,85 @@ TEST(RecordingTest, ADayFileIsOpenedAtTheFirstEventOfTheDay) {
             "00:00:01.000000 A0\n");
 }
 
+// Across midnight too: a clock put back before the day the recording has reached holds the
+// time, and no date line goes back.
+TEST_F(RecordingPortTest, AClockPutBackAcrossMidnightHoldsTheTimeAndTheDate) {
+  Port({{0x20, 0}, {0xA0, 2 * kSecond}, {0xB0, -10 * kSecond}, {0x90, 20 * kSecond}},
+       At(23, 59, 59, 0));
+  ReadAll();
+  const std::string kHeld =
+      "# the clock was put back: the events keep the time above until it has passed again\n";
+  EXPECT_EQ(file_.bytes, kHeader +
+                             "23:59:59.000000 20\n"
+                             "# date 2026-12-24\n00:00:01.000000 A0\n" +
+                             kHeld + "00:00:01.000000 B0\n" + "00:00:11.000000 90\n");
+  EXPECT_NO_THROW(ParseTrace(file_.bytes, "held"));
+}
+
+// A file appended to: its last date and time are the event before (a restart with the clock
+// behind holds the time), and a line its end cut short is taken off and kept in a comment, so
+// that the header begins on a line of its own and the whole file reads.
+TEST(RecordingTest, AFileAppendedToGoesOnFromItsLastTimeAndLosesItsTornLine) {
+  const std::string kOld =
+      "# veltrano recording\n# port demo\n# date 2026-12-24\n00:10:00.000000 20\n";
+  struct Case {
+    const char* name;
+    std::string held;
+    std::string before_header;
+  };
+  const Case cases[] = {
+      {"WholeLines", kOld, ""},
+      {"TornLine", kOld + "00:10:01.0000", "# a line cut short was taken off the end here: \"00:10:01.0000\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePreciseClock clock({kDay, At(23, 0, 0, 0)});  // the clock a day and more behind
+    RecordedFile file;
+    file.bytes = c.held;
+    Recording recording(std::make_unique<MemoryRecordingFile>(file), "demo", clock);
+    recording.Record(0xA0);
+    clock.Advance(3600 * kSecond);  // 00:00 of the 24th: still behind
+    recording.Record(0xB0);
+    clock.Advance(3600 * kSecond);  // 01:00 of the 24th: past it
+    recording.Record(0x90);
+    const std::string kHeldComment =
+        "# the clock was put back: the events keep the time above until it has passed again\n";
+    EXPECT_EQ(file.bytes, kOld + c.before_header +
+                              "# veltrano recording\n# port demo\n# date 2026-12-24\n" +
+                              kHeldComment + "00:10:00.000000 A0\n00:10:00.000000 B0\n" +
+                              "01:00:00.000000 90\n");
+    EXPECT_EQ(ParseTrace(file.bytes, "appended").size(), 4u);
+  }
+}
+
+// A file whose name is gone (deleted, renamed) is noticed at the next sync and at the end; a
+// file created for the recording whose header cannot be written is given up.
+TEST(RecordingTest, AFileThatLostItsNameEndsTheRecordingAndAFailedHeaderGivesTheFileUp) {
+  FakePreciseClock clock({kDay, 0});
+  RecordedFile file;
+  Recording recording(std::make_unique<MemoryRecordingFile>(file), "demo", clock);
+  recording.Record(0x20);
+  file.unnamed = true;
+  clock.Advance(2 * kSecond);
+  try {
+    recording.Record(0xA0);
+    FAIL() << "no failure";
+  } catch (const RecordingFailed& failure) {
+    EXPECT_EQ(failure.os_error(), ENOENT);
+    EXPECT_EQ(std::string(failure.what()), kRecordingUnnamedText);
+  }
+  RecordedFile at_end;
+  Recording ended(std::make_unique<MemoryRecordingFile>(at_end), "demo", clock);
+  at_end.unnamed = true;
+  EXPECT_THROW(ended.Finish(), RecordingFailed);
+
+  RecordedFile unwritable;
+  unwritable.append_error = EFBIG;
+  EXPECT_THROW(Recording(std::make_unique<MemoryRecordingFile>(unwritable), "demo", clock),
+               RecordingFailed);
+  EXPECT_TRUE(unwritable.discarded);
+}
+
 // The host file: created new, refused when it exists, appended to on request.
 class RecordingFileTest : public testing::Test {
  protected:
