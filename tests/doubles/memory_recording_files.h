@@ -38,7 +38,7 @@ class MemoryRecordingFiles : public RecordingFiles {
 
   std::map<std::string, RecordedFile> files;  // a file that exists, by path
   std::set<std::string> folders;
-  std::set<std::string> links;  // paths that are symbolic links
+  std::set<std::string> links;             // paths that are symbolic links
   std::map<std::string, int> open_errors;  // an errno each open of the path fails with
   int opens = 0;
 };

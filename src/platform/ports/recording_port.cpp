@@ -66,8 +66,8 @@ std::string Recording::TakeOverExisting(std::chrono::year_month_day today) {
     std::size_t line_end = contents.find('\n', line_start);
     if (line_end == std::string::npos) line_end = whole;
     try {
-      if (std::optional<TraceEvent> event = reader.Feed(
-              std::string_view(contents).substr(line_start, line_end - line_start))) {
+      if (std::optional<TraceEvent> event =
+              reader.Feed(std::string_view(contents).substr(line_start, line_end - line_start))) {
         last = event;
       }
     } catch (const TraceError&) {

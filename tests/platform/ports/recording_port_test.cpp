@@ -249,7 +249,8 @@ TEST(RecordingTest, AFileAppendedToGoesOnFromItsLastTimeAndLosesItsTornLine) {
   };
   const Case cases[] = {
       {"WholeLines", kOld, ""},
-      {"TornLine", kOld + "00:10:01.0000", "# a line cut short was taken off the end here: \"00:10:01.0000\"\n"},
+      {"TornLine", kOld + "00:10:01.0000",
+       "# a line cut short was taken off the end here: \"00:10:01.0000\"\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
