@@ -130,6 +130,9 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
         analysis.Feed(*change);
       }
       total.Add(analysis.Finish());
+      if (const std::optional<std::string> warning = input->warning()) {
+        errors.Write(std::string(kAnalyzeProgramName) + ": " + *warning + "\n");
+      }
       next_call = analysis.last_call() + 1;
     }
     writer->OnSummary(total);

@@ -145,6 +145,7 @@ class RecordingInput : public ChangeInput {
       : reader_(reader), info_(std::move(info)), trace_(info_.name), first_line_(first_line) {}
 
   const InputInfo& info() const override { return info_; }
+  std::optional<std::string> warning() const override { return warning_; }
 
   std::optional<Change> Next() override {
     for (;;) {
@@ -159,7 +160,11 @@ class RecordingInput : public ChangeInput {
       try {
         event = trace_.Feed(*line);
       } catch (const TraceError& error) {
-        throw AnalysisError(error.what());
+        // A recording whose last line a failed write or a power cut tore: what comes before it
+        // stands.
+        if (!started_ || !reader_.LastLineUnended()) throw AnalysisError(error.what());
+        warning_ = TornLastLineWarning(error.what());
+        return std::nullopt;
       }
       first_line_.reset();
       if (!event) continue;
@@ -183,6 +188,7 @@ class RecordingInput : public ChangeInput {
   InputInfo info_;
   TraceReader trace_;
   std::optional<std::string> first_line_;
+  std::optional<std::string> warning_;
   bool started_ = false;
   LineCode code_ = 0;
   std::int64_t time_ = 0;

@@ -29,6 +29,8 @@ class ChangeInput {
   virtual const InputInfo& info() const = 0;
   // The next change; nothing at the end. Throws AnalysisError "NAME line N: ...".
   virtual std::optional<Change> Next() = 0;
+  // Said once the input has ended: its last line, cut short, was left out.
+  virtual std::optional<std::string> warning() const { return std::nullopt; }
 };
 
 // Recognises the input from its first lines. `system` overrides a log file's title and is

@@ -149,6 +149,25 @@ TEST_F(AnalyzeRunTest, LogFileAndRecordingOfOneCourseGiveTheSameCalls) {
   EXPECT_EQ(log_lines.back()["anomalies_by_kind"]["open-call"], 1);
 }
 
+// A recording whose last line was torn (no line end, and it does not read): every change before
+// it is analysed, and one warning names the line; a torn line in the middle is still bad input.
+TEST_F(AnalyzeRunTest, ATornLastLineOfARecordingIsLeftOutWithAWarning) {
+  std::string text = RecordingOf(kR2Calls);
+  files_.Add("torn.rec", text + "10:01:00.12");
+  files_.Add("middle.rec", text + "10:01:00.12\n10:02:00.000000 20\n");
+  AnalyzeOptions options = Jsonl({"torn.rec"});
+  options.system = 1;
+  const Ran torn = Run(options);
+  EXPECT_EQ(torn.status, kExitComplete);
+  EXPECT_TRUE(torn.committed);
+  EXPECT_EQ(OfType(JsonLines(torn.out), "change").size(), kR2Calls.size());
+  EXPECT_TRUE(torn.errors.starts_with("veltrano-analyze: ")) << torn.errors;
+  EXPECT_NE(torn.errors.find("no line end"), std::string::npos) << torn.errors;
+  EXPECT_EQ(std::count(torn.errors.begin(), torn.errors.end(), '\n'), 1) << torn.errors;
+  options.inputs = {"middle.rec"};
+  EXPECT_EQ(Run(options).status, kExitBadInput);
+}
+
 TEST_F(AnalyzeRunTest, ChangeLinesHaveTheFieldsOfTheIssueAndParse) {
   files_.Add("cl.rec", RecordingOf(Course{{5, 100}, {1, 100}, {3, 500}} + Dialling("20") +
                                    Course{{12, 100}, {2, 100}}));

@@ -27,6 +27,9 @@ class TextLineReader {
   // The next line without its line feed (a carriage return before it stays); nothing at the end
   // of the input, or in follow mode once a stop was asked for. The text holds until the next call.
   virtual std::optional<std::string_view> NextLine() = 0;
+  // Whether the line NextLine gave last was the input's last and had no line feed: cut short,
+  // perhaps, by a write that failed or a power cut.
+  virtual bool LastLineUnended() const { return false; }
   // Following: called each time the reader has given every complete line and is about to wait.
   void set_wait_hook(std::function<void()> hook) { wait_hook_ = std::move(hook); }
 

@@ -54,6 +54,8 @@ class FdTextLineReader : public TextLineReader {
     if (owned_) ::close(fd_);
   }
 
+  bool LastLineUnended() const override { return unended_; }
+
   std::optional<std::string_view> NextLine() override {
     for (;;) {
       const char* start = buffer_.data() + begin_;
@@ -67,6 +69,7 @@ class FdTextLineReader : public TextLineReader {
         if (begin_ == end_) return std::nullopt;
         std::string_view last(start, end_ - begin_);
         begin_ = end_;
+        unended_ = true;
         return last;
       }
       Fill();
@@ -120,6 +123,7 @@ class FdTextLineReader : public TextLineReader {
   std::size_t end_ = 0;
   bool at_end_ = false;
   bool waiting_ = false;  // the hook has been called for this wait
+  bool unended_ = false;  // the last line given had no line feed
   struct sigaction previous_[std::size(kStopSignals)]{};
 };
 

@@ -18,11 +18,14 @@ OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value) 
         if constexpr (std::is_same_v<Source, ParallelPortSetting>) {
           return {ParportStatusPort::Open(source.device, setting_value)};
         } else if constexpr (std::is_same_v<Source, ReplaySetting>) {
-          auto replay = std::make_unique<ReplaySource>(LoadTraceFile(source.trace_path));
+          std::string warning;
+          auto replay = std::make_unique<ReplaySource>(LoadTraceFile(source.trace_path, &warning));
           Clock* clock = replay.get();
-          return {std::move(replay), clock};
+          return {std::move(replay), clock, warning};
         } else if constexpr (std::is_same_v<Source, PlaySetting>) {
-          return {std::make_unique<PlaySource>(LoadTraceFile(source.trace_path))};
+          std::string warning;
+          auto play = std::make_unique<PlaySource>(LoadTraceFile(source.trace_path, &warning));
+          return {std::move(play), nullptr, warning};
         } else if constexpr (std::is_same_v<Source, DemoSetting>) {
           return {std::make_unique<DemoSource>()};
         } else if constexpr (std::is_same_v<Source, SerialSetting>) {

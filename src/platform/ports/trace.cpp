@@ -332,7 +332,12 @@ class TraceFile {
 
 }  // namespace
 
-std::vector<TraceEvent> LoadTraceFile(const std::string& path) {
+std::string TornLastLineWarning(std::string_view malformed) {
+  return std::string(malformed) +
+         "; it is the last line and has no line end, so it was cut short, and it is left out";
+}
+
+std::vector<TraceEvent> LoadTraceFile(const std::string& path, std::string* torn_warning) {
   TraceFile file(path);
   file.Open();
   std::vector<char> buffer(kReadBlock);
@@ -382,7 +387,14 @@ std::vector<TraceEvent> LoadTraceFile(const std::string& path) {
     carried.append(at, end);
     if (carried.size() > kTraceLineLimit) feed(carried);
   });
-  if (!carried.empty()) feed(carried);
+  if (!carried.empty()) {
+    try {
+      feed(carried);
+    } catch (const TraceError& error) {
+      if (events.empty()) throw;
+      if (torn_warning != nullptr) *torn_warning = TornLastLineWarning(error.what());
+    }
+  }
   if (events.empty()) {
     throw TraceError("trace " + FileText(path) +
                      " holds no event; give at least one line \"HH:MM:SS.f VALUE\"");

@@ -103,8 +103,12 @@ class TraceReader {
 // The events of a trace's text; file_name is for the messages. At least one event.
 std::vector<TraceEvent> ParseTrace(std::string_view text, std::string_view file_name);
 // Reads and parses the trace file at path: a regular file within kTraceFileLimit and
-// kTraceLineLimit.
-std::vector<TraceEvent> LoadTraceFile(const std::string& path);
+// kTraceLineLimit. A last line without a line end that does not read (torn by a write that
+// failed, or a power cut) is left out after events, and told in torn_warning when it is given.
+std::vector<TraceEvent> LoadTraceFile(const std::string& path, std::string* torn_warning = nullptr);
+
+// The warning for a torn last line, after the reader's text of what is wrong with it.
+std::string TornLastLineWarning(std::string_view malformed);
 
 // The parts of an event time.
 inline std::int64_t TraceDay(std::int64_t time) {

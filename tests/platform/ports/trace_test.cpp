@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -390,6 +391,25 @@ TEST(TraceFileTest, ReadsLinesAcrossItsReadBlocks) {
   EXPECT_EQ(events, expected);
   EXPECT_EQ(events, ParseTrace(text, path));
   EXPECT_LE(events.capacity(), events.size() + 2);  // reserved from the file, not grown
+}
+
+// A last line without its line end that does not read was torn by a failed write or a power cut:
+// the events before it stand, and the loader tells it in a warning. A trace that holds nothing
+// but such a line is still refused.
+TEST(LoadTraceFileTest, ATornLastLineIsLeftOutWithAWarning) {
+  char path[] = "/tmp/veltrano-torn-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string text = "# date 2026-12-23\n10:00:00.000000 20\n10:00:01.000000 A0\n10:00:02.1";
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(fd);
+  std::string warning;
+  EXPECT_EQ(LoadTraceFile(path, &warning).size(), 2u);
+  EXPECT_NE(warning.find("line 4: no value after the time"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("cut short"), std::string::npos) << warning;
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "10:00:02.1";
+  EXPECT_THROW(LoadTraceFile(path, &warning), TraceError);
+  ::unlink(path);
 }
 
 TEST(TraceTimeOfDayTest, GivesTheTimeOfDayOnAnyDay) {
