@@ -80,6 +80,28 @@ std::optional<diagram::DiagramSelection> Selection(const AnalyzeOptions& options
   return selection;
 }
 
+// The reason the outputs are refused: one that is an input, or both one file (writing one would
+// destroy the other); or nothing.
+std::optional<std::string> CheckOutputsApart(const AnalyzeOptions& options, OutputOpener& outputs) {
+  const std::pair<std::string_view, const std::string*> named[] = {{"-o", &options.output},
+                                                                   {"--diagram", &options.diagram}};
+  for (const auto& [option, path] : named) {
+    if (path->empty()) continue;
+    for (const std::string& input : options.inputs) {
+      if (input != kStandardInputName && (*path == input || outputs.SameFile(*path, input))) {
+        return std::string(option) + " " + *path +
+               ": it is an input too, and the output would replace it; name another file";
+      }
+    }
+  }
+  if (!options.output.empty() && !options.diagram.empty() &&
+      (options.output == options.diagram || outputs.SameFile(options.output, options.diagram))) {
+    return "-o " + options.output + " and --diagram " + options.diagram +
+           " are one file, and one output would replace the other; name two files";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& outputs,
@@ -93,6 +115,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     for (const std::string& setting : options.limits) limits.Apply(setting);
     PictureSettings pictures;
     if (const auto refused = CheckPictureSettings(options, pictures)) return refuse(*refused);
+    if (const auto refused = CheckOutputsApart(options, outputs)) return refuse(*refused);
     const std::unique_ptr<OutputStream> out = outputs.Open(options.output);
     if (options.show_limits) {
       out->Write(LimitsText(limits));

@@ -31,7 +31,7 @@ const std::map<std::string, analysis::OutputFormat> kFormats = {
 
 int main(int argc, char** argv) {
   veltrano::IgnoreWriteFaultSignals();
-  veltrano::KeepStandardHandlesOpen();
+  const veltrano::ClosedStandardHandles closed = veltrano::KeepStandardHandlesOpen();
   analysis::AnalyzeOptions options;
   CLI::App app{
       "Turns a log file written by veltrano, or a recording of the trace format, into calls with "
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   if (system != 0) options.system = static_cast<veltrano::SignallingType>(system);
 
   veltrano::LinuxLineInput files;
-  veltrano::LinuxOutputOpener outputs;
+  veltrano::LinuxOutputOpener outputs(closed.output);
   veltrano::FdOutput errors(STDERR_FILENO);
   return analysis::AnalyzeRun(options, files, outputs, errors);
 }

@@ -72,6 +72,8 @@ class MemoryOutputOpener : public OutputOpener {
     committed = false;
     return std::make_unique<MemoryOutputStream>(bytes, committed, colour);
   }
+  // Paths are the files' identities here.
+  bool SameFile(const std::string& a, const std::string& b) override { return a == b; }
   const std::string& path() const { return path_; }
 
   std::string bytes;

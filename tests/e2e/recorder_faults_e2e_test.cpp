@@ -43,6 +43,8 @@ class RecorderFaultsTest : public testing::Test {
   std::string Play(std::string_view trace) const {
     return "play:" + drive_.WriteAside("play.txt", trace).string();
   }
+  // In virtual time: every event of the trace is read, however loaded the machine.
+  std::string Replay(std::string_view trace) const { return drive_.ReplayTrace(trace); }
   // Standard error to errors(), or with on_terminal the terminal, where the status line shows.
   RunOptions Recorder(std::vector<std::string> arguments, bool on_terminal = false) const {
     RunOptions options = OptionsFor(drive_, "");
@@ -94,7 +96,7 @@ class RecorderFaultsTest : public testing::Test {
 // ends (exit 1), the file ends at a line end and reads, and a restart with --append goes on
 // after it with a header of its own.
 TEST_F(RecorderFaultsTest, AWriteCutShortLeavesNoTornLine) {
-  RunOptions limited = Recorder({"--port", Play(QuickTrace(300)), recording().string()});
+  RunOptions limited = Recorder({"--port", Replay(QuickTrace(300)), recording().string()});
   WithFileLimit(limited, 2);
   EXPECT_EQ(Run(limited).WaitExit(), 1);
   const std::string line = OneLine();
@@ -107,7 +109,7 @@ TEST_F(RecorderFaultsTest, AWriteCutShortLeavesNoTornLine) {
   EXPECT_GT(recorded, 10u);
   EXPECT_LT(recorded, 300u);
 
-  Run(Recorder({"--append", "--port", Play(QuickTrace(5)), recording().string()}, true));
+  Run(Recorder({"--append", "--port", Replay(QuickTrace(5)), recording().string()}, true));
   ASSERT_TRUE(program().WaitForText("events 5 ")) << program().Screen();
   program().Signal(SIGTERM);
   EXPECT_EQ(program().WaitExit(), 0);
@@ -120,7 +122,7 @@ TEST_F(RecorderFaultsTest, AppendingToATornFileBeginsOnALineOfItsOwn) {
   WriteBytes(recording(),
              "# veltrano recording\n# port demo\n# date 2026-01-01\n"
              "10:00:00.000000 20\n10:00:01.12");
-  Run(Recorder({"--append", "--port", Play(QuickTrace(3)), recording().string()}, true));
+  Run(Recorder({"--append", "--port", Replay(QuickTrace(3)), recording().string()}, true));
   ASSERT_TRUE(program().WaitForText("events 3 ")) << program().Screen();
   program().Signal(SIGTERM);
   ASSERT_EQ(program().WaitExit(), 0);
@@ -140,7 +142,7 @@ TEST_F(RecorderFaultsTest, ARestartWithTheClockBehindTheFileDoesNotGoBack) {
              "# veltrano recording\n# port demo\n# date 2026-12-24\n"
              "00:10:00.000000 20\n");
   RunOptions options =
-      Recorder({"--append", "--port", Play(QuickTrace(3)), recording().string()}, true);
+      Recorder({"--append", "--port", Replay(QuickTrace(3)), recording().string()}, true);
   // libfaketime itself (the faketime program would stand between the signal and the recorder).
   options.environment["LD_PRELOAD"] = kLibFaketime;
   options.environment["FAKETIME"] = "@2026-12-23 23:00:00";
