@@ -139,24 +139,33 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     int next_call = 1;
     for (const std::string& name : options.inputs) {
       const std::unique_ptr<TextLineReader> reader = files.Open(name, options.follow);
-      const std::unique_ptr<ChangeInput> input = OpenChangeInput(*reader, name, options.system);
-      writer->BeginInput(input->info());
-      diagram_sink.BeginInput(input->info());
-      CallAnalysis analysis(input->info().system, limits, sink, next_call);
-      if (options.follow) {
-        reader->set_wait_hook([&analysis, &writer] {
-          analysis.Settle();
-          writer->Flush();
-        });
+      // A followed file that was cut is analysed again from its start, as a new input.
+      for (bool again = true; again;) {
+        const std::unique_ptr<ChangeInput> input = OpenChangeInput(*reader, name, options.system);
+        writer->BeginInput(input->info());
+        diagram_sink.BeginInput(input->info());
+        CallAnalysis analysis(input->info().system, limits, sink, next_call);
+        if (options.follow) {
+          reader->set_wait_hook([&analysis, &writer] {
+            analysis.Settle();
+            writer->Flush();
+          });
+        }
+        while (const std::optional<Change> change = input->Next()) {
+          analysis.Feed(*change);
+        }
+        total.Add(analysis.Finish());
+        if (const std::optional<std::string> warning = input->warning()) {
+          errors.Write(std::string(kAnalyzeProgramName) + ": " + *warning + "\n");
+        }
+        next_call = analysis.last_call() + 1;
+        again = reader->StartedOver();
+        if (again) {
+          reader->set_wait_hook({});
+          errors.Write(std::string(kAnalyzeProgramName) + ": " + name +
+                       ": truncated; reading it again from its start\n");
+        }
       }
-      while (const std::optional<Change> change = input->Next()) {
-        analysis.Feed(*change);
-      }
-      total.Add(analysis.Finish());
-      if (const std::optional<std::string> warning = input->warning()) {
-        errors.Write(std::string(kAnalyzeProgramName) + ": " + *warning + "\n");
-      }
-      next_call = analysis.last_call() + 1;
     }
     writer->OnSummary(total);
     writer->Flush();

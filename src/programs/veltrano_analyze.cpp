@@ -12,6 +12,7 @@
 #include "platform/files/linux_line_input.h"
 #include "platform/files/linux_output_file.h"
 #include "platform/machine/standard_handles.h"
+#include "platform/ports/trace.h"
 #include "platform/process/signals.h"
 #include "platform/terminal/standard_output.h"
 #include "version.h"
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
   options.format = kFormats.at(format);
   if (system != 0) options.system = static_cast<veltrano::SignallingType>(system);
 
-  veltrano::LinuxLineInput files;
+  veltrano::LinuxLineInput files(veltrano::kTraceLineLimit);
   veltrano::LinuxOutputOpener outputs(closed.output);
   veltrano::FdOutput errors(STDERR_FILENO);
   return analysis::AnalyzeRun(options, files, outputs, errors);

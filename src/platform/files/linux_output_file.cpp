@@ -46,8 +46,7 @@ class FdOutputStream : public OutputStream {
  public:
   // temporary: the file written with kTemporary (removed unless committed); final: its name when
   // complete. With kNone the stream writes straight to fd, which it closes when `owned`.
-  FdOutputStream(int fd, Staging staging, std::string temporary, std::string final_name,
-                 bool owned)
+  FdOutputStream(int fd, Staging staging, std::string temporary, std::string final_name, bool owned)
       : fd_(fd),
         staging_(staging),
         temporary_(std::move(temporary)),
@@ -131,7 +130,8 @@ std::unique_ptr<OutputStream> LinuxOutputOpener::Open(const std::string& path) {
   std::string folder = std::filesystem::path(path).parent_path().string();
   if (folder.empty()) folder = ".";
   const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kFileMode);
-  if (unnamed >= 0) return std::make_unique<FdOutputStream>(unnamed, Staging::kUnnamed, "", path, true);
+  if (unnamed >= 0)
+    return std::make_unique<FdOutputStream>(unnamed, Staging::kUnnamed, "", path, true);
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
     throw OutputError("cannot create " + path + ": " + std::strerror(errno));
   }
