@@ -1,5 +1,6 @@
 #include "analysis/analyze_run.h"
 
+#include <filesystem>
 #include <memory>
 #include <tuple>
 
@@ -80,6 +81,14 @@ std::optional<diagram::DiagramSelection> Selection(const AnalyzeOptions& options
   return selection;
 }
 
+// Whether two paths name one file: spelt alike once "." and ".." are taken out, or one file
+// that exists.
+bool OneFile(const std::string& a, const std::string& b, OutputOpener& outputs) {
+  return std::filesystem::path(a).lexically_normal() ==
+             std::filesystem::path(b).lexically_normal() ||
+         outputs.SameFile(a, b);
+}
+
 // The reason the outputs are refused: one that is an input, or both one file (writing one would
 // destroy the other); or nothing.
 std::optional<std::string> CheckOutputsApart(const AnalyzeOptions& options, OutputOpener& outputs) {
@@ -88,14 +97,14 @@ std::optional<std::string> CheckOutputsApart(const AnalyzeOptions& options, Outp
   for (const auto& [option, path] : named) {
     if (path->empty()) continue;
     for (const std::string& input : options.inputs) {
-      if (input != kStandardInputName && (*path == input || outputs.SameFile(*path, input))) {
+      if (input != kStandardInputName && OneFile(*path, input, outputs)) {
         return std::string(option) + " " + *path +
                ": it is an input too, and the output would replace it; name another file";
       }
     }
   }
   if (!options.output.empty() && !options.diagram.empty() &&
-      (options.output == options.diagram || outputs.SameFile(options.output, options.diagram))) {
+      OneFile(options.output, options.diagram, outputs)) {
     return "-o " + options.output + " and --diagram " + options.diagram +
            " are one file, and one output would replace the other; name two files";
   }
