@@ -2,6 +2,7 @@
 #include "analysis/diagram_outputs.h"
 
 #include "analysis/machines.h"
+#include "platform/process/quoted_text.h"
 
 namespace veltrano::analysis {
 namespace {
@@ -50,7 +51,7 @@ void DiagramSink::OnChange(const InterpretedChange& interpreted) {
     fresh_ = false;
     const PictureClock clock(*info_, change.time);
     diagram::PictureTitle title;
-    title.file = info_->name;
+    title.file = ShownText(info_->name);  // a picture's text is UTF-8, never a control
     title.system = SystemName(info_->system);
     title.date = clock.date();
     inputs_.push_back({clock, clock(change.time), diagram::PictureCollector(title)});
@@ -105,9 +106,9 @@ void VcdOutputWriter::OnChange(const InterpretedChange& interpreted) {
   const Change& change = interpreted.change;
   if (!writer_) {
     clock_.emplace(info(), change.time);
-    writer_.emplace(
-        buffer_, timescale_,
-        diagram::VcdStart{clock_->date(), info().name + ", " + SystemName(info().system)});
+    writer_.emplace(buffer_, timescale_,
+                    diagram::VcdStart{clock_->date(), diagram::VcdCommentText(info().name) + ", " +
+                                                          std::string(SystemName(info().system))});
   }
   writer_->Change((*clock_)(change.time), change.code);
   last_ = change.time;

@@ -7,6 +7,7 @@
 
 #include "analysis/time_text.h"
 #include "monitor/code_tables.h"
+#include "platform/process/quoted_text.h"
 
 namespace veltrano::analysis {
 namespace {
@@ -188,7 +189,7 @@ class ReportWriter : public OutputWriter {
   void BeginInput(const InputInfo& input) override {
     OutputWriter::BeginInput(input);
     const std::string name =
-        input.name == kStandardInputName ? std::string("standard input") : input.name;
+        input.name == kStandardInputName ? std::string("standard input") : ShownText(input.name);
     Put(name + ": " + (input.log_file ? "log file" : "recording") + ", " +
         std::string(SystemName(input.system)) + "\n\n");
   }

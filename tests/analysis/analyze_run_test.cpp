@@ -258,6 +258,40 @@ TEST_F(AnalyzeRunTest, StrictGivesOneWhenAnythingWasFound) {
   EXPECT_EQ(calls[1]["number"], 2);  // numbered on through the inputs
 }
 
+// A file name is outside text: in a dump's comment no "$end" of it can end the comment (and
+// declare a wire of its own), in a diagram a name that is not UTF-8 is drawn all the same, and
+// in the report no control of it reaches the terminal.
+TEST_F(AnalyzeRunTest, AFileNameNeverActsInAnOutput) {
+  const std::string evil = "x $end $var wire 1 ! evil $end";
+  const std::string latin1 = "caf\xE9\x1B[2J.rec";
+  files_.Add(evil, RecordingOf(kR2Calls));
+  files_.Add(latin1, RecordingOf(kR2Calls));
+  AnalyzeOptions options;
+  options.inputs = {evil};
+  options.system = 1;
+  options.format = OutputFormat::kVcd;
+  const Ran dump = Run(options);
+  ASSERT_EQ(dump.status, kExitComplete) << dump.errors;
+  std::size_t vars = 0;
+  for (std::size_t at = dump.out.find("$var"); at != std::string::npos;
+       at = dump.out.find("$var", at + 1)) {
+    ++vars;
+  }
+  EXPECT_EQ(vars, 4u) << dump.out.substr(0, 400);
+  EXPECT_NE(dump.out.find("\\x24end"), std::string::npos) << dump.out.substr(0, 400);
+
+  options.inputs = {latin1};
+  options.format = OutputFormat::kReport;
+  const Ran report = Run(options);
+  ASSERT_EQ(report.status, kExitComplete) << report.errors;
+  EXPECT_EQ(report.out.find('\x1B'), std::string::npos);
+  EXPECT_NE(report.out.find("\\xE9\\x1B"), std::string::npos) << report.out.substr(0, 200);
+  options.diagram = "calls.svg";
+  const Ran drawn = Run(options);
+  EXPECT_EQ(drawn.status, kExitComplete) << drawn.errors;
+  EXPECT_NE(drawn.out.find("<svg"), std::string::npos);
+}
+
 TEST_F(AnalyzeRunTest, VcdCountsTheChangesItsTimescaleMergedInOneWarning) {
   // A state of 300 µs, then the next change: one unit of 1 ms holds both.
   std::string recording =
