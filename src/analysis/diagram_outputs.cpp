@@ -2,7 +2,7 @@
 #include "analysis/diagram_outputs.h"
 
 #include "analysis/machines.h"
-#include "platform/process/quoted_text.h"
+#include "text/quoted_text.h"
 
 namespace veltrano::analysis {
 namespace {
@@ -35,11 +35,6 @@ PictureClock::PictureClock(const InputInfo& info, std::int64_t first_time) {
   date_ = chrono::year_month_day{chrono::sys_days{chrono::days{day}}};
 }
 
-std::string SystemName(SignallingType system) {
-  const std::string_view title = Title(system);
-  return std::string(title.substr(title.find_first_not_of(' ')));
-}
-
 void DiagramSink::BeginInput(const InputInfo& info) {
   info_ = &info;
   fresh_ = true;
@@ -52,7 +47,7 @@ void DiagramSink::OnChange(const InterpretedChange& interpreted) {
     const PictureClock clock(*info_, change.time);
     diagram::PictureTitle title;
     title.file = ShownText(info_->name);  // a picture's text is UTF-8, never a control
-    title.system = SystemName(info_->system);
+    title.system = std::string(TrimmedTitle(info_->system));
     title.date = clock.date();
     inputs_.push_back({clock, clock(change.time), diagram::PictureCollector(title)});
   }
@@ -106,9 +101,10 @@ void VcdOutputWriter::OnChange(const InterpretedChange& interpreted) {
   const Change& change = interpreted.change;
   if (!writer_) {
     clock_.emplace(info(), change.time);
-    writer_.emplace(buffer_, timescale_,
-                    diagram::VcdStart{clock_->date(), diagram::VcdCommentText(info().name) + ", " +
-                                                          std::string(SystemName(info().system))});
+    writer_.emplace(
+        buffer_, timescale_,
+        diagram::VcdStart{clock_->date(), diagram::VcdCommentText(info().name) + ", " +
+                                              std::string(TrimmedTitle(info().system))});
   }
   writer_->Change((*clock_)(change.time), change.code);
   last_ = change.time;

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "diagram/time_map.h"
-#include "platform/process/quoted_text.h"
+#include "text/quoted_text.h"
 
 namespace veltrano::diagram {
 

@@ -12,7 +12,7 @@
 #include "platform/files/linux_line_input.h"
 #include "platform/files/linux_output_file.h"
 #include "platform/machine/standard_handles.h"
-#include "platform/ports/trace.h"
+#include "formats/trace.h"
 #include "platform/process/signals.h"
 #include "platform/terminal/standard_output.h"
 #include "version.h"

@@ -28,7 +28,7 @@ int RecordRun(const RecordOptions& options, RecorderMachine& machine) {
     const PlatformSettings settings =
         ParsePlatformSettings(nullptr, options.port.empty() ? nullptr : options.port.c_str());
     port_setting = settings.port_value;
-    OpenedPort opened = machine.ports.Open(settings.port, settings.port_value);
+    OpenedPort opened = machine.ports.Open(settings.port, settings.port_value, kPortOption);
     source = std::move(opened.port);
     if (!opened.warning.empty()) SayAsRecorder(machine.errors, AsPortOption(opened.warning));
   } catch (const SettingsError& error) {

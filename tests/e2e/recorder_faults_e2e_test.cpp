@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "e2e/harness.h"
-#include "platform/ports/trace.h"
+#include "formats/trace.h"
 
 namespace veltrano::e2e {
 namespace {

@@ -6,12 +6,26 @@
 #include "platform/ports/gpio_port.h"
 #include "platform/ports/parport_port.h"
 #include "platform/ports/serial_port.h"
-#include "platform/ports/trace.h"
+#include "platform/ports/trace_file.h"
 #include "platform/ports/trace_sources.h"
 
 namespace veltrano {
+namespace {
 
-OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value) {
+// The trace a replay or play setting names, refused as a setting when it cannot be read.
+std::vector<TraceEvent> LoadNamedTrace(const std::string& path, std::string_view setting_name,
+                                       std::string& torn_warning) {
+  try {
+    return LoadTraceFile(path, setting_name, &torn_warning);
+  } catch (const TraceError& error) {
+    throw SettingsError(error.what());
+  }
+}
+
+}  // namespace
+
+OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value,
+                    std::string_view setting_name) {
   return std::visit(
       [&](const auto& source) -> OpenedPort {
         using Source = std::decay_t<decltype(source)>;
@@ -19,12 +33,14 @@ OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value) 
           return {ParportStatusPort::Open(source.device, setting_value)};
         } else if constexpr (std::is_same_v<Source, ReplaySetting>) {
           std::string warning;
-          auto replay = std::make_unique<ReplaySource>(LoadTraceFile(source.trace_path, &warning));
+          auto replay = std::make_unique<ReplaySource>(
+              LoadNamedTrace(source.trace_path, setting_name, warning));
           Clock* clock = replay.get();
           return {std::move(replay), clock, warning};
         } else if constexpr (std::is_same_v<Source, PlaySetting>) {
           std::string warning;
-          auto play = std::make_unique<PlaySource>(LoadTraceFile(source.trace_path, &warning));
+          auto play = std::make_unique<PlaySource>(
+              LoadNamedTrace(source.trace_path, setting_name, warning));
           return {std::move(play), nullptr, warning};
         } else if constexpr (std::is_same_v<Source, DemoSetting>) {
           return {std::make_unique<DemoSource>()};

@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/ports/trace.h"
-#include "platform/process/quoted_text.h"
+#include "formats/trace.h"
+#include "text/quoted_text.h"
 
 namespace veltrano {
 namespace {
