@@ -69,6 +69,12 @@ std::optional<diagram::DiagramSelection> Selection(const AnalyzeOptions& options
                                          std::tuple{&options.to, "--to", &selection.to}}) {
     if (text->empty()) continue;
     if (origin) *time = diagram::ParseDiagramTime(*text, origin->first, origin->second);
+    if (!*time && origin && !origin->first.ok() && diagram::DiagramTimeHasDate(*text)) {
+      why = std::string(name) + " " + *text +
+            ": the input has no date (a log file, or a trace without a date line), so no time "
+            "of it has one; give HH:MM[:SS[.f]]";
+      return std::nullopt;
+    }
     if (!*time) {
       why = std::string(name) + " " + *text + ": give HH:MM[:SS[.f]] or YYYY-MM-DDTHH:MM[:SS[.f]]";
       return std::nullopt;
@@ -122,6 +128,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
   try {
     Limits limits;
     for (const std::string& setting : options.limits) limits.Apply(setting);
+    limits.CheckRanges();
     PictureSettings pictures;
     if (const auto refused = CheckPictureSettings(options, pictures)) return refuse(*refused);
     if (const auto refused = CheckOutputsApart(options, outputs)) return refuse(*refused);
@@ -150,7 +157,8 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
       const std::unique_ptr<TextLineReader> reader = files.Open(name, options.follow);
       // A followed file that was cut is analysed again from its start, as a new input.
       for (bool again = true; again;) {
-        const std::unique_ptr<ChangeInput> input = OpenChangeInput(*reader, name, options.system);
+        const std::unique_ptr<ChangeInput> input =
+            OpenChangeInput(*reader, name, options.system, !options.follow);
         writer->BeginInput(input->info());
         diagram_sink.BeginInput(input->info());
         CallAnalysis analysis(input->info().system, limits, sink, next_call);

@@ -34,8 +34,10 @@ class ChangeInput {
 };
 
 // Recognises the input from its first lines. `system` overrides a log file's title and is
-// required for a recording. Throws AnalysisError.
+// required for a recording. With require_event, a recording that ends without an event is
+// refused. Throws AnalysisError.
 std::unique_ptr<ChangeInput> OpenChangeInput(TextLineReader& reader, const std::string& name,
-                                             std::optional<SignallingType> system);
+                                             std::optional<SignallingType> system,
+                                             bool require_event = true);
 
 }  // namespace veltrano::analysis

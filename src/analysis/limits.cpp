@@ -78,6 +78,19 @@ void Limits::Apply(std::string_view setting) {
   Set(found->limit, std::llround(number * static_cast<double>(scale)));
 }
 
+void Limits::CheckRanges() const {
+  for (const LimitRange& range : kLimitRanges) {
+    if ((*this)[range.min] <= (*this)[range.max]) continue;
+    const LimitInfo& min = kLimits[static_cast<int>(range.min)];
+    const LimitInfo& max = kLimits[static_cast<int>(range.max)];
+    throw AnalysisError("--limit: " + std::string(min.name) + " " +
+                        FormatMilliseconds((*this)[range.min]) + " is above " +
+                        std::string(max.name) + " " + FormatMilliseconds((*this)[range.max]) +
+                        ", so no duration could lie between them; give a minimum at most its "
+                        "maximum");
+  }
+}
+
 std::string FormatMilliseconds(std::int64_t us) {
   std::string text = std::to_string(us / kMicrosecondsPerMillisecond);
   std::int64_t fraction = us % kMicrosecondsPerMillisecond;

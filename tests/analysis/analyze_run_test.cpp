@@ -407,6 +407,20 @@ const BadInputCase kBadInputs[] = {
     {"RecordTooShort", Headings(3) + "10:00:00\r\n", std::nullopt,
      "veltrano-analyze: in.txt line 5: a record line is too short; a record is \"HH:MM:SS\", the "
      "interval with five decimals, and a code-table line\n"},
+    // Only 24:00:00 can stand in the clock's last hour (the day's last half second).
+    {"RecordPastTheLastSecond",
+     Headings(1) + "24:59:59    0.00000           1-0   1-0       IDLE / "
+                   "RELEASE GUARD\r\n",
+     std::nullopt,
+     "veltrano-analyze: in.txt line 5: bad time of day \"24:59:59\"; a record is \"HH:MM:SS\", "
+     "the interval with five decimals, and a code-table line\n"},
+    {"RecordingWithoutEvent", "# veltrano recording\n# port demo\n", 1,
+     "veltrano-analyze: in.txt: holds no event; give at least one line \"HH:MM:SS.f VALUE\"\n"},
+    // Lines ended by a carriage return alone read as one line, here a comment.
+    {"RecordingWithCarriageReturnsAlone",
+     "# veltrano recording\r# port demo\r10:00:00.000000 20\r10:00:01.000000 A0\r", 1,
+     "veltrano-analyze: in.txt: holds no event; give at least one line \"HH:MM:SS.f VALUE\" (its "
+     "lines end in a carriage return alone, which ends no line: convert them to line feeds)\n"},
 };
 
 class BadInputTest : public AnalyzeRunTest, public ::testing::WithParamInterface<BadInputCase> {};
@@ -427,6 +441,35 @@ TEST_P(BadInputTest, GetsOneLineAndNoOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, BadInputTest, ::testing::ValuesIn(kBadInputs),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A minimum above its maximum (given, or against the default) leaves no duration between them;
+// a dated --from on an input without a date names that, not the form of the time.
+TEST_F(AnalyzeRunTest, ImpossibleLimitsAndADateForAnUndatedInputAreRefused) {
+  files_.Add("RUN1.TXT", LogFileOf(1, kR2Calls));
+  AnalyzeOptions options = Jsonl({"RUN1.TXT"});
+  for (const std::vector<std::string>& limits :
+       {std::vector<std::string>{"break-min=200", "break-max=10"},
+        std::vector<std::string>{"make-min=150"}}) {
+    options.limits = limits;
+    const Ran ran = Run(options);
+    EXPECT_EQ(ran.status, kExitBadInput) << limits[0];
+    EXPECT_TRUE(ran.errors.starts_with("veltrano-analyze: --limit: ")) << ran.errors;
+    EXPECT_NE(ran.errors.find("-min"), std::string::npos) << ran.errors;
+    EXPECT_NE(ran.errors.find("-max"), std::string::npos) << ran.errors;
+    EXPECT_FALSE(ran.committed);
+  }
+  options.limits = {"break-min=60", "break-max=60"};
+  EXPECT_EQ(Run(options).status, kExitComplete);
+
+  options.limits.clear();
+  options.diagram = "calls.svg";
+  options.from = "2026-12-23T14:59";
+  const Ran undated = Run(options);
+  EXPECT_EQ(undated.status, kExitBadInput);
+  EXPECT_EQ(undated.errors,
+            "veltrano-analyze: --from 2026-12-23T14:59: the input has no date (a log file, or a "
+            "trace without a date line), so no time of it has one; give HH:MM[:SS[.f]]\n");
+}
 
 TEST_F(AnalyzeRunTest, MissingFileAndBadLimitAreRefused) {
   AnalyzeOptions options = Jsonl({"nothing.rec"});
