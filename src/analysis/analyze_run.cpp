@@ -2,12 +2,15 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "analysis/call_analysis.h"
 #include "analysis/diagram_outputs.h"
 #include "analysis/inputs.h"
 #include "analysis/limits.h"
+#include "text/quoted_text.h"
 
 namespace veltrano::analysis {
 namespace {
@@ -26,7 +29,8 @@ std::optional<std::string> CheckPictureSettings(const AnalyzeOptions& options,
   if (!options.diagram.empty()) {
     settings.format = diagram::ImageFormatOfPath(options.diagram);
     if (!settings.format) {
-      return "--diagram " + options.diagram + ": the name must end in .svg, .png or .pdf";
+      return "--diagram " + ShownText(options.diagram) +
+             ": the name must end in .svg, .png or .pdf";
     }
     if (options.follow) return "--diagram draws a complete input; it cannot --follow";
   } else if (options.call || window || !options.size.empty()) {
@@ -39,7 +43,7 @@ std::optional<std::string> CheckPictureSettings(const AnalyzeOptions& options,
   if (!options.size.empty()) {
     const auto size = diagram::ParseImageSize(options.size);
     if (!size) {
-      return "--size " + options.size + ": give WIDTHxHEIGHT in pixels, from " +
+      return "--size " + ShownText(options.size) + ": give WIDTHxHEIGHT in pixels, from " +
              std::to_string(diagram::kSmallestImage.width) + "x" +
              std::to_string(diagram::kSmallestImage.height) + " to " +
              std::to_string(diagram::kLargestImage.width) + "x" +
@@ -50,7 +54,8 @@ std::optional<std::string> CheckPictureSettings(const AnalyzeOptions& options,
   if (!options.timescale.empty()) {
     if (options.format != OutputFormat::kVcd) return "--timescale is for --format vcd";
     const auto timescale = diagram::ParseVcdTimescale(options.timescale);
-    if (!timescale) return "--timescale " + options.timescale + ": give 1us, 10us, 100us or 1ms";
+    if (!timescale)
+      return "--timescale " + ShownText(options.timescale) + ": give 1us, 10us, 100us or 1ms";
     settings.timescale = *timescale;
   }
   if (options.format == OutputFormat::kVcd && options.inputs.size() > 1) {
@@ -70,13 +75,14 @@ std::optional<diagram::DiagramSelection> Selection(const AnalyzeOptions& options
     if (text->empty()) continue;
     if (origin) *time = diagram::ParseDiagramTime(*text, origin->first, origin->second);
     if (!*time && origin && !origin->first.ok() && diagram::DiagramTimeHasDate(*text)) {
-      why = std::string(name) + " " + *text +
+      why = std::string(name) + " " + ShownText(*text) +
             ": the input has no date (a log file, or a trace without a date line), so no time "
             "of it has one; give HH:MM[:SS[.f]]";
       return std::nullopt;
     }
     if (!*time) {
-      why = std::string(name) + " " + *text + ": give HH:MM[:SS[.f]] or YYYY-MM-DDTHH:MM[:SS[.f]]";
+      why = std::string(name) + " " + ShownText(*text) +
+            ": give HH:MM[:SS[.f]] or YYYY-MM-DDTHH:MM[:SS[.f]]";
       return std::nullopt;
     }
   }
@@ -104,14 +110,14 @@ std::optional<std::string> CheckOutputsApart(const AnalyzeOptions& options, Outp
     if (path->empty()) continue;
     for (const std::string& input : options.inputs) {
       if (input != kStandardInputName && OneFile(*path, input, outputs)) {
-        return std::string(option) + " " + *path +
+        return std::string(option) + " " + ShownText(*path) +
                ": it is an input too, and the output would replace it; name another file";
       }
     }
   }
   if (!options.output.empty() && !options.diagram.empty() &&
       OneFile(options.output, options.diagram, outputs)) {
-    return "-o " + options.output + " and --diagram " + options.diagram +
+    return "-o " + ShownText(options.output) + " and --diagram " + ShownText(options.diagram) +
            " are one file, and one output would replace the other; name two files";
   }
   return std::nullopt;
@@ -153,6 +159,8 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     AnalysisSink& sink = pictures.format ? static_cast<AnalysisSink&>(both) : *writer;
     Summary total;
     int next_call = 1;
+    // Said once the run is complete: a refusal is its only line.
+    std::vector<std::string> warnings;
     for (const std::string& name : options.inputs) {
       const std::unique_ptr<TextLineReader> reader = files.Open(name, options.follow);
       // A followed file that was cut is analysed again from its start, as a new input.
@@ -173,7 +181,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
         }
         total.Add(analysis.Finish());
         if (const std::optional<std::string> warning = input->warning()) {
-          errors.Write(std::string(kAnalyzeProgramName) + ": " + *warning + "\n");
+          warnings.push_back(*warning);
         }
         next_call = analysis.last_call() + 1;
         again = reader->StartedOver();
@@ -203,8 +211,11 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     out->Commit();
     if (dump) {
       if (const auto warning = MergedChangesWarning(dump->MergedChanges(), pictures.timescale)) {
-        errors.Write(std::string(kAnalyzeProgramName) + ": " + *warning + "\n");
+        warnings.push_back(*warning);
       }
+    }
+    for (const std::string& warning : warnings) {
+      errors.Write(std::string(kAnalyzeProgramName) + ": " + warning + "\n");
     }
     return options.strict && total.FindingCount() > 0 ? kExitFindings : kExitComplete;
   } catch (const AnalysisError& error) {
@@ -214,7 +225,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
   } catch (const OutputError& error) {
     return refuse(error.what());
   } catch (const diagram::RenderError& error) {
-    return refuse(options.diagram + ": " + error.what());
+    return refuse(ShownText(options.diagram) + ": " + error.what());
   }
 }
 

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "text/quoted_text.h"
+
 namespace veltrano::analysis {
 namespace {
 
@@ -45,7 +47,7 @@ Limits::Limits() {
 }
 
 void Limits::Apply(std::string_view setting) {
-  const std::string quoted = "--limit \"" + std::string(setting) + "\"";
+  const std::string quoted = "--limit " + QuotedText(setting);
   const std::size_t equals = setting.find('=');
   if (equals == std::string_view::npos) {
     throw AnalysisError(quoted + ": give NAME=VALUE, for example glitch=20ms (see --limits)");
@@ -57,8 +59,7 @@ void Limits::Apply(std::string_view setting) {
     if (info.name == name) found = &info;
   }
   if (found == nullptr) {
-    throw AnalysisError(quoted + ": no limit is named \"" + std::string(name) +
-                        "\" (see --limits)");
+    throw AnalysisError(quoted + ": no limit is named " + QuotedText(name) + " (see --limits)");
   }
   std::int64_t scale = kUnitScale[1];
   for (std::size_t u = 0; u < std::size(kUnits); ++u) {

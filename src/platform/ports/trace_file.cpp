@@ -14,9 +14,6 @@ namespace veltrano {
 
 namespace {
 
-// Trace files are read in blocks of this size.
-constexpr std::size_t kReadBlock = std::size_t{1} << 20;
-
 // What a file that is not a regular file is, for the refusal.
 std::string_view KindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
@@ -100,7 +97,7 @@ std::vector<TraceEvent> LoadTraceFile(const std::string& path, std::string_view 
                                       std::string* torn_warning) {
   TraceFile file(path, named_by);
   file.Open();
-  std::vector<char> buffer(kReadBlock);
+  std::vector<char> buffer(kTraceReadBlock);
 
   // First the lines long enough to hold an event, so the events take what they need and no more.
   std::size_t event_lines = 0;

@@ -2,6 +2,7 @@
 // A trace file read whole from the host (formats/trace.h gives the format).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,9 @@
 #include "platform/process/settings_error.h"
 
 namespace veltrano {
+
+// Trace files are read in blocks of this size; a line may lie across two of them.
+inline constexpr std::size_t kTraceReadBlock = std::size_t{1} << 20;
 
 // Reads and parses the trace file at path: a regular file within kTraceFileLimit and
 // kTraceLineLimit. Throws TraceError; a file that cannot be read is refused with advice to check
