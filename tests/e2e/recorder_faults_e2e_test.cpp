@@ -178,6 +178,26 @@ TEST_F(RecorderFaultsTest, AnOutputDeletedDuringTheRunEndsIt) {
       << line;
 }
 
+// The monitor's recording (VELTRANO_RECORD) deleted during the run: it ends through the failure
+// report, as a write that fails does, instead of with its normal closing line.
+TEST_F(RecorderFaultsTest, AMonitorRecordingDeletedDuringTheRunEndsTheRun) {
+  std::string slow;  // a change every half second for a minute
+  for (int i = 0; i < 120; ++i) slow += Clock(36000 + i / 2) + (i % 2 ? ".50 A0\n" : ".00 20\n");
+  RunOptions options = OptionsFor(drive_, Play(slow));
+  options.environment["VELTRANO_RECORD"] = recording().string();
+  Run(options);
+  ASSERT_TRUE(program().WaitForRawMode());
+  program().Type("run1\r1\r");
+  ASSERT_TRUE(program().WaitForText("SEIZURE")) << program().Screen();
+  std::filesystem::remove(recording());
+  ASSERT_TRUE(program().WaitFor([&] {
+    for (int row = 1; row <= kRows; ++row) {
+      if (IsReportRow(program().Row(row), "Path/File access error")) return true;
+    }
+    return false;
+  })) << program().Screen();
+}
+
 // A link planted where today's file goes, pointing at a file or nowhere: refused in one line,
 // the target untouched and nothing created.
 TEST_F(RecorderFaultsTest, ADailyRecorderNeverWritesThroughALink) {
