@@ -145,6 +145,26 @@ TEST_F(AnalyzeFaultsTest, ASignalLeavesNoHalfWrittenOutput) {
   }
 }
 
+// An output beyond the file size limit (ulimit -f): one line, exit 2, no file, no temporary
+// (SIGXFSZ killed the program before, leaving the temporary file behind without a word).
+TEST_F(AnalyzeFaultsTest, AnOutputBeyondTheFileSizeLimitIsRefusedWithNothingLeft) {
+  std::string recording = "# date 2026-12-23\n";
+  for (int i = 0; i < 200; ++i) {
+    recording += Clock(36000 + i) + (i % 2 ? ".000000 A0\n" : ".500000 20\n");
+  }
+  WriteBytes(At("big.trace"), recording);
+  RunOptions options = Analyzer({"--system", "1", "--format", "jsonl", "-o",
+                                 At("out.jsonl").string(), At("big.trace").string()});
+  options.stderr_file.reset();  // a file there would be held to the limit too
+  options.wrapper = {"/bin/sh", "-c", "ulimit -f 4 && exec \"$@\"", "sh"};
+  EXPECT_EQ(Run(options).WaitExit(), 2);
+  EXPECT_TRUE(program_->WaitFor([&] {  // the line, wrapped at the screen's edge
+    return (program_->RowUntrimmed(1) + program_->Row(2)).find("File too large") !=
+           std::string::npos;
+  })) << program_->Screen();
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"big.trace"}));
+}
+
 // A followed recording cut and written anew in place (`>`): said in one line, and its new
 // events analysed from its start with their own date (before, they were ignored until the file
 // outgrew the old size, then dated with the old date).
