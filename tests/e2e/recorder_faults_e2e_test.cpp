@@ -141,6 +141,7 @@ TEST_F(RecorderFaultsTest, ARestartWithTheClockBehindTheFileDoesNotGoBack) {
   WriteBytes(recording(),
              "# veltrano recording\n# port demo\n# date 2026-12-24\n"
              "00:10:00.000000 20\n");
+  if (!std::filesystem::exists(kLibFaketime)) GTEST_SKIP() << kLibFaketime << " is missing";
   RunOptions options =
       Recorder({"--append", "--port", Replay(QuickTrace(3)), recording().string()}, true);
   // libfaketime itself (the faketime program would stand between the signal and the recorder).
