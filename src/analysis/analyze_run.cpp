@@ -10,6 +10,7 @@
 #include "analysis/diagram_outputs.h"
 #include "analysis/inputs.h"
 #include "analysis/limits.h"
+#include "analysis/output_formats.h"
 #include "text/quoted_text.h"
 
 namespace veltrano::analysis {
@@ -88,7 +89,7 @@ std::optional<diagram::DiagramSelection> Selection(const AnalyzeOptions& options
   }
   if (selection.from && selection.to && *selection.to <= *selection.from &&
       options.to.find_first_of("T ") == std::string::npos) {
-    *selection.to += diagram::kMicrosPerDay;  // a time of day before --from lies on the next day
+    *selection.to += kMicrosecondsPerDay;  // a time of day before --from lies on the next day
   }
   return selection;
 }
@@ -123,6 +124,24 @@ std::optional<std::string> CheckOutputsApart(const AnalyzeOptions& options, Outp
   return std::nullopt;
 }
 
+// Draws the diagram the options ask for into its file; the refusal, or nothing.
+std::optional<std::string> DrawDiagram(const AnalyzeOptions& options,
+                                       const PictureSettings& pictures, const DiagramSink& sink,
+                                       OutputOpener& outputs) {
+  std::string why;
+  const auto selection = Selection(options, sink, why);
+  if (!selection) return why;
+  const auto picture = sink.Build(*selection);
+  if (!picture) {
+    return options.call ? "--call " + std::to_string(*options.call) + ": no such call in the input"
+                        : std::string("--diagram: the window holds no time of the input");
+  }
+  const std::unique_ptr<OutputStream> image = outputs.Open(options.diagram);
+  image->Write(diagram::RenderPicture(*picture, *pictures.format, pictures.size));
+  image->Commit();
+  return std::nullopt;
+}
+
 }  // namespace
 
 int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& outputs,
@@ -145,15 +164,8 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
       return kExitComplete;
     }
 
-    VcdOutputWriter* dump = nullptr;
-    std::unique_ptr<OutputWriter> writer;
-    if (options.format == OutputFormat::kVcd) {
-      auto vcd = std::make_unique<VcdOutputWriter>(*out, pictures.timescale);
-      dump = vcd.get();
-      writer = std::move(vcd);
-    } else {
-      writer = MakeWriter(options.format, *out, out->colour());
-    }
+    const std::unique_ptr<OutputWriter> writer =
+        MakeWriter(options.format, {*out, out->colour(), pictures.timescale});
     DiagramSink diagram_sink;
     TeeSink both(*writer, diagram_sink);
     AnalysisSink& sink = pictures.format ? static_cast<AnalysisSink&>(both) : *writer;
@@ -187,7 +199,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
         again = reader->StartedOver();
         if (again) {
           reader->set_wait_hook({});
-          errors.Write(std::string(kAnalyzeProgramName) + ": " + name +
+          errors.Write(std::string(kAnalyzeProgramName) + ": " + ShownText(name) +
                        ": truncated; reading it again from its start\n");
         }
       }
@@ -195,25 +207,12 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     writer->OnSummary(total);
     writer->Flush();
     if (pictures.format) {
-      std::string why;
-      const auto selection = Selection(options, diagram_sink, why);
-      if (!selection) return refuse(why);
-      const auto picture = diagram_sink.Build(*selection);
-      if (!picture) {
-        return refuse(
-            options.call ? "--call " + std::to_string(*options.call) + ": no such call in the input"
-                         : std::string("--diagram: the window holds no time of the input"));
+      if (const auto refused = DrawDiagram(options, pictures, diagram_sink, outputs)) {
+        return refuse(*refused);
       }
-      const std::unique_ptr<OutputStream> image = outputs.Open(options.diagram);
-      image->Write(diagram::RenderPicture(*picture, *pictures.format, pictures.size));
-      image->Commit();
     }
     out->Commit();
-    if (dump) {
-      if (const auto warning = MergedChangesWarning(dump->MergedChanges(), pictures.timescale)) {
-        warnings.push_back(*warning);
-      }
-    }
+    if (const auto warning = writer->CompletionWarning()) warnings.push_back(*warning);
     for (const std::string& warning : warnings) {
       errors.Write(std::string(kAnalyzeProgramName) + ": " + warning + "\n");
     }

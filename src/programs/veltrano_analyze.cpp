@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis/analyze_run.h"
+#include "analysis/output_formats.h"
 #include "platform/files/linux_line_input.h"
 #include "platform/files/linux_output_file.h"
 #include "platform/machine/standard_handles.h"
@@ -21,12 +22,16 @@ namespace {
 
 namespace analysis = veltrano::analysis;
 
-const std::map<std::string, analysis::OutputFormat> kFormats = {
-    {"report", analysis::OutputFormat::kReport},
-    {"csv", analysis::OutputFormat::kCsv},
-    {"jsonl", analysis::OutputFormat::kJsonl},
-    {"vcd", analysis::OutputFormat::kVcd},
-};
+// --format's names, from the formats' table.
+std::map<std::string, analysis::OutputFormat> FormatNames() {
+  std::map<std::string, analysis::OutputFormat> names;
+  for (const analysis::OutputFormatRow& row : analysis::OutputFormats()) {
+    names.emplace(row.name, row.format);
+  }
+  return names;
+}
+
+const std::map<std::string, analysis::OutputFormat> kFormats = FormatNames();
 
 }  // namespace
 
@@ -105,7 +110,8 @@ int main(int argc, char** argv) {
   options.format = kFormats.at(format);
   if (system != 0) options.system = static_cast<veltrano::SignallingType>(system);
 
-  veltrano::LinuxLineInput files(veltrano::kTraceLineLimit);
+  veltrano::LinuxLineInput files;
+  files.set_line_limit(veltrano::kTraceLineLimit);
   veltrano::LinuxOutputOpener outputs(closed.output);
   veltrano::FdOutput errors(STDERR_FILENO);
   return analysis::AnalyzeRun(options, files, outputs, errors);

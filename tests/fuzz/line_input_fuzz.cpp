@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     too_long = too_long || end - start > limit;
     start = end + 1;
   }
-  veltrano::LinuxLineInput input(limit);
+  veltrano::LinuxLineInput input;
+  input.set_line_limit(limit);
   std::string joined;
   bool unended = false;
   try {

@@ -44,14 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(timescale->name == text);
   }
   constexpr std::chrono::year_month_day kDay{std::chrono::year{2026} / 12 / 23};
-  constexpr veltrano::diagram::Micros kDayOf = 5 * veltrano::diagram::kMicrosPerDay + 1;
+  constexpr veltrano::diagram::Micros kDayOf = 5 * veltrano::kMicrosecondsPerDay + 1;
   if (const auto time = veltrano::diagram::ParseDiagramTime(text, kDay, kDayOf)) {
     // Within the years that four digits name, counted from kDay's midnight.
-    Check(*time > -10'000LL * 366 * veltrano::diagram::kMicrosPerDay &&
-          *time < 10'000LL * 366 * veltrano::diagram::kMicrosPerDay);
+    Check(*time > -10'000LL * 366 * veltrano::kMicrosecondsPerDay &&
+          *time < 10'000LL * 366 * veltrano::kMicrosecondsPerDay);
     if (!veltrano::diagram::DiagramTimeHasDate(text)) {
-      Check(*time >= 5 * veltrano::diagram::kMicrosPerDay &&
-            *time < 6 * veltrano::diagram::kMicrosPerDay);
+      Check(*time >= 5 * veltrano::kMicrosecondsPerDay &&
+            *time < 6 * veltrano::kMicrosecondsPerDay);
     }
   }
   return 0;

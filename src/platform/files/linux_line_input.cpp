@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -16,42 +15,31 @@ namespace veltrano {
 namespace {
 
 constexpr std::size_t kReadSize = 1 << 16;
-constexpr int kStopSignals[] = {SIGINT, SIGTERM};
 
-volatile std::sig_atomic_t stop_requested = 0;
-
-void AskToStop(int) { stop_requested = 1; }
-
-std::string Describe(const std::string& name) {
-  return name == kStandardInputName ? std::string("standard input") : name;
-}
+// The reader holds no terminal, so the signals have none to give back or take again.
+void NoTerminal() {}
+constexpr TerminalSignalActions kNoTerminalActions{NoTerminal, NoTerminal, NoTerminal};
 
 class FdTextLineReader : public TextLineReader {
  public:
-  FdTextLineReader(int fd, bool owned, std::string name, bool follow, std::size_t line_limit)
-      : fd_(fd), owned_(owned), name_(std::move(name)), follow_(follow), line_limit_(line_limit) {
+  FdTextLineReader(int fd, bool owned, std::string name, bool follow, StopRequests& stops,
+                   std::size_t line_limit)
+      : fd_(fd),
+        owned_(owned),
+        name_(std::move(name)),
+        follow_(follow),
+        stops_(stops),
+        line_limit_(line_limit) {
     buffer_.resize(kReadSize);
     if (follow_) {
       struct stat status {};
       follow_ = ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
     }
-    if (follow_) {
-      stop_requested = 0;
-      struct sigaction action {};
-      action.sa_handler = AskToStop;
-      sigemptyset(&action.sa_mask);
-      action.sa_flags = 0;  // no SA_RESTART: the wait is cut short
-      for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-        ::sigaction(kStopSignals[i], &action, &previous_[i]);
-      }
-    }
+    // A request cuts the wait between polls short (a sleep is never resumed after a handler).
+    if (follow_) watch_ = std::make_unique<ScopedStopWatch>(stops_);
   }
   ~FdTextLineReader() override {
-    if (follow_) {
-      for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-        ::sigaction(kStopSignals[i], &previous_[i], nullptr);
-      }
-    }
+    watch_.reset();
     if (owned_) ::close(fd_);
   }
 
@@ -96,7 +84,7 @@ class FdTextLineReader : public TextLineReader {
   // be trusted, and an input without line ends (a device, a binary file) would fill memory.
   void CheckLength(std::size_t length) const {
     if (length <= line_limit_) return;
-    throw LineInputError(Describe(name_) + " line " + std::to_string(lines_ + 1) +
+    throw LineInputError(ShownInputName(name_) + " line " + std::to_string(lines_ + 1) +
                          ": longer than " + std::to_string(line_limit_) +
                          " bytes, the limit of a line");
   }
@@ -123,7 +111,7 @@ class FdTextLineReader : public TextLineReader {
     }
     if (buffer_.size() - end_ < kReadSize) buffer_.resize(end_ + kReadSize);
     for (;;) {
-      if (follow_ && stop_requested) {
+      if (follow_ && stops_.requested()) {
         at_end_ = true;
         end_ = begin_;  // a line still being written is not taken
         scanned_ = 0;
@@ -138,7 +126,7 @@ class FdTextLineReader : public TextLineReader {
       }
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
-        throw LineInputError("cannot read " + Describe(name_) + ": " + std::strerror(errno));
+        throw LineInputError("cannot read " + ShownInputName(name_) + ": " + std::strerror(errno));
       }
       if (!follow_) {
         at_end_ = true;
@@ -163,27 +151,32 @@ class FdTextLineReader : public TextLineReader {
   std::size_t end_ = 0;
   bool at_end_ = false;
   bool waiting_ = false;  // the hook has been called for this wait
-  bool unended_ = false;  // the last line given had no line feed
+  StopRequests& stops_;
+  std::unique_ptr<ScopedStopWatch> watch_;
   std::size_t line_limit_;
+  bool unended_ = false;     // the last line given had no line feed
   std::size_t scanned_ = 0;  // bytes after begin_ known to hold no line feed
   std::size_t lines_ = 0;    // lines given
   off_t offset_ = 0;         // bytes read from the file
   bool restart_ = false;     // the file shrank: say so before its lines begin again
   bool started_over_ = false;
-  struct sigaction previous_[std::size(kStopSignals)]{};
 };
 
 }  // namespace
 
+LinuxLineInput::LinuxLineInput()
+    : own_stops_(std::make_unique<LinuxStopRequests>(kNoTerminalActions)), stops_(*own_stops_) {}
+
 std::unique_ptr<TextLineReader> LinuxLineInput::Open(const std::string& name, bool follow) {
   if (name == kStandardInputName) {
-    return std::make_unique<FdTextLineReader>(STDIN_FILENO, false, name, follow, line_limit_);
+    return std::make_unique<FdTextLineReader>(STDIN_FILENO, false, name, follow, stops_,
+                                              line_limit_);
   }
   // A device is looked at before it is opened (an open may act on it) and never read: it has no
   // end (/dev/zero) and no lines.
   auto refuse_device = [&name](const struct stat& status) {
     if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
-      throw LineInputError("cannot read " + name +
+      throw LineInputError("cannot read " + ShownInputName(name) +
                            ": a device, not a file; give a log file or a recording");
     }
   };
@@ -191,10 +184,11 @@ std::unique_ptr<TextLineReader> LinuxLineInput::Open(const std::string& name, bo
   if (::stat(name.c_str(), &status) == 0) refuse_device(status);
   // O_NONBLOCK: a FIFO with no writer does not hold the open for ever; reads wait again below.
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw LineInputError("cannot open " + name + ": " + std::strerror(errno));
+  if (fd < 0)
+    throw LineInputError("cannot open " + ShownInputName(name) + ": " + std::strerror(errno));
   if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
     ::close(fd);
-    throw LineInputError("cannot read " + name + ": " + std::strerror(EISDIR));
+    throw LineInputError("cannot read " + ShownInputName(name) + ": " + std::strerror(EISDIR));
   }
   try {
     refuse_device(status);
@@ -204,7 +198,7 @@ std::unique_ptr<TextLineReader> LinuxLineInput::Open(const std::string& name, bo
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return std::make_unique<FdTextLineReader>(fd, true, name, follow, line_limit_);
+  return std::make_unique<FdTextLineReader>(fd, true, name, follow, stops_, line_limit_);
 }
 
 }  // namespace veltrano
