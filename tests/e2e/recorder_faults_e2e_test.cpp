@@ -149,6 +149,8 @@ TEST_F(RecorderFaultsTest, ARestartWithTheClockBehindTheFileDoesNotGoBack) {
   options.environment["FAKETIME"] = "@2026-12-23 23:00:00";
   options.environment["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
   options.environment["TZ"] = "UTC";
+  // Under the address sanitizer its library is to come first; libfaketime before it is harmless.
+  options.environment["ASAN_OPTIONS"] = "verify_asan_link_order=0";
   Run(options);
   ASSERT_TRUE(program().WaitForText("events 3 ")) << program().Screen();
   program().Signal(SIGTERM);
