@@ -7,7 +7,6 @@
 
 #include "analysis/time_text.h"
 #include "line/signalling_systems.h"
-#include "text/quoted_text.h"
 
 namespace veltrano::analysis {
 namespace {
