@@ -1,7 +1,10 @@
 #include "analysis/analyze_run.h"
 
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "analysis/call_analysis.h"
 #include "analysis/diagram_outputs.h"
@@ -10,6 +13,7 @@
 #include "analysis/live_analysis.h"
 #include "analysis/output_formats.h"
 #include "analysis/selection.h"
+#include "text/quoted_text.h"
 
 namespace veltrano::analysis {
 namespace {
@@ -32,7 +36,8 @@ std::optional<std::string> CheckPictureSettings(const AnalyzeOptions& options,
   if (!options.diagram.empty()) {
     settings.format = diagram::ImageFormatOfPath(options.diagram);
     if (!settings.format) {
-      return "--diagram " + options.diagram + ": the name must end in .svg, .png or .pdf";
+      return "--diagram " + ShownText(options.diagram) +
+             ": the name must end in .svg, .png or .pdf";
     }
     if (options.follow) return "--diagram draws a complete input; it cannot --follow";
   } else if (!options.size.empty()) {
@@ -47,7 +52,7 @@ std::optional<std::string> CheckPictureSettings(const AnalyzeOptions& options,
   if (!options.size.empty()) {
     const auto size = diagram::ParseImageSize(options.size);
     if (!size) {
-      return "--size " + options.size + ": give WIDTHxHEIGHT in pixels, from " +
+      return "--size " + ShownText(options.size) + ": give WIDTHxHEIGHT in pixels, from " +
              std::to_string(diagram::kSmallestImage.width) + "x" +
              std::to_string(diagram::kSmallestImage.height) + " to " +
              std::to_string(diagram::kLargestImage.width) + "x" +
@@ -58,7 +63,8 @@ std::optional<std::string> CheckPictureSettings(const AnalyzeOptions& options,
   if (!options.timescale.empty()) {
     if (options.format != OutputFormat::kVcd) return "--timescale is for --format vcd";
     const auto timescale = diagram::ParseVcdTimescale(options.timescale);
-    if (!timescale) return "--timescale " + options.timescale + ": give 1us, 10us, 100us or 1ms";
+    if (!timescale)
+      return "--timescale " + ShownText(options.timescale) + ": give 1us, 10us, 100us or 1ms";
     settings.timescale = *timescale;
   }
   if (options.format == OutputFormat::kVcd && options.inputs.size() > 1) {
@@ -77,8 +83,15 @@ std::optional<diagram::DiagramSelection> Selection(const AnalyzeOptions& options
                                          std::tuple{&options.to, "--to", &selection.to}}) {
     if (text->empty()) continue;
     if (origin) *time = diagram::ParseDiagramTime(*text, origin->first, origin->second);
+    if (!*time && origin && !origin->first.ok() && diagram::DiagramTimeHasDate(*text)) {
+      why = std::string(name) + " " + ShownText(*text) +
+            ": the input has no date (a log file, or a trace without a date line), so no time "
+            "of it has one; give HH:MM[:SS[.f]]";
+      return std::nullopt;
+    }
     if (!*time) {
-      why = std::string(name) + " " + *text + ": give HH:MM[:SS[.f]] or YYYY-MM-DDTHH:MM[:SS[.f]]";
+      why = std::string(name) + " " + ShownText(*text) +
+            ": give HH:MM[:SS[.f]] or YYYY-MM-DDTHH:MM[:SS[.f]]";
       return std::nullopt;
     }
   }
@@ -95,6 +108,36 @@ bool GoesOn(const InputInfo& before, const InputInfo& next, std::int64_t last_ti
             std::int64_t first_time) {
   return before.dated && next.dated && !before.log_file && !next.log_file &&
          before.system == next.system && first_time >= last_time;
+}
+
+// Whether two paths name one file: spelt alike once "." and ".." are taken out, or one file
+// that exists.
+bool OneFile(const std::string& a, const std::string& b, OutputOpener& outputs) {
+  return std::filesystem::path(a).lexically_normal() ==
+             std::filesystem::path(b).lexically_normal() ||
+         outputs.SameFile(a, b);
+}
+
+// The reason the outputs are refused: one that is an input, or both one file (writing one would
+// destroy the other); or nothing.
+std::optional<std::string> CheckOutputsApart(const AnalyzeOptions& options, OutputOpener& outputs) {
+  const std::pair<std::string_view, const std::string*> named[] = {{"-o", &options.output},
+                                                                   {"--diagram", &options.diagram}};
+  for (const auto& [option, path] : named) {
+    if (path->empty()) continue;
+    for (const std::string& input : options.inputs) {
+      if (input != kStandardInputName && OneFile(*path, input, outputs)) {
+        return std::string(option) + " " + ShownText(*path) +
+               ": it is an input too, and the output would replace it; name another file";
+      }
+    }
+  }
+  if (!options.output.empty() && !options.diagram.empty() &&
+      OneFile(options.output, options.diagram, outputs)) {
+    return "-o " + ShownText(options.output) + " and --diagram " + ShownText(options.diagram) +
+           " are one file, and one output would replace the other; name two files";
+  }
+  return std::nullopt;
 }
 
 // Draws the diagram the options ask for into its file; the refusal, or nothing.
@@ -126,8 +169,10 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
   try {
     Limits limits;
     for (const std::string& setting : options.limits) limits.Apply(setting);
+    limits.CheckRanges();
     PictureSettings pictures;
     if (const auto refused = CheckPictureSettings(options, pictures)) return refuse(*refused);
+    if (const auto refused = CheckOutputsApart(options, outputs)) return refuse(*refused);
     // Following, the output is written in place as objects complete (it can be tailed).
     const std::unique_ptr<OutputStream> out =
         options.follow ? outputs.OpenGrowing(options.output) : outputs.Open(options.output);
@@ -149,6 +194,8 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     AnalysisSink& sink = pictures.format ? static_cast<AnalysisSink&>(both) : shown;
     Summary total;
     int next_call = 1;
+    // Said once the run is complete: a refusal is its only line.
+    std::vector<std::string> warnings;
     // The inputs stay open to the end: the outputs name an input's times by its info.
     std::vector<std::unique_ptr<TextLineReader>> readers;
     std::vector<std::unique_ptr<ChangeInput>> inputs;
@@ -164,31 +211,44 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     for (const std::string& name : options.inputs) {
       readers.push_back(files.Open(name, options.follow));
       TextLineReader& reader = *readers.back();
-      inputs.push_back(OpenChangeInput(reader, name, options.system));
-      ChangeInput& input = *inputs.back();
-      std::optional<Change> change = input.Next();
-      // The next day's file of a trunk goes on with the one before: one timeline, so that a call
-      // over midnight is one call. Anything else begins its own.
-      const bool goes_on =
-          analysis && change && inputs.size() > 1 &&
-          GoesOn(inputs[inputs.size() - 2]->info(), input.info(), last_time, change->time);
-      if (!goes_on) finish();
-      writer->BeginInput(input.info());
-      selected.BeginInput(input.info());
-      diagram_sink.BeginInput(input.info());
-      if (!analysis) {
-        analysis = std::make_unique<CallAnalysis>(input.info().system, limits, sink, next_call);
-        live = std::make_unique<LiveAnalysis>(*analysis);
-      }
-      if (options.follow) {
-        reader.set_wait_hook([&live, &writer, &clock] {
-          live->Wait(clock.ReadSteadyMicroseconds());
-          writer->Flush();
-        });
-      }
-      for (; change; change = input.Next()) {
-        live->Feed(*change);
-        last_time = change->time;
+      // A followed file that was cut is analysed again from its start, as a new input.
+      for (bool again = true; again;) {
+        inputs.push_back(OpenChangeInput(reader, name, options.system, !options.follow));
+        ChangeInput& input = *inputs.back();
+        std::optional<Change> change = input.Next();
+        // The next day's file of a trunk goes on with the one before: one timeline, so that a
+        // call over midnight is one call. Anything else begins its own.
+        const bool goes_on =
+            analysis && change && inputs.size() > 1 &&
+            GoesOn(inputs[inputs.size() - 2]->info(), input.info(), last_time, change->time);
+        if (!goes_on) finish();
+        writer->BeginInput(input.info());
+        selected.BeginInput(input.info());
+        diagram_sink.BeginInput(input.info());
+        if (!analysis) {
+          analysis = std::make_unique<CallAnalysis>(input.info().system, limits, sink, next_call);
+          live = std::make_unique<LiveAnalysis>(*analysis);
+        }
+        if (options.follow) {
+          reader.set_wait_hook([&live, &writer, &clock] {
+            live->Wait(clock.ReadSteadyMicroseconds());
+            writer->Flush();
+          });
+        }
+        for (; change; change = input.Next()) {
+          live->Feed(*change);
+          last_time = change->time;
+        }
+        if (const std::optional<std::string> warning = input.warning()) {
+          warnings.push_back(*warning);
+        }
+        again = reader.StartedOver();
+        if (again) {
+          reader.set_wait_hook({});
+          finish();
+          errors.Write(std::string(kAnalyzeProgramName) + ": " + ShownText(name) +
+                       ": truncated; reading it again from its start\n");
+        }
       }
     }
     finish();
@@ -200,8 +260,9 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
       }
     }
     out->Commit();
-    if (const auto warning = writer->CompletionWarning()) {
-      errors.Write(std::string(kAnalyzeProgramName) + ": " + *warning + "\n");
+    if (const auto warning = writer->CompletionWarning()) warnings.push_back(*warning);
+    for (const std::string& warning : warnings) {
+      errors.Write(std::string(kAnalyzeProgramName) + ": " + warning + "\n");
     }
     // A call still open at the end of an input is no fault (a day file of a busy trunk nearly
     // always ends in one) unless asked for.
@@ -216,7 +277,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
   } catch (const OutputError& error) {
     return refuse(error.what());
   } catch (const diagram::RenderError& error) {
-    return refuse(options.diagram + ": " + error.what());
+    return refuse(ShownText(options.diagram) + ": " + error.what());
   }
 }
 

@@ -40,6 +40,16 @@ struct LimitInfo {
   bool may_be_off = false;  // "off" (kLimitOff) sets no limit
 };
 
+// The limits that bound one duration from both sides: the minimum may not exceed the maximum.
+struct LimitRange {
+  Limit min;
+  Limit max;
+};
+inline constexpr LimitRange kLimitRanges[] = {
+    {Limit::kBreakMin, Limit::kBreakMax},
+    {Limit::kMakeMin, Limit::kMakeMax},
+};
+
 // Every limit in the order of Limit.
 const std::array<LimitInfo, kLimitCount>& LimitTable();
 
@@ -60,6 +70,9 @@ class Limits {
   void Apply(std::string_view setting);
   // Whether the limit is set (a limit that may be off is, unless it is kLimitOff).
   bool IsOn(Limit limit) const;
+  // Once every setting is applied: each minimum at most its maximum (kLimitRanges). Throws
+  // AnalysisError naming both.
+  void CheckRanges() const;
 
  private:
   std::array<std::int64_t, kLimitCount> values_{};

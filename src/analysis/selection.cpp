@@ -6,6 +6,7 @@
 
 #include "diagram/picture_collector.h"
 #include "formats/trace.h"
+#include "text/quoted_text.h"
 
 namespace veltrano::analysis {
 namespace {
@@ -21,7 +22,7 @@ std::optional<std::string> CheckSelectionTimes(const OutputSelection& selection)
   for (const auto& [text, name] :
        {std::tuple{&selection.from, "--from"}, std::tuple{&selection.to, "--to"}}) {
     if (!text->empty() && !diagram::ParseDiagramTime(*text, kAnyDate, 0)) {
-      return std::string(name) + " " + *text + std::string(kTimeForm);
+      return std::string(name) + " " + ShownText(*text) + std::string(kTimeForm);
     }
   }
   return std::nullopt;
@@ -37,11 +38,14 @@ void SelectingSink::Resolve(std::int64_t first_time) {
        {std::tuple{&selection_.from, "--from", &from_}, std::tuple{&selection_.to, "--to", &to_}}) {
     if (text->empty()) continue;
     if (HasDate(*text) && !dated) {
-      throw AnalysisError(std::string(name) + " " + *text +
-                          ": the input has no dates; give HH:MM[:SS[.f]]");
+      throw AnalysisError(std::string(name) + " " + ShownText(*text) +
+                          ": the input has no date (a log file, or a trace without a date "
+                          "line), so no time of it has one; give HH:MM[:SS[.f]]");
     }
     const auto micros = diagram::ParseDiagramTime(*text, date, 0);
-    if (!micros) throw AnalysisError(std::string(name) + " " + *text + std::string(kTimeForm));
+    if (!micros) {
+      throw AnalysisError(std::string(name) + " " + ShownText(*text) + std::string(kTimeForm));
+    }
     *time = midnight + *micros;
   }
   if (from_ && to_ && *to_ <= *from_ && !HasDate(selection_.to)) {

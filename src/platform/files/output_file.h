@@ -1,7 +1,7 @@
 // Where a program's output goes: standard output, or a named file that appears only whole. A
-// file is written beside its final name and renamed to it by Commit(), so an error on the way
-// leaves nothing half-written behind; an output that grows for as long as the program runs is
-// written in place instead.
+// file is written unnamed in the folder of its final name and takes the name at Commit(), so an
+// error on the way, or a signal that ends the program, leaves nothing half-written behind; an
+// output that grows for as long as the program runs is written in place instead.
 #pragma once
 
 #include <memory>
@@ -38,6 +38,9 @@ class OutputOpener {
   virtual std::unique_ptr<OutputStream> OpenGrowing(const std::string& path) {
     return Open(path);
   }
+  // Whether two paths name one regular file that exists (the same device and inode), so that
+  // writing one would destroy the other.
+  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
 };
 
 }  // namespace veltrano
