@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
+
+#include "platform/files/linux_file_watch.h"
+#include "platform/process/attention.h"
 
 namespace veltrano {
 namespace {
@@ -19,7 +21,11 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM};
 
 volatile std::sig_atomic_t stop_requested = 0;
 
-void AskToStop(int) { stop_requested = 1; }
+// Also ends the waiter's wait (its attention), which a signal alone does not.
+void AskToStop(int) {
+  stop_requested = 1;
+  RaiseAttentionFromSignal();
+}
 
 std::string Describe(const std::string& name) {
   return name == kStandardInputName ? std::string("standard input") : name;
@@ -27,14 +33,21 @@ std::string Describe(const std::string& name) {
 
 class FdTextLineReader : public TextLineReader {
  public:
-  FdTextLineReader(int fd, bool owned, std::string name, bool follow)
-      : fd_(fd), owned_(owned), name_(std::move(name)), follow_(follow) {
+  FdTextLineReader(int fd, bool owned, std::string name, bool follow, Waiter& waiter,
+                   const FileWatchMaker& make_watch)
+      : fd_(fd), owned_(owned), name_(std::move(name)), follow_(follow), waiter_(waiter) {
     buffer_.resize(kReadSize);
     if (follow_) {
       struct stat status {};
       follow_ = ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
     }
     if (follow_) {
+      watch_ = make_watch();
+      // Standard input is watched as the file it was opened on.
+      const WatchStart start =
+          watch_->Watch(owned_ ? name_ : "/proc/self/fd/" + std::to_string(fd_));
+      watch_id_ = start.watch;
+      InitAttention();
       stop_requested = 0;
       struct sigaction action {};
       action.sa_handler = AskToStop;
@@ -50,6 +63,7 @@ class FdTextLineReader : public TextLineReader {
       for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
         ::sigaction(kStopSignals[i], &previous_[i], nullptr);
       }
+      if (watch_id_ != kNoWatch) watch_->Unwatch(watch_id_);
     }
     if (owned_) ::close(fd_);
   }
@@ -102,13 +116,35 @@ class FdTextLineReader : public TextLineReader {
         at_end_ = true;
         return;
       }
-      if (!waiting_) BeforeWait();
+      if (!waiting_) wake_ = BeforeWait();
       waiting_ = true;
-      const auto pause = std::chrono::duration_cast<std::chrono::nanoseconds>(kFollowPollInterval);
-      timespec wait{static_cast<std::time_t>(pause.count() / 1'000'000'000),
-                    static_cast<long>(pause.count() % 1'000'000'000)};
-      ::nanosleep(&wait, nullptr);
+      Wait();
     }
+  }
+
+  // Waits for the file to grow, for the moment the reader asked to be woken at, or for a stop;
+  // where the file has no watch, looks at it again after kFollowPollInterval.
+  void Wait() {
+    std::optional<WaitClock::time_point> until = wake_;
+    if (watch_id_ == kNoWatch) {
+      const auto look = WaitClock::now() + kFollowPollInterval;
+      if (!until || look < *until) until = look;
+    }
+    const int fds[] = {watch_id_ == kNoWatch ? -1 : watch_->fd()};
+    const WaitEnd end = waiter_.WaitUntil(until, fds);
+    if (end == WaitEnd::kReady) {
+      for (const FileChange& change : watch_->TakeChanges()) {
+        // Moved away, the file is still read through its descriptor, looked at from now on.
+        if (change.watch == watch_id_ && change.kind == FileChangeKind::kGone) {
+          watch_id_ = kNoWatch;
+        }
+      }
+    } else if (end == WaitEnd::kAttention && !stop_requested) {
+      // Nothing of ours: no keyboard waits for it in a program that follows a file.
+      g_keyboard_attention = 0;
+      DrainAttentionWakeup();
+    }
+    if (wake_ && WaitClock::now() >= *wake_) wake_ = BeforeWait();  // the moment has come
   }
 
   int fd_;
@@ -120,14 +156,22 @@ class FdTextLineReader : public TextLineReader {
   std::size_t end_ = 0;
   bool at_end_ = false;
   bool waiting_ = false;  // the hook has been called for this wait
+  Waiter& waiter_;
+  std::unique_ptr<FileWatch> watch_;
+  WatchId watch_id_ = kNoWatch;
+  std::optional<WaitClock::time_point> wake_;  // the moment the reader asked to be woken at
   struct sigaction previous_[std::size(kStopSignals)]{};
 };
 
 }  // namespace
 
+LinuxLineInput::LinuxLineInput()
+    : LinuxLineInput(SystemWaiter(), [] { return std::make_unique<LinuxFileWatch>(); }) {}
+
 std::unique_ptr<TextLineReader> LinuxLineInput::Open(const std::string& name, bool follow) {
   if (name == kStandardInputName) {
-    return std::make_unique<FdTextLineReader>(STDIN_FILENO, false, name, follow);
+    return std::make_unique<FdTextLineReader>(STDIN_FILENO, false, name, follow, waiter_,
+                                              make_watch_);
   }
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw LineInputError("cannot open " + name + ": " + std::strerror(errno));
@@ -136,7 +180,7 @@ std::unique_ptr<TextLineReader> LinuxLineInput::Open(const std::string& name, bo
     ::close(fd);
     throw LineInputError("cannot read " + name + ": " + std::strerror(EISDIR));
   }
-  return std::make_unique<FdTextLineReader>(fd, true, name, follow);
+  return std::make_unique<FdTextLineReader>(fd, true, name, follow, waiter_, make_watch_);
 }
 
 }  // namespace veltrano

@@ -1,18 +1,34 @@
-// LineInput on Linux: read(2) through one buffer. Following a regular file polls its end every
-// kFollowPollInterval; SIGINT and SIGTERM, while a reader follows, only ask it to stop.
+// LineInput on Linux: read(2) through one buffer. Following a regular file waits on the file
+// watch (inotify) for its growth, with the platform's waiter; where the file has no watch (a
+// network file system) it looks at the file's end every kUnwatchedLookInterval instead. SIGINT
+// and SIGTERM, while a reader follows, only ask it to stop.
 #pragma once
 
-#include <chrono>
+#include <functional>
+#include <memory>
 
+#include "platform/files/file_watch.h"
 #include "platform/files/line_input.h"
+#include "platform/process/wait.h"
 
 namespace veltrano {
 
-inline constexpr std::chrono::milliseconds kFollowPollInterval{100};
+// How often a follower looks at a file the kernel does not tell it about.
+inline constexpr std::chrono::milliseconds kFollowPollInterval = kUnwatchedLookInterval;
+
+using FileWatchMaker = std::function<std::unique_ptr<FileWatch>()>;
 
 class LinuxLineInput : public LineInput {
  public:
+  // The process's waiter and an inotify watch for each reader that follows.
+  LinuxLineInput();
+  LinuxLineInput(Waiter& waiter, FileWatchMaker make_watch)
+      : waiter_(waiter), make_watch_(std::move(make_watch)) {}
   std::unique_ptr<TextLineReader> Open(const std::string& name, bool follow) override;
+
+ private:
+  Waiter& waiter_;
+  FileWatchMaker make_watch_;
 };
 
 }  // namespace veltrano
