@@ -8,10 +8,10 @@
 // - KeyEndsIdleCapture: from a key typed into the terminal to the program's exit, at the end of
 //   each idle window; the floor is head -c 1 ending on the same key.
 // - PlayChangeToRecord: a played trace with a change every 50 ms; the time from each change's
-//   moment to its record's arrival at the terminal. The moments count from when the program's
-//   terminal turns raw, a few tens of microseconds after the source has started its clock (so
-//   each latency is short of the truth by at most that). The floor is a thread that sleeps to the
-//   same moments and writes a record's bytes to a terminal.
+//   moment to its record's arrival at the terminal. The moments count from the source's clock
+//   start (the trace file's last close, seen without pause: at most the making of the source
+//   before it). The floor is a thread that sleeps to the same moments and writes a record's
+//   bytes to a terminal.
 // - PacedReads: the parallel port's paced poll, in-process, over a port double whose read costs
 //   1.5 us of work (what an ioctl to ppdev costs), and the same pace with a free read.
 #include <benchmark/benchmark.h>
@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -140,14 +141,21 @@ class TerminalChild {
     }
   }
   void Type(std::string_view bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
-  // The moment the program's terminal leaves line mode (seen by polling its modes); the program
-  // writes nothing before that. Clock::time_point::max() if it does not within `timeout`.
-  Clock::time_point WaitForRawMode(Clock::duration timeout) {
+  // The moment the program started its played trace's clock: the last close of the trace file
+  // (its load ends with it, and the source is made at once after) before the program's terminal
+  // leaves line mode, which comes a few tens of microseconds after the clock's start. Both are
+  // looked at without pause, so the moment is known within a microsecond or two, and never
+  // after the clock's start by more than the making of the source. `closes` is an inotify
+  // descriptor (non-blocking) that watches the trace file for IN_CLOSE_NOWRITE.
+  // Clock::time_point::max() if the terminal does not leave line mode within `timeout`.
+  Clock::time_point WaitForTraceClock(int closes, Clock::duration timeout) {
     const auto until = Clock::now() + timeout;
+    Clock::time_point closed = Clock::time_point::max();
     while (Clock::now() < until) {
+      char events[4096];
+      if (::read(closes, events, sizeof events) > 0) closed = Clock::now();
       termios modes{};
-      if (::tcgetattr(master_, &modes) == 0 && (modes.c_lflag & ICANON) == 0) return Clock::now();
-      std::this_thread::sleep_for(20us);
+      if (::tcgetattr(master_, &modes) == 0 && (modes.c_lflag & ICANON) == 0) return closed;
     }
     return Clock::time_point::max();
   }
@@ -287,11 +295,13 @@ void PlayChangeToRecord(benchmark::State& state) {
                (k % 2 == 0 ? " A0\n" : " 20\n");
     }
     std::ofstream(trace_file) << trace;
+    const int closes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ::inotify_add_watch(closes, trace_file.c_str(), IN_CLOSE_NOWRITE);
     TerminalChild child({VELTRANO_BINARY}, Environment(drive, "play:" + trace_file.string()));
-    // The played trace's clock starts when the source is made, just before the terminal is put in
-    // raw mode: every latency below is short of the truth by that step and the polling gap.
-    const auto start = child.WaitForRawMode(kPatience);
-    if (!child.ok() || !AnswerDialogue(child)) {
+    // Every latency counts from the played trace's clock start.
+    const auto start = child.WaitForTraceClock(closes, kPatience);
+    ::close(closes);
+    if (!child.ok() || start == Clock::time_point::max() || !AnswerDialogue(child)) {
       state.SkipWithError("the program did not come to its capture");
       break;
     }
