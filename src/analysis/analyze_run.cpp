@@ -5,6 +5,7 @@
 
 #include "analysis/call_analysis.h"
 #include "analysis/diagram_outputs.h"
+#include "diagram/drawing.h"
 #include "analysis/inputs.h"
 #include "analysis/limits.h"
 
@@ -145,7 +146,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
                          : std::string("--diagram: the window holds no time of the input"));
       }
       const std::unique_ptr<OutputStream> image = outputs.Open(options.diagram);
-      image->Write(diagram::RenderPicture(*picture, *pictures.format, pictures.size));
+      image->Write(diagram::DrawPicture(*picture, *pictures.format, pictures.size));
       image->Commit();
     }
     out->Commit();

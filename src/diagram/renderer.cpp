@@ -669,35 +669,6 @@ using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
 
 }  // namespace
 
-std::optional<ImageFormat> ImageFormatOfPath(std::string_view path) {
-  const auto dot = path.rfind('.');
-  if (dot == std::string_view::npos) return std::nullopt;
-  std::string extension(path.substr(dot + 1));
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (extension == "svg") return ImageFormat::kSvg;
-  if (extension == "png") return ImageFormat::kPng;
-  if (extension == "pdf") return ImageFormat::kPdf;
-  return std::nullopt;
-}
-
-std::optional<ImageSize> ParseImageSize(std::string_view text) {
-  const auto x = text.find('x');
-  if (x == std::string_view::npos) return std::nullopt;
-  ImageSize size;
-  const auto number = [](std::string_view part, int& value) {
-    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-    return error == std::errc() && end == part.data() + part.size() && !part.empty();
-  };
-  if (!number(text.substr(0, x), size.width) || !number(text.substr(x + 1), size.height)) {
-    return std::nullopt;
-  }
-  if (size.width < kSmallestImage.width || size.width > kLargestImage.width ||
-      size.height < kSmallestImage.height || size.height > kLargestImage.height) {
-    return std::nullopt;
-  }
-  return size;
-}
-
 ImageSize AutomaticSize(const Picture& picture) {
   const double width = std::clamp(
       kSmallestAutoWidth * 0.5 + kAutoWidthPerChange * static_cast<double>(picture.changes.size()),
