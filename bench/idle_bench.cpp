@@ -141,21 +141,34 @@ class TerminalChild {
     }
   }
   void Type(std::string_view bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
-  // The moment the program started its played trace's clock: the last close of the trace file
-  // (its load ends with it, and the source is made at once after) before the program's terminal
-  // leaves line mode, which comes a few tens of microseconds after the clock's start. Both are
-  // looked at without pause, so the moment is known within a microsecond or two, and never
-  // after the clock's start by more than the making of the source. `closes` is an inotify
-  // descriptor (non-blocking) that watches the trace file for IN_CLOSE_NOWRITE.
-  // Clock::time_point::max() if the terminal does not leave line mode within `timeout`.
+  // The moment the program started its played trace's clock, or just before: the trace file's
+  // last close (its load ends with it, and the source is made at once after) before the
+  // program's terminal leaves line mode. Both are looked at without pause; a close is placed at
+  // the last look that had not seen it yet, so the moment is never after the clock's start (on a
+  // loaded machine it may be before it by the time this thread was not running, which makes the
+  // latencies longer, never shorter). `closes` is a non-blocking inotify descriptor that watches
+  // the trace file for IN_CLOSE_NOWRITE. Clock::time_point::max() if the terminal does not leave
+  // line mode within `timeout`, or no close was seen.
   Clock::time_point WaitForTraceClock(int closes, Clock::duration timeout) {
     const auto until = Clock::now() + timeout;
     Clock::time_point closed = Clock::time_point::max();
-    while (Clock::now() < until) {
+    Clock::time_point unseen = Clock::now();  // no close had come by then
+    auto look = [&] {
       char events[4096];
-      if (::read(closes, events, sizeof events) > 0) closed = Clock::now();
+      const auto before = Clock::now();
+      if (::read(closes, events, sizeof events) > 0) {
+        closed = unseen;
+      } else {
+        unseen = before;
+      }
+    };
+    while (Clock::now() < until) {
+      look();
       termios modes{};
-      if (::tcgetattr(master_, &modes) == 0 && (modes.c_lflag & ICANON) == 0) return closed;
+      if (::tcgetattr(master_, &modes) == 0 && (modes.c_lflag & ICANON) == 0) {
+        look();  // a close that came since the look above
+        return closed;
+      }
     }
     return Clock::time_point::max();
   }
