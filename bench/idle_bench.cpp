@@ -9,11 +9,16 @@
 //   each idle window; the floor is head -c 1 ending on the same key.
 // - PlayChangeToRecord: a played trace with a change every 50 ms; the time from each change's
 //   moment to its record's arrival at the terminal. The moments count from the source's clock
-//   start (the trace file's last close, seen without pause: at most the making of the source
-//   before it). The floor is a thread that sleeps to the same moments and writes a record's
-//   bytes to a terminal.
+//   start (the trace file's last close, never after it). The floor is a thread that sleeps to
+//   the same moments and writes a record's bytes to a terminal.
 // - PacedReads: the parallel port's paced poll, in-process, over a port double whose read costs
 //   1.5 us of work (what an ioctl to ppdev costs), and the same pace with a free read.
+// - FollowAppendToLine: a line appended to a recording, to the first line of output it brings
+//   from veltrano-analyze --follow, beside tail -f on the same file in the same run.
+// - QuietWindow: 10 s in which an idle recorder without a terminal, an idle follower, tail -f
+//   and the demo monitor run beside sleep: their wake-ups and CPU, the demo's for each change.
+// - WakeupsPerMoment: the process's waiter waiting to moments 300 ms apart, beside a thread
+//   that sleeps to the same moments with clock_nanosleep.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
