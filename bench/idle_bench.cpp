@@ -662,7 +662,8 @@ BENCHMARK(QuietWindow)
 
 // The floor of a wake-up a change: a thread that sleeps to each of 10 moments 300 ms apart
 // (clock_nanosleep to the moment) beside the process's waiter waiting to the same moments;
-// wake-ups a moment (voluntary context switches of the thread) and CPU a moment.
+// wake-ups a moment (voluntary context switches of the thread), CPU a moment, and how late the
+// wake-up came after the moment (the median of the ten).
 void WakeupsPerMoment(benchmark::State& state) {
   const bool waiter = state.range(0) != 0;
   constexpr int kMoments = 10;
@@ -673,6 +674,7 @@ void WakeupsPerMoment(benchmark::State& state) {
     rusage before{};
     ::getrusage(RUSAGE_THREAD, &before);
     const auto start = Clock::now();
+    std::vector<double> late_us;
     for (int k = 1; k <= kMoments; ++k) {
       const auto moment = start + k * kStand;
       if (waiter) {
@@ -685,6 +687,7 @@ void WakeupsPerMoment(benchmark::State& state) {
         while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
         }
       }
+      late_us.push_back(Microseconds(Clock::now() - moment));
     }
     rusage after{};
     ::getrusage(RUSAGE_THREAD, &after);
@@ -696,6 +699,8 @@ void WakeupsPerMoment(benchmark::State& state) {
     state.counters["wakeups_per_moment"] =
         static_cast<double>(after.ru_nvcsw - before.ru_nvcsw) / kMoments;
     state.counters["cpu_us_per_moment"] = cpu_us / kMoments;
+    std::sort(late_us.begin(), late_us.end());
+    state.counters["late_us_median"] = late_us[late_us.size() / 2];
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
 }
