@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +60,8 @@ constexpr auto kPatience = 10s;
 constexpr auto kChangePeriod = 50ms;
 constexpr auto kFirstChange = 500ms;
 constexpr int kChanges = 40;
+constexpr auto kClockStartSeen = 100us;
+constexpr int kClockStartAttempts = 10;
 constexpr auto kPacedWindow = 1s;
 constexpr auto kPortReadCost = 1500ns;
 
@@ -149,12 +152,13 @@ class TerminalChild {
   // The moment the program started its played trace's clock, or just before: the trace file's
   // last close (its load ends with it, and the source is made at once after) before the
   // program's terminal leaves line mode. Both are looked at without pause; a close is placed at
-  // the last look that had not seen it yet, so the moment is never after the clock's start (on a
-  // loaded machine it may be before it by the time this thread was not running, which makes the
-  // latencies longer, never shorter). `closes` is a non-blocking inotify descriptor that watches
-  // the trace file for IN_CLOSE_NOWRITE. Clock::time_point::max() if the terminal does not leave
-  // line mode within `timeout`, or no close was seen.
-  Clock::time_point WaitForTraceClock(int closes, Clock::duration timeout) {
+  // the last look that had not seen it yet, so the moment is never after the clock's start, and
+  // `uncertainty` says by how much it may be before it (the time between that look and the one
+  // that saw the close: longer when this thread was not running). `closes` is a non-blocking
+  // inotify descriptor that watches the trace file for IN_CLOSE_NOWRITE. Clock::time_point::max()
+  // if the terminal does not leave line mode within `timeout`, or no close was seen.
+  Clock::time_point WaitForTraceClock(int closes, Clock::duration timeout,
+                                      Clock::duration& uncertainty) {
     const auto until = Clock::now() + timeout;
     Clock::time_point closed = Clock::time_point::max();
     Clock::time_point unseen = Clock::now();  // no close had come by then
@@ -163,6 +167,7 @@ class TerminalChild {
       const auto before = Clock::now();
       if (::read(closes, events, sizeof events) > 0) {
         closed = unseen;
+        uncertainty = Clock::now() - unseen;
       } else {
         unseen = before;
       }
@@ -313,32 +318,44 @@ void PlayChangeToRecord(benchmark::State& state) {
                (k % 2 == 0 ? " A0\n" : " 20\n");
     }
     std::ofstream(trace_file) << trace;
-    const int closes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ::inotify_add_watch(closes, trace_file.c_str(), IN_CLOSE_NOWRITE);
-    TerminalChild child({VELTRANO_BINARY}, Environment(drive, "play:" + trace_file.string()));
-    // Every latency counts from the played trace's clock start.
-    const auto start = child.WaitForTraceClock(closes, kPatience);
-    ::close(closes);
-    if (!child.ok() || start == Clock::time_point::max() || !AnswerDialogue(child)) {
-      state.SkipWithError("the program did not come to its capture");
+    // Every latency counts from the played trace's clock start, seen within kClockStartSeen:
+    // a start that could not be (this thread was not running) is made again.
+    std::unique_ptr<TerminalChild> child;
+    Clock::time_point start = Clock::time_point::max();
+    Clock::duration uncertainty = Clock::duration::max();
+    for (int attempt = 0; attempt < kClockStartAttempts && uncertainty > kClockStartSeen;
+         ++attempt) {
+      const int closes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      ::inotify_add_watch(closes, trace_file.c_str(), IN_CLOSE_NOWRITE);
+      child = std::make_unique<TerminalChild>(std::vector<std::string>{VELTRANO_BINARY},
+                                              Environment(drive, "play:" + trace_file.string()));
+      uncertainty = Clock::duration::max();
+      start = child->WaitForTraceClock(closes, kPatience, uncertainty);
+      ::close(closes);
+    }
+    if (!child->ok() || start == Clock::time_point::max() || uncertainty > kClockStartSeen ||
+        !AnswerDialogue(*child)) {
+      state.SkipWithError("the program did not come to its capture, its clock start seen");
       break;
     }
-    const std::size_t headings_end = child.output().size();
-    child.Pump(kFirstChange + kChanges * kChangePeriod + 200ms);
+    state.counters["clock_start_seen_us"] = Microseconds(uncertainty);
+    TerminalChild& program = *child;
+    const std::size_t headings_end = program.output().size();
+    program.Pump(kFirstChange + kChanges * kChangePeriod + 200ms);
     std::vector<double> latencies;
     std::size_t at = headings_end;
     for (int k = 0; k < kChanges; ++k) {
       const std::string_view text = k % 2 == 0 ? kSeizure : kIdle;
-      at = child.output().find(text, at);
+      at = program.output().find(text, at);
       if (at == std::string::npos) break;
       const auto due = start + kFirstChange + k * kChangePeriod;
-      latencies.push_back(Microseconds(child.ArrivalOf(at + text.size() - 1) - due));
+      latencies.push_back(Microseconds(program.ArrivalOf(at + text.size() - 1) - due));
       at += text.size();
     }
     if (latencies.size() != kChanges) state.SkipWithError("records missing");
     Report(state, latencies);
-    child.Type("\r");
-    child.Pump(kPatience, "\x01");
+    program.Type("\r");
+    program.Pump(kPatience, "\x01");
   }
 }
 BENCHMARK(PlayChangeToRecord)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
