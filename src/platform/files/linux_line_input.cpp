@@ -5,66 +5,47 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/files/linux_file_watch.h"
-#include "platform/process/attention.h"
 
 namespace veltrano {
 namespace {
 
 constexpr std::size_t kReadSize = 1 << 16;
-constexpr int kStopSignals[] = {SIGINT, SIGTERM};
 
-volatile std::sig_atomic_t stop_requested = 0;
-
-// Also ends the waiter's wait (its attention), which a signal alone does not.
-void AskToStop(int) {
-  stop_requested = 1;
-  RaiseAttentionFromSignal();
-}
-
-std::string Describe(const std::string& name) {
-  return name == kStandardInputName ? std::string("standard input") : name;
-}
+// The reader holds no terminal, so the signals have none to give back or take again.
+void NoTerminal() {}
+constexpr TerminalSignalActions kNoTerminalActions{NoTerminal, NoTerminal, NoTerminal};
 
 class FdTextLineReader : public TextLineReader {
  public:
-  FdTextLineReader(int fd, bool owned, std::string name, bool follow, Waiter& waiter,
-                   const FileWatchMaker& make_watch)
-      : fd_(fd), owned_(owned), name_(std::move(name)), follow_(follow), waiter_(waiter) {
+  FdTextLineReader(int fd, bool owned, std::string name, bool follow, StopRequests& stops,
+                   Waiter& waiter, const FileWatchMaker& make_watch)
+      : fd_(fd),
+        owned_(owned),
+        name_(std::move(name)),
+        follow_(follow),
+        stops_(stops),
+        waiter_(waiter) {
     buffer_.resize(kReadSize);
     if (follow_) {
       struct stat status {};
       follow_ = ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
     }
     if (follow_) {
-      watch_ = make_watch();
+      file_watch_ = make_watch();
       // Standard input is watched as the file it was opened on.
-      const WatchStart start =
-          watch_->Watch(owned_ ? name_ : "/proc/self/fd/" + std::to_string(fd_));
-      watch_id_ = start.watch;
-      InitAttention();
-      stop_requested = 0;
-      struct sigaction action {};
-      action.sa_handler = AskToStop;
-      sigemptyset(&action.sa_mask);
-      action.sa_flags = 0;  // no SA_RESTART: the wait is cut short
-      for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-        ::sigaction(kStopSignals[i], &action, &previous_[i]);
-      }
+      watch_id_ = file_watch_->Watch(owned_ ? name_ : "/proc/self/fd/" + std::to_string(fd_)).watch;
+      // A request raises the attention, which ends the waiter's wait.
+      watch_ = std::make_unique<ScopedStopWatch>(stops_);
     }
   }
   ~FdTextLineReader() override {
-    if (follow_) {
-      for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-        ::sigaction(kStopSignals[i], &previous_[i], nullptr);
-      }
-      if (watch_id_ != kNoWatch) watch_->Unwatch(watch_id_);
-    }
+    watch_.reset();
+    if (watch_id_ != kNoWatch) file_watch_->Unwatch(watch_id_);
     if (owned_) ::close(fd_);
   }
 
@@ -97,7 +78,7 @@ class FdTextLineReader : public TextLineReader {
     }
     if (buffer_.size() - end_ < kReadSize) buffer_.resize(end_ + kReadSize);
     for (;;) {
-      if (follow_ && stop_requested) {
+      if (follow_ && stops_.requested()) {
         at_end_ = true;
         end_ = begin_;  // a line still being written is not taken
         return;
@@ -110,7 +91,7 @@ class FdTextLineReader : public TextLineReader {
       }
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
-        throw LineInputError("cannot read " + Describe(name_) + ": " + std::strerror(errno));
+        throw LineInputError("cannot read " + ShownInputName(name_) + ": " + std::strerror(errno));
       }
       if (!follow_) {
         at_end_ = true;
@@ -122,27 +103,25 @@ class FdTextLineReader : public TextLineReader {
     }
   }
 
-  // Waits for the file to grow, for the moment the reader asked to be woken at, or for a stop;
-  // where the file has no watch, looks at it again after kFollowPollInterval.
+  // Waits for the file to grow, for the moment the reader asked to be woken at, or for a request
+  // to end; where the file has no watch, looks at it again after kFollowPollInterval.
   void Wait() {
     std::optional<WaitClock::time_point> until = wake_;
     if (watch_id_ == kNoWatch) {
       const auto look = WaitClock::now() + kFollowPollInterval;
       if (!until || look < *until) until = look;
     }
-    const int fds[] = {watch_id_ == kNoWatch ? -1 : watch_->fd()};
+    const int fds[] = {watch_id_ == kNoWatch ? -1 : file_watch_->fd()};
     const WaitEnd end = waiter_.WaitUntil(until, fds);
     if (end == WaitEnd::kReady) {
-      for (const FileChange& change : watch_->TakeChanges()) {
+      for (const FileChange& change : file_watch_->TakeChanges()) {
         // Moved away, the file is still read through its descriptor, looked at from now on.
         if (change.watch == watch_id_ && change.kind == FileChangeKind::kGone) {
           watch_id_ = kNoWatch;
         }
       }
-    } else if (end == WaitEnd::kAttention && !stop_requested) {
-      // Nothing of ours: no keyboard waits for it in a program that follows a file.
-      g_keyboard_attention = 0;
-      DrainAttentionWakeup();
+    } else if (end == WaitEnd::kAttention && !stops_.requested()) {
+      stops_.TakeAttention();  // a wake-up that asked for nothing
     }
     if (wake_ && WaitClock::now() >= *wake_) wake_ = BeforeWait();  // the moment has come
   }
@@ -156,31 +135,39 @@ class FdTextLineReader : public TextLineReader {
   std::size_t end_ = 0;
   bool at_end_ = false;
   bool waiting_ = false;  // the hook has been called for this wait
+  StopRequests& stops_;
   Waiter& waiter_;
-  std::unique_ptr<FileWatch> watch_;
+  std::unique_ptr<FileWatch> file_watch_;
   WatchId watch_id_ = kNoWatch;
   std::optional<WaitClock::time_point> wake_;  // the moment the reader asked to be woken at
-  struct sigaction previous_[std::size(kStopSignals)]{};
+  std::unique_ptr<ScopedStopWatch> watch_;
 };
 
 }  // namespace
 
 LinuxLineInput::LinuxLineInput()
-    : LinuxLineInput(SystemWaiter(), [] { return std::make_unique<LinuxFileWatch>(); }) {}
+    : own_stops_(std::make_unique<LinuxStopRequests>(kNoTerminalActions)),
+      stops_(*own_stops_),
+      waiter_(SystemWaiter()),
+      make_watch_([] { return std::make_unique<LinuxFileWatch>(); }) {}
+
+LinuxLineInput::LinuxLineInput(StopRequests& stops)
+    : LinuxLineInput(stops, SystemWaiter(), [] { return std::make_unique<LinuxFileWatch>(); }) {}
 
 std::unique_ptr<TextLineReader> LinuxLineInput::Open(const std::string& name, bool follow) {
   if (name == kStandardInputName) {
-    return std::make_unique<FdTextLineReader>(STDIN_FILENO, false, name, follow, waiter_,
+    return std::make_unique<FdTextLineReader>(STDIN_FILENO, false, name, follow, stops_, waiter_,
                                               make_watch_);
   }
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw LineInputError("cannot open " + name + ": " + std::strerror(errno));
+  if (fd < 0)
+    throw LineInputError("cannot open " + ShownInputName(name) + ": " + std::strerror(errno));
   struct stat status {};
   if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
     ::close(fd);
-    throw LineInputError("cannot read " + name + ": " + std::strerror(EISDIR));
+    throw LineInputError("cannot read " + ShownInputName(name) + ": " + std::strerror(EISDIR));
   }
-  return std::make_unique<FdTextLineReader>(fd, true, name, follow, waiter_, make_watch_);
+  return std::make_unique<FdTextLineReader>(fd, true, name, follow, stops_, waiter_, make_watch_);
 }
 
 }  // namespace veltrano

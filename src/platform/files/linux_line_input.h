@@ -1,14 +1,17 @@
 // LineInput on Linux: read(2) through one buffer. Following a regular file waits on the file
 // watch (inotify) for its growth, with the platform's waiter; where the file has no watch (a
-// network file system) it looks at the file's end every kUnwatchedLookInterval instead. SIGINT
-// and SIGTERM, while a reader follows, only ask it to stop.
+// network file system, or the file was moved away) it looks at the file's end every
+// kFollowPollInterval instead. While a reader follows, a request to end
+// (platform/process/stop_requests.h: SIGINT, SIGTERM, SIGHUP) only asks it to stop.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 #include "platform/files/file_watch.h"
 #include "platform/files/line_input.h"
+#include "platform/process/stop_requests.h"
 #include "platform/process/wait.h"
 
 namespace veltrano {
@@ -20,13 +23,17 @@ using FileWatchMaker = std::function<std::unique_ptr<FileWatch>()>;
 
 class LinuxLineInput : public LineInput {
  public:
-  // The process's waiter and an inotify watch for each reader that follows.
+  // The process's stop requests, for a program that holds no terminal.
   LinuxLineInput();
-  LinuxLineInput(Waiter& waiter, FileWatchMaker make_watch)
-      : waiter_(waiter), make_watch_(std::move(make_watch)) {}
+  // With the process's waiter and an inotify watch for each reader that follows.
+  explicit LinuxLineInput(StopRequests& stops);
+  LinuxLineInput(StopRequests& stops, Waiter& waiter, FileWatchMaker make_watch)
+      : stops_(stops), waiter_(waiter), make_watch_(std::move(make_watch)) {}
   std::unique_ptr<TextLineReader> Open(const std::string& name, bool follow) override;
 
  private:
+  std::unique_ptr<StopRequests> own_stops_;
+  StopRequests& stops_;
   Waiter& waiter_;
   FileWatchMaker make_watch_;
 };

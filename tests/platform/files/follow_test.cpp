@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "doubles/fake_file_watch.h"
+#include "doubles/fake_stop_requests.h"
 #include "doubles/fake_waiter.h"
 #include "platform/files/linux_line_input.h"
 
@@ -39,7 +39,7 @@ class FollowTest : public ::testing::Test {
   }
   // The input on the doubles; the watch lives in watch_ for the test to look at.
   LinuxLineInput Input() {
-    return LinuxLineInput(waiter_, [this] {
+    return LinuxLineInput(stops_, waiter_, [this] {
       auto watch = std::make_unique<FakeFileWatch>();
       watch_ = watch.get();
       for (const auto& [path, error] : refused_) watch->Refuse(path, error);
@@ -54,6 +54,7 @@ class FollowTest : public ::testing::Test {
 
   fs::path dir_;
   std::string path_;
+  FakeStopRequests stops_;
   FakeWaiter waiter_{WaitEnd::kReady};
   FakeFileWatch* watch_ = nullptr;
   std::vector<std::pair<std::string, int>> refused_;
@@ -69,7 +70,7 @@ TEST_F(FollowTest, AnIdleFollowerWaitsOnTheWatchAloneAndWakesForTheGrowth) {
       Append("b\n");
       watch_->Happen(path_, FileChangeKind::kModified);
     } else {
-      std::raise(SIGTERM);
+      stops_.flag = 1;
     }
   });
   EXPECT_EQ(AllLines(*reader), (std::vector<std::string>{"a", "b"}));
@@ -92,7 +93,7 @@ TEST_F(FollowTest, TheReadersWakeTimeEndsTheWaitAndCallsItsHookAgain) {
   reader->set_wake_time([&] { return next < asked.size() ? asked[next++] : std::nullopt; });
   waiter_.set_end(WaitEnd::kDeadline);
   waiter_.set_meanwhile([&] {
-    if (waiter_.calls().size() == 2) std::raise(SIGTERM);
+    if (waiter_.calls().size() == 2) stops_.flag = 1;
   });
   EXPECT_EQ(AllLines(*reader), (std::vector<std::string>{"a"}));
   ASSERT_EQ(waiter_.calls().size(), 2u);
@@ -108,6 +109,7 @@ TEST_F(FollowTest, WithoutAWatchTheFollowerLooksAtTheFileEveryInterval) {
   };
   for (const Case c : {Case{"refused", true}, Case{"moved away", false}}) {
     SCOPED_TRACE(c.what);
+    stops_.flag = 0;
     if (c.refused) refused_ = {{path_, EREMOTE}};
     LinuxLineInput input = Input();
     const auto reader = input.Open(path_, true);
@@ -117,7 +119,7 @@ TEST_F(FollowTest, WithoutAWatchTheFollowerLooksAtTheFileEveryInterval) {
       const std::size_t mine = waiter_.calls().size() - calls_before;
       if (!c.refused && mine == 1) watch_->Happen(path_, FileChangeKind::kGone);
       if (mine == 2) waiter_.set_end(WaitEnd::kDeadline);
-      if (mine == 3) std::raise(SIGTERM);
+      if (mine == 3) stops_.flag = 1;
     });
     EXPECT_EQ(AllLines(*reader), (std::vector<std::string>{"a"}));
     const std::vector<WaitCall> calls(waiter_.calls().begin() + calls_before,
