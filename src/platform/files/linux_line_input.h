@@ -6,7 +6,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "platform/files/file_watch.h"
@@ -30,8 +32,12 @@ class LinuxLineInput : public LineInput {
   LinuxLineInput(StopRequests& stops, Waiter& waiter, FileWatchMaker make_watch)
       : stops_(stops), waiter_(waiter), make_watch_(std::move(make_watch)) {}
   std::unique_ptr<TextLineReader> Open(const std::string& name, bool follow) override;
+  // The longest line a reader opened from now on takes, in bytes without its line feed (none
+  // unless set).
+  void set_line_limit(std::size_t bytes) { line_limit_ = bytes; }
 
  private:
+  std::size_t line_limit_ = std::numeric_limits<std::size_t>::max();
   std::unique_ptr<StopRequests> own_stops_;
   StopRequests& stops_;
   Waiter& waiter_;
