@@ -3,6 +3,8 @@
 // row of a picture stands at a size.
 #pragma once
 
+#include <cstddef>
+
 #include "diagram/picture.h"
 
 namespace veltrano::diagram {
@@ -28,6 +30,15 @@ inline constexpr double kBreakMarkHalf = 5;  // half the width of a break mark's
 inline constexpr double kSmallestAutoWidth = 1200;
 inline constexpr double kLargestAutoWidth = 4800;
 inline constexpr double kAutoWidthPerChange = 12;
+
+// The fewest pixels a change has, on average over the time axis, in a picture that can still
+// be read; a selection of more changes than its width allows is refused.
+inline constexpr double kLeastPixelsPerChange = 4;
+// The most changes a picture `width` pixels wide can show (0: as wide as chosen automatically).
+inline constexpr std::size_t MostChanges(int width) {
+  const double wide = width > 0 ? width : kLargestAutoWidth;
+  return static_cast<std::size_t>((wide - 2 * kMargin - kLaneLabelWidth) / kLeastPixelsPerChange);
+}
 
 inline constexpr double kTitleFontSize = 16;
 inline constexpr double kTextFontSize = 12;
