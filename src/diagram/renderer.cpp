@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "diagram/captions.h"
 #include "diagram/label_space.h"
 #include "diagram/lanes.h"
 #include "diagram/layout.h"
@@ -114,23 +115,7 @@ void DrawTitle(const Pen& pen, const Picture& picture, const Layout& layout) {
   pen.Text(kMargin, kMargin + kTitleFontSize,
            pen.Fitted(title.file, right - span_width - 2 * kLabelGap - kMargin));
 
-  std::string line = title.system;
-  auto add = [&line](const std::string& part) {
-    if (part.empty()) return;
-    if (!line.empty()) line += "   ·   ";
-    line += part;
-  };
-  if (title.call) {
-    add("call " + std::to_string(*title.call));
-  } else if (picture.calls.size() > 1) {
-    add(std::to_string(picture.calls.size()) + " calls");
-  }
-  if (title.date.ok()) {
-    add(DateText(title.date) + " " + TimeOfDayText(title.start, 3));
-  } else {
-    add(TimeOfDayText(title.start, 3));
-  }
-  if (!title.digits.empty()) add("digits " + title.digits);
+  const std::string line = TitleLine(picture);
   pen.Font(kLaneFontSize);
   pen.Text(kMargin, kMargin + kTitleFontSize + 22, pen.Fitted(line, right - kMargin));
 }
@@ -342,19 +327,31 @@ void DrawBreaks(const Pen& pen, const TimeMap& map, const Layout& layout) {
   }
 }
 
-void DrawAxis(const Pen& pen, const TimeMap& map, const TickStep& step, const Layout& layout) {
+void DrawAxis(const Pen& pen, const Picture& picture, const TimeMap& map, const TickStep& step,
+              const Layout& layout) {
   pen.Colour(kAxis);
   pen.Line(layout.x_start, layout.axis + 0.5, layout.x_end, layout.axis + 0.5, 1);
   LabelSpace space(kMargin, layout.width - kMargin, kLabelGap);
   const double baseline = layout.axis + kTickLength + kTextFontSize + 3;
   const double second_line = baseline + kTextFontSize + 2;
 
-  // Where a stretch drawn to scale begins, its time of day first; then the grid's labels where
-  // they fit; the shortened stretches say how long they are.
+  // First the moments that carry the call (its seizure, answer and clears) to the millisecond;
+  // then, where a stretch drawn to scale begins, its time of day; then the grid's labels where
+  // they fit; the shortened stretches say how long they are, and a picture over midnight shows
+  // its dates under the times.
   pen.Font(kTextFontSize);
+  for (const AxisCaption& boundary : PhaseBoundaries(picture)) {
+    const double x = std::round(map.X(boundary.time)) + 0.5;
+    const double width = pen.TextWidth(boundary.text);
+    const double left = std::clamp(x - width / 2, kMargin, layout.width - kMargin - width);
+    if (!space.Take({left, left + width, layout.axis, baseline + 4})) continue;
+    pen.Colour(kText);
+    pen.Line(x, layout.axis, x, layout.axis + kTickLength + 2, 1.4);
+    pen.Text(left, baseline, boundary.text);
+  }
   for (const TimeSegment& segment : map.Segments()) {
     if (segment.shortened) continue;
-    const std::string text = TimeOfDayText(segment.start, std::max(step.decimals, 0));
+    const std::string text = RoundedTimeText(segment.start, std::max(step.decimals, 0));
     pen.Colour(kText);
     pen.Line(segment.x_start + 0.5, layout.axis, segment.x_start + 0.5,
              layout.axis + kTickLength + 2, 1.4);
@@ -369,15 +366,25 @@ void DrawAxis(const Pen& pen, const TimeMap& map, const TickStep& step, const La
       const double x = std::round(map.X(t)) + 0.5;
       pen.Colour(kAxis);
       pen.Line(x, layout.axis, x, layout.axis + kTickLength, 1);
-      pen.CentredLabel(space, x, layout.axis, baseline, TimeOfDayText(t, step.decimals));
+      pen.CentredLabel(space, x, layout.axis, baseline, RoundedTimeText(t, step.decimals));
+    }
+  }
+  LabelSpace second(kMargin, layout.width - kMargin, kLabelGap);
+  pen.Font(kSmallFontSize, true);
+  pen.Colour(kText);
+  for (const AxisCaption& date : AxisDates(picture)) {
+    const double width = pen.TextWidth(date.text);
+    const double left =
+        std::clamp(map.X(date.time) - width / 2, kMargin, layout.width - kMargin - width);
+    if (second.Take({left, left + width, baseline + 4, second_line + 3})) {
+      pen.Text(left, second_line, date.text);
     }
   }
   pen.Font(kSmallFontSize);
   pen.Colour(kBreak);
-  LabelSpace durations(layout.x_start, layout.x_end, kLabelGap);
   for (const TimeSegment& segment : map.Segments()) {
     if (!segment.shortened) continue;
-    pen.CentredLabel(durations, (segment.x_start + segment.x_end) / 2, baseline + 4, second_line,
+    pen.CentredLabel(second, (segment.x_start + segment.x_end) / 2, baseline + 4, second_line,
                      "+" + FormatDuration(segment.end - segment.start));
   }
 }
@@ -459,7 +466,7 @@ void Draw(cairo_t* cr, const Picture& picture, const Layout& layout) {
   DrawCalls(pen, picture, map, layout);
   DrawMarks(pen, picture, map, layout);
   DrawFindings(pen, picture, map, layout);
-  DrawAxis(pen, map, step, layout);
+  DrawAxis(pen, picture, map, step, layout);
   DrawKey(pen, picture, palette, step, layout);
   DrawLegend(pen, picture, layout);
 }
