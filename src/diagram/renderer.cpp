@@ -338,9 +338,9 @@ void DrawAxis(const Pen& pen, const Picture& picture, const TimeMap& map, const 
   const double second_line = baseline + kTextFontSize + 2;
 
   // First the moments that carry the call (its seizure, answer and clears) to the millisecond;
-  // then, where a stretch drawn to scale begins, its time of day; then the grid's labels where
-  // they fit; the shortened stretches say how long they are, and a picture over midnight shows
-  // its dates under the times.
+  // then, where a stretch drawn to scale begins (at a change), its time of day as exactly; then the
+  // grid's labels where they fit; the shortened stretches say how long they are, and a picture over
+  // midnight shows its dates under the times.
   pen.Font(kTextFontSize);
   for (const AxisCaption& boundary : PhaseBoundaries(picture)) {
     const double x = std::round(map.X(boundary.time)) + 0.5;
@@ -353,7 +353,8 @@ void DrawAxis(const Pen& pen, const Picture& picture, const TimeMap& map, const 
   }
   for (const TimeSegment& segment : map.Segments()) {
     if (segment.shortened) continue;
-    const std::string text = RoundedTimeText(segment.start, std::max(step.decimals, 0));
+    const std::string text =
+        RoundedTimeText(segment.start, std::max(step.decimals, kBoundaryDecimals));
     pen.Colour(kText);
     pen.Line(segment.x_start + 0.5, layout.axis, segment.x_start + 0.5,
              layout.axis + kTickLength + 2, 1.4);
