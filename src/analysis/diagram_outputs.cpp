@@ -2,6 +2,7 @@
 #include "analysis/diagram_outputs.h"
 
 #include "analysis/machines.h"
+#include "text/quoted_text.h"
 
 namespace veltrano::analysis {
 namespace {
@@ -38,7 +39,7 @@ void DiagramSink::OnChange(const InterpretedChange& interpreted) {
     ignored_ = !selection_ || (!inputs_.empty() && !selection_->call);
     if (!ignored_) {
       diagram::PictureTitle title;
-      title.file = info_->name;
+      title.file = ShownText(info_->name);  // a picture's text is UTF-8, never a control
       title.system = std::string(TrimmedTitle(info_->system));
       title.date = clock.date();
       inputs_.push_back({clock, diagram::PictureCollector(title, *selection_, most_changes_)});
@@ -99,8 +100,8 @@ void VcdOutputWriter::OnChange(const InterpretedChange& interpreted) {
     clock_.emplace(info(), change.time);
     writer_.emplace(
         Text(), timescale_,
-        diagram::VcdStart{clock_->date(),
-                          info().name + ", " + std::string(TrimmedTitle(info().system))});
+        diagram::VcdStart{clock_->date(), diagram::VcdCommentText(info().name) + ", " +
+                                              std::string(TrimmedTitle(info().system))});
   }
   writer_->Change((*clock_)(change.time), change.code);
   last_ = change.time;
