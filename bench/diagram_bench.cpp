@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "formats/trace.h"
+#include "r2_call_steps.h"
 
 namespace veltrano {
 namespace {
@@ -31,25 +32,15 @@ constexpr std::string_view kMiddleCall = "400000";
 constexpr std::string_view kMinuteFrom = "2026-07-15T12:00";
 constexpr std::string_view kMinuteTo = "2026-07-15T12:01";
 
-// The same R2 call as the analysis benchmark's: idle, seizure, acknowledgement, answer, three
-// metering pulses, clear-back, clear-forward, release guard; a date line at each midnight.
+// The R2 call of bench/r2_call_steps.h over and over, a date line at each midnight.
 void WriteRecording(const std::string& path) {
-  struct Step {
-    std::uint8_t value;
-    std::int64_t us;
-  };
-  constexpr Step kCall[] = {
-      {0x20, 4'000'317}, {0xA0, 120'511},   {0xB0, 2'130'007}, {0x90, 5'000'123},
-      {0x80, 150'271},   {0x90, 9'850'001}, {0x80, 149'877},   {0x90, 9'850'419},
-      {0x80, 150'003},   {0x90, 9'849'993}, {0xB0, 310'227},   {0x30, 180'349},
-  };
   std::ofstream out(path, std::ios::binary);
   out << FormatRecordingHeader("bench", kFirstDay);
   std::string block;
   std::int64_t time = 8LL * kMicrosecondsPerHour;
   std::int64_t day = 0;
   for (std::int64_t i = 0; i < kChanges; ++i) {
-    const Step& step = kCall[i % std::size(kCall)];
+    const bench::CallStep& step = bench::kR2CallSteps[i % std::size(bench::kR2CallSteps)];
     if (time / kMicrosecondsPerDay != day) {
       day = time / kMicrosecondsPerDay;
       block += FormatTraceDate(
