@@ -13,6 +13,8 @@
 #include "analysis/live_analysis.h"
 #include "analysis/output_formats.h"
 #include "analysis/selection.h"
+#include "diagram/drawing.h"
+#include "diagram/layout.h"
 #include "text/quoted_text.h"
 
 namespace veltrano::analysis {
@@ -73,17 +75,18 @@ std::optional<std::string> CheckPictureSettings(const AnalyzeOptions& options,
   return std::nullopt;
 }
 
-// The diagram's selection from the options, its times read against the first input.
-std::optional<diagram::DiagramSelection> Selection(const AnalyzeOptions& options,
-                                                   const DiagramSink& sink, std::string& why) {
+// The diagram's selection from the options, its times read against the first input's date and
+// the picture time of its first change.
+std::optional<diagram::DiagramSelection> ReadSelection(const AnalyzeOptions& options,
+                                                       const std::chrono::year_month_day& date,
+                                                       diagram::Micros first, std::string& why) {
   diagram::DiagramSelection selection;
   selection.call = options.call;
-  const auto origin = sink.Origin();
   for (const auto& [text, name, time] : {std::tuple{&options.from, "--from", &selection.from},
                                          std::tuple{&options.to, "--to", &selection.to}}) {
     if (text->empty()) continue;
-    if (origin) *time = diagram::ParseDiagramTime(*text, origin->first, origin->second);
-    if (!*time && origin && !origin->first.ok() && diagram::DiagramTimeHasDate(*text)) {
+    *time = diagram::ParseDiagramTime(*text, date, first);
+    if (!*time && !date.ok() && diagram::DiagramTimeHasDate(*text)) {
       why = std::string(name) + " " + ShownText(*text) +
             ": the input has no date (a log file, or a trace without a date line), so no time "
             "of it has one; give HH:MM[:SS[.f]]";
@@ -108,6 +111,24 @@ bool GoesOn(const InputInfo& before, const InputInfo& next, std::int64_t last_ti
             std::int64_t first_time) {
   return before.dated && next.dated && !before.log_file && !next.log_file &&
          before.system == next.system && first_time >= last_time;
+}
+
+// The refusal of a selection too full to draw: how much it holds and what to ask for instead.
+std::string TooFullText(const AnalyzeOptions& options, const diagram::Overfull& held,
+                        const PictureSettings& pictures) {
+  const std::size_t most = diagram::MostChanges(pictures.size.width);
+  const std::string width = std::to_string(
+      pictures.size.width > 0 ? pictures.size.width : static_cast<int>(diagram::kLargestAutoWidth));
+  const std::string room = std::to_string(most) + " a picture " + width + " pixels wide can show";
+  if (options.call) {
+    return "--call " + std::to_string(*options.call) + ": the call holds more than " + room +
+           "; draw part of it with --from and --to";
+  }
+  const bool window = !options.from.empty() || !options.to.empty();
+  return std::string("--diagram: the ") + (window ? "window" : "input") + " holds " +
+         std::to_string(held.calls) + (held.calls == 1 ? " call" : " calls") + " and " +
+         std::to_string(held.changes) + " changes, more than the " + room +
+         "; draw one call with --call N or a narrower window with --from and --to";
 }
 
 // Whether two paths name one file: spelt alike once "." and ".." are taken out, or one file
@@ -144,16 +165,15 @@ std::optional<std::string> CheckOutputsApart(const AnalyzeOptions& options, Outp
 std::optional<std::string> DrawDiagram(const AnalyzeOptions& options,
                                        const PictureSettings& pictures, const DiagramSink& sink,
                                        OutputOpener& outputs) {
-  std::string why;
-  const auto selection = Selection(options, sink, why);
-  if (!selection) return why;
-  const auto picture = sink.Build(*selection);
+  if (!sink.Refusal().empty()) return sink.Refusal();
+  if (const auto held = sink.TooFull()) return TooFullText(options, *held, pictures);
+  const auto picture = sink.Build();
   if (!picture) {
     return options.call ? "--call " + std::to_string(*options.call) + ": no such call in the input"
                         : std::string("--diagram: the window holds no time of the input");
   }
   const std::unique_ptr<OutputStream> image = outputs.Open(options.diagram);
-  image->Write(diagram::RenderPicture(*picture, *pictures.format, pictures.size));
+  image->Write(diagram::DrawPicture(*picture, *pictures.format, pictures.size));
   image->Commit();
   return std::nullopt;
 }
@@ -185,11 +205,14 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     const std::unique_ptr<OutputWriter> writer = MakeWriter(
         options.format, {*out, out->colour(), pictures.timescale, options.findings_only});
     writer->set_name_inputs(options.inputs.size() > 1);
-    // The output shows what the selection takes; the diagram draws from everything.
+    // The output shows what the selection takes; the diagram draws its own selection.
     SelectingSink selected(*writer,
                            {options.call, options.from, options.to, options.findings_only});
     AnalysisSink& shown = selected.any() ? static_cast<AnalysisSink&>(selected) : *writer;
-    DiagramSink diagram_sink;
+    DiagramSink diagram_sink(
+        [&options](const std::chrono::year_month_day& date, diagram::Micros first,
+                   std::string& why) { return ReadSelection(options, date, first, why); },
+        diagram::MostChanges(pictures.size.width));
     TeeSink both(shown, diagram_sink);
     AnalysisSink& sink = pictures.format ? static_cast<AnalysisSink&>(both) : shown;
     Summary total;
@@ -234,6 +257,14 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
             live->Wait(clock.ReadSteadyMicroseconds());
             writer->Flush();
           });
+          // Woken while nothing comes when the line's clock has something to decide.
+          reader.set_wake_time([&live, &clock]() -> std::optional<WaitClock::time_point> {
+            const std::int64_t now = clock.ReadSteadyMicroseconds();
+            const std::optional<std::int64_t> wake = live->NextWake(now);
+            if (!wake) return std::nullopt;
+            return WaitClock::now() +
+                   std::chrono::microseconds(std::max<std::int64_t>(*wake - now, 0));
+          });
         }
         for (; change; change = input.Next()) {
           live->Feed(*change);
@@ -245,6 +276,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
         again = reader.StartedOver();
         if (again) {
           reader.set_wait_hook({});
+          reader.set_wake_time({});
           finish();
           errors.Write(std::string(kAnalyzeProgramName) + ": " + ShownText(name) +
                        ": truncated; reading it again from its start\n");

@@ -141,19 +141,12 @@ void CallAnalysis::Settle() {
   }
 }
 
-void CallAnalysis::FindTimeouts(std::int64_t known_until) {
-  struct Due {
-    std::int64_t at;
-    Wait wait;
-    std::string text;
-  };
+std::vector<CallAnalysis::Due> CallAnalysis::Waits() const {
   std::vector<Due> due;
   auto await = [&](Wait wait, std::int64_t since, Limit limit, std::string_view what) {
     if ((overdue_ & wait) != 0 || !limits_.IsOn(limit)) return;
-    const std::int64_t at = since + limits_[limit];
-    if (at >= known_until) return;
     const LimitInfo& info = LimitTable()[static_cast<int>(limit)];
-    due.push_back({at, wait,
+    due.push_back({since + limits_[limit], wait,
                    std::string(what) + " within the " + std::string(info.name) + " limit of " +
                        FormatMilliseconds(limits_[limit])});
   };
@@ -173,10 +166,24 @@ void CallAnalysis::FindTimeouts(std::int64_t known_until) {
     }
   }
   std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.at < b.at; });
-  for (Due& timeout : due) {
+  return due;
+}
+
+void CallAnalysis::FindTimeouts(std::int64_t known_until) {
+  for (Due& timeout : Waits()) {
+    if (timeout.at >= known_until) break;
     overdue_ |= timeout.wait;
     FindBetween(FindingKind::kTiming, timeout.at, std::move(timeout.text));
   }
+}
+
+std::optional<std::int64_t> CallAnalysis::NextDecision() const {
+  if (stopped_) return std::nullopt;
+  // The last change is decided first; a wait runs out only behind it.
+  if (pending_) return pending_->time + limits_[Limit::kGlitch];
+  const std::vector<Due> due = Waits();
+  if (due.empty()) return std::nullopt;
+  return due.front().at + 1;  // overdue once the clock has passed it
 }
 
 const Summary& CallAnalysis::Finish() {

@@ -169,6 +169,9 @@ class CallAnalysis {
   void AdvanceClock(std::int64_t time);
   // The last change is taken as it stands, whatever its length (the input has ended).
   void Settle();
+  // The next time of the line's clock at which AdvanceClock would decide something (the last
+  // change stands the glitch limit, or a wait runs out); nothing while nothing is awaited.
+  std::optional<std::int64_t> NextDecision() const;
   // The input has ended: the last change and a call still open; gives the input's summary
   // (the sink's OnSummary is left to the caller).
   const Summary& Finish();
@@ -183,6 +186,13 @@ class CallAnalysis {
   // The waits of the line's state whose limits have passed before `known_until` (the state has
   // stood at least until then) become findings, in the order of their limits.
   void FindTimeouts(std::int64_t known_until);
+  struct Due {
+    std::int64_t at;
+    std::uint8_t wait;
+    std::string text;
+  };
+  // The waits of the line's state that are not yet overdue, with the time their limit passes.
+  std::vector<Due> Waits() const;
   void StopWatch(std::int64_t time);
   // A call still open ends open, with a finding that says where.
   void EndOpenCall(std::int64_t time, std::string_view where);

@@ -44,6 +44,15 @@ class LiveAnalysis {
     }
     analysis_.AdvanceClock(last_time_ + (steady_us - anchor_steady_us_) - allowance_us_);
   }
+  // The steady time at which Wait should next be called, when the steady clock reads steady_us
+  // (nothing: only when more of the input comes).
+  std::optional<std::int64_t> NextWake(std::int64_t steady_us) const {
+    if (!any_change_) return std::nullopt;
+    const std::optional<std::int64_t> decision = analysis_.NextDecision();
+    if (!decision) return std::nullopt;
+    const std::int64_t anchor = anchored_ ? anchor_steady_us_ : steady_us;
+    return anchor + (*decision - last_time_) + allowance_us_;
+  }
 
  private:
   CallAnalysis& analysis_;

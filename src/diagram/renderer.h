@@ -41,8 +41,4 @@ class RenderError : public std::runtime_error {
 // RenderError when cairo fails.
 std::string RenderPicture(const Picture& picture, ImageFormat format, ImageSize size = {});
 
-// The title's second line: the system, the call or the number of calls, the date and time the
-// picture (or its call) starts, on the day it lies on, and the digits.
-std::string TitleLine(const Picture& picture);
-
 }  // namespace veltrano::diagram

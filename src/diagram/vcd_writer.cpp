@@ -1,8 +1,6 @@
 // The value change dump, written as the events come.
 #include "diagram/vcd_writer.h"
 
-#include "version.h"
-
 #include <algorithm>
 
 #include "diagram/time_map.h"
@@ -40,7 +38,7 @@ void VcdWriter::WriteHeader(Micros first) {
     start = DateText(start_.date) + ' ' + start;
   }
   out_ += "$date " + start + " $end\n";
-  out_ += "$version " + std::string(kVcdVersion) + " " + std::string(kVersion) + " $end\n";
+  out_ += "$version " + std::string(kVcdVersion) + " $end\n";
   out_ += "$comment time 0 is the first event, at " + start + " local time";
   if (!start_.source.empty()) out_ += "; " + start_.source;
   out_ += " $end\n";
@@ -105,8 +103,6 @@ void VcdWriter::WritePending() {
   pending_ = false;
   if (!written_) {
     written_ = true;
-    // The initial values once, at #0: every importer reads them there (libsigrok's ignores a
-    // $dumpvars section), and none shows them twice.
     out_ += "#0\n";
     WriteValues(pending_code_, pending_code_, true);
   } else if (pending_code_ != last_code_) {

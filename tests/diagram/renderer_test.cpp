@@ -6,6 +6,7 @@
 #include <string>
 
 #include "diagram/designed_calls.h"
+#include "diagram/layout.h"
 #include "diagram/tools.h"
 
 namespace veltrano::diagram {
@@ -65,24 +66,12 @@ TEST(RendererTest, ManyFindingsInASmallPictureAreCutToTheRoomNotDrawnPastIt) {
     picture.findings.push_back(
         {picture.from + i * testing::kMs, "glitch number " + std::to_string(i)});
   }
-  EXPECT_GT(AutomaticSize(picture).height, 2000);
+  // The list under the picture stops early and says how many more there are.
+  EXPECT_EQ(LegendLinesWanted(picture), 1 + kMostListedFindings + 1);
+  EXPECT_LT(AutomaticSize(picture).height, 1000);
   const ImageSize size = PngSize(RenderPicture(picture, ImageFormat::kPng, kSmallestImage));
   EXPECT_EQ(size.width, kSmallestImage.width);
   EXPECT_EQ(size.height, kSmallestImage.height);
-}
-
-// A call or window on a later day than the input's first is titled with its own day's date.
-TEST(RendererTest, TheTitleShowsTheDateOfTheDayThePictureStartsOn) {
-  Picture picture;
-  picture.title.system = "R2 digital";
-  picture.title.call = 1;
-  picture.title.date = std::chrono::year_month_day{std::chrono::year{2026} / 1 / 1};
-  picture.title.start = 59LL * kMicrosecondsPerDay + (10 * 3600 + 4) * kMicrosecondsPerSecond;
-  EXPECT_EQ(TitleLine(picture), "R2 digital   ·   call 1   ·   2026-03-01 10:00:04.000");
-  picture.title.date = {};
-  EXPECT_EQ(TitleLine(picture), "R2 digital   ·   call 1   ·   +59 10:00:04.000");
-  picture.title.start = 5 * kMicrosecondsPerSecond;
-  EXPECT_EQ(TitleLine(picture), "R2 digital   ·   call 1   ·   00:00:05.000");
 }
 
 TEST(RendererTest, APictureWithoutChangesOrPhasesStillDraws) {

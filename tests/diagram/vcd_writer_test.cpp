@@ -176,25 +176,37 @@ TEST(VcdWriterTest, SigrokReadsTheDesignedCallsBackToTheSameTransitionsAndGtkwav
           folder, "vcd2fst '" + vcd.string() + "' '" + (folder / "line.fst").string() + "'");
       EXPECT_EQ(fst.status, 0) << fst.err;
       EXPECT_GT(testing::ReadWhole(folder / "line.fst").size(), 0u);
-      if (testing::HaveTool("fst2vcd")) {
-        // GTKWave's own reading: each wire's initial value stands once at #0.
-        const testing::ToolRun back =
-            testing::RunTool(folder, "fst2vcd '" + (folder / "line.fst").string() + "'");
-        ASSERT_EQ(back.status, 0) << back.err;
-        const std::size_t zero = back.out.find("#0\n");
-        ASSERT_NE(zero, std::string::npos) << back.out;
-        const std::string block = back.out.substr(zero, back.out.find("\n#", zero + 1) - zero);
-        for (const char id : kVcdIdentifiers) {
-          int values = 0;  // lines "0X" or "1X" of the wire
-          std::istringstream lines(block);
-          for (std::string line; std::getline(lines, line);) {
-            values += line.size() == 2 && (line[0] == '0' || line[0] == '1') && line[1] == id;
-          }
-          EXPECT_EQ(values, 1) << id << "\n" << block;
-        }
-      }
     }
   }
+}
+
+// GTKWave's own tools read the dump: through vcd2fst and back with fst2vcd, each wire has its
+// initial value once at #0, and the changes follow as written.
+TEST(VcdWriterTest, GtkwaveReadsEachInitialValueOnceAtZero) {
+  if (!testing::HaveTool("vcd2fst") || !testing::HaveTool("fst2vcd")) {
+    GTEST_SKIP() << "vcd2fst or fst2vcd (gtkwave) missing";
+  }
+  testing::ScratchFolder folder;
+  const auto vcd = folder / "line.vcd";
+  const auto fst = folder / "line.fst";
+  testing::WriteWhole(
+      vcd, Dump({{0, 0x20}, {3 * kMs, 0xA0}, {5 * kMs, 0xB0}}, 5 * kMs, kDefaultVcdTimescale));
+  ASSERT_EQ(
+      testing::RunTool(folder, "vcd2fst '" + vcd.string() + "' '" + fst.string() + "'").status, 0);
+  const testing::ToolRun back = testing::RunTool(folder, "fst2vcd '" + fst.string() + "'");
+  ASSERT_EQ(back.status, 0) << back.err;
+  const auto zero = back.out.find("\n#0\n");
+  const auto three = back.out.find("\n#3\n");
+  ASSERT_NE(zero, std::string::npos) << back.out;
+  ASSERT_NE(three, std::string::npos) << back.out;
+  const std::string initial = back.out.substr(zero, three - zero);
+  for (const char* value : {"1!", "0\"", "1#", "0$"}) {
+    const auto first = initial.find(std::string("\n") + value + "\n");
+    EXPECT_NE(first, std::string::npos) << value << " in " << initial;
+    EXPECT_EQ(initial.find(std::string("\n") + value + "\n", first + 1), std::string::npos)
+        << value << " twice in " << initial;
+  }
+  EXPECT_NE(back.out.find("\n#3\n0!\n#5\n1$\n"), std::string::npos) << back.out;
 }
 
 }  // namespace
