@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "analysis/analyze_run.h"
+#include "doubles/fake_precise_clock.h"
 #include "doubles/memory_line_input.h"
 #include "doubles/memory_output.h"
 #include "formats/log_record.h"
@@ -89,9 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.Add(options.inputs.front(), text);
   veltrano::MemoryOutputOpener outputs;
   veltrano::MemoryOutput errors;
+  veltrano::FakePreciseClock clock(veltrano::LocalTime{std::chrono::year{2026} / 1 / 1, 0});
   int status = 0;
   try {
-    status = veltrano::analysis::AnalyzeRun(options, files, outputs, errors);
+    status = veltrano::analysis::AnalyzeRun(options, files, outputs, errors, clock);
   } catch (...) {
     std::abort();  // nothing but a status comes out of a run
   }
@@ -114,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       break;
     case OutputFormat::kCsv:
+    case OutputFormat::kCallsCsv:  // a row per call, as many fields as its header
       Check(!lines.empty());
       for (std::string_view line : lines) Check(CsvFields(line) == CsvFields(lines.front()));
       break;
