@@ -23,12 +23,16 @@ std::string AsPortOption(std::string message) {
 
 int RecordRun(const RecordOptions& options, RecorderMachine& machine) {
   std::unique_ptr<StatusPort> source;
+  // The times of the events: the source's own where it keeps them (a logic analyser's samples).
+  PreciseClock* event_clock = &machine.clock;
   std::string port_setting;
   try {
     const PlatformSettings settings =
         ParsePlatformSettings(nullptr, options.port.empty() ? nullptr : options.port.c_str());
     port_setting = settings.port_value;
-    source = machine.ports.Open(settings.port, settings.port_value).port;
+    OpenedPort opened = machine.ports.Open(settings.port, settings.port_value);
+    source = std::move(opened.port);
+    if (opened.precise_clock != nullptr) event_clock = opened.precise_clock;
   } catch (const SettingsError& error) {
     SayAsRecorder(machine.errors, AsPortOption(error.what()));
     return kBadUsageExitCode;
@@ -36,7 +40,7 @@ int RecordRun(const RecordOptions& options, RecorderMachine& machine) {
 
   const OutputOptions& output = options.output;
   std::unique_ptr<Recording> recording =
-      OpenRecordingOutput(output, port_setting, machine.files, machine.clock, machine.errors);
+      OpenRecordingOutput(output, port_setting, machine.files, *event_clock, machine.errors);
   if (recording == nullptr) return kBadUsageExitCode;
   RecordingPort port(std::move(source), std::move(recording));
 

@@ -6,10 +6,40 @@
 #include "platform/ports/gpio_port.h"
 #include "platform/ports/parport_port.h"
 #include "platform/ports/serial_port.h"
+#include "platform/ports/session_files.h"
+#include "platform/ports/sigrok_port.h"
 #include "platform/ports/trace.h"
 #include "platform/ports/trace_sources.h"
+#include "platform/process/real_clock.h"
+#include "platform/process/settings_error.h"
+#include "platform/sigrok/linux_sigrok.h"
 
 namespace veltrano {
+namespace {
+
+// The events of a trace file, or of a session file (.sr) read through libsigrok.
+std::vector<TraceEvent> LoadEvents(const std::string& path) {
+  if (IsSessionFilePath(path)) return LoadSessionFile(SystemLogicLibrary(), path).events;
+  return LoadTraceFile(path);
+}
+
+std::unique_ptr<SigrokStatusPort> OpenSigrokPort(const SigrokSetting& setting,
+                                                 std::string_view setting_value) {
+  DeviceRequest request{setting.driver,
+                        setting.conn,
+                        {setting.mapping.channels.begin(), setting.mapping.channels.end()},
+                        setting.samplerate};
+  static RealPreciseClock clock;
+  try {
+    return std::make_unique<SigrokStatusPort>(SystemLogicLibrary().OpenDevice(request),
+                                              setting.mapping, "sigrok device " + setting.driver,
+                                              clock);
+  } catch (const LogicError& error) {
+    throw SettingsError(SettingText(kPortSettingName, setting_value) + ": " + error.what());
+  }
+}
+
+}  // namespace
 
 OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value) {
   return std::visit(
@@ -18,20 +48,25 @@ OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value) 
         if constexpr (std::is_same_v<Source, ParallelPortSetting>) {
           return {ParportStatusPort::Open(source.device, setting_value)};
         } else if constexpr (std::is_same_v<Source, ReplaySetting>) {
-          auto replay = std::make_unique<ReplaySource>(LoadTraceFile(source.trace_path));
+          auto replay = std::make_unique<ReplaySource>(LoadEvents(source.trace_path));
           Clock* clock = replay.get();
           return {std::move(replay), clock};
         } else if constexpr (std::is_same_v<Source, PlaySetting>) {
-          return {std::make_unique<PlaySource>(LoadTraceFile(source.trace_path))};
+          return {std::make_unique<PlaySource>(LoadEvents(source.trace_path))};
         } else if constexpr (std::is_same_v<Source, DemoSetting>) {
           return {std::make_unique<DemoSource>()};
         } else if constexpr (std::is_same_v<Source, SerialSetting>) {
           return {std::make_unique<SerialStatusPort>(OpenModemLines(source.device, setting_value),
                                                      source.device)};
-        } else {
-          static_assert(std::is_same_v<Source, GpioSetting>, "every port setting is opened");
+        } else if constexpr (std::is_same_v<Source, GpioSetting>) {
           return {
               std::make_unique<GpioStatusPort>(OpenGpioLines(source, setting_value), source.chip)};
+        } else {
+          static_assert(std::is_same_v<Source, SigrokSetting>, "every port setting is opened");
+          auto port = OpenSigrokPort(source, setting_value);
+          Clock* clock = port.get();
+          PreciseClock* precise_clock = port.get();
+          return {std::move(port), clock, precise_clock};
         }
       },
       setting);

@@ -7,6 +7,7 @@
 #include "platform/ports/port_setting.h"
 #include "platform/ports/status_port.h"
 #include "platform/process/clock.h"
+#include "platform/process/precise_clock.h"
 
 namespace veltrano {
 
@@ -15,6 +16,9 @@ struct OpenedPort {
   // The source's own clock where it keeps the time itself (a replay, in virtual time; it lives as
   // long as port); nullptr where the time of day is the real clock's.
   Clock* clock = nullptr;
+  // The same to the microsecond, with the date, for the recorder: a logic analyser's sample
+  // times; nullptr where the events' times are the real clock's.
+  PreciseClock* precise_clock = nullptr;
 };
 
 // setting_value is the whole VELTRANO_PORT value, for the messages. Throws SettingsError, one

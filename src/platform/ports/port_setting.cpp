@@ -1,8 +1,12 @@
 #include "platform/ports/port_setting.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/process/settings_error.h"
 
@@ -10,13 +14,31 @@ namespace veltrano {
 namespace {
 
 constexpr std::string_view kPortChoices =
-    "use parport, parport:/dev/parportN, replay:FILE, play:FILE, demo, serial:DEVICE or "
-    "gpio:CHIP:FA,FB,BA,BB";
+    "use parport, parport:/dev/parportN, replay:FILE, play:FILE, demo, serial:DEVICE, "
+    "gpio:CHIP:FA,FB,BA,BB or sigrok:DRIVER[,OPTION...]";
 constexpr std::string_view kSerialForm = "expected serial:DEVICE, for example serial:/dev/ttyUSB0";
 
 constexpr std::string_view kGpioForm =
     "expected gpio:CHIP:FA,FB,BA,BB with four distinct line offsets (forward a, forward b, "
     "backward a, backward b), for example gpio:gpiochip0:17,27,22,23";
+constexpr std::string_view kSigrokForm =
+    "expected sigrok:DRIVER[,conn=CONN][,fa=CH,fb=CH,ba=CH,bb=CH][,rate=RATE][,invert], for "
+    "example sigrok:fx2lafw,rate=20k";
+constexpr char kOptionSeparator = ',';
+constexpr char kValueSeparator = '=';
+constexpr std::string_view kConnKey = "conn";
+constexpr std::string_view kRateKey = "rate";
+constexpr std::string_view kInvertFlag = "invert";
+// The keys of the four lines' channels.
+constexpr const auto& kChannelKeys = kLineChannelNames;
+// A rate's multipliers: 20k is 20 000 Hz.
+struct RateUnit {
+  char letter;
+  std::uint64_t hertz;
+};
+constexpr RateUnit kRateUnits[] = {{'k', 1'000}, {'M', 1'000'000}, {'G', 1'000'000'000}};
+constexpr std::string_view kHertz = "Hz";
+
 constexpr char kChipSeparator = ':';
 constexpr char kOffsetSeparator = ',';
 
@@ -31,6 +53,14 @@ std::string Argument(std::string_view value, std::string_view prefix, std::strin
 }
 
 }  // namespace
+
+ChannelMapping DefaultDeviceMapping() {
+  ChannelMapping mapping;
+  for (std::size_t i = 0; i < kSignallingLineCount; ++i) {
+    mapping.channels[i] = kDefaultDeviceChannels[i];
+  }
+  return mapping;
+}
 
 PortSetting ParsePortSetting(std::string_view value) {
   if (value == kParportValue) return ParallelPortSetting{};
@@ -50,8 +80,100 @@ PortSetting ParsePortSetting(std::string_view value) {
     return SerialSetting{device};
   }
   if (value.starts_with(kGpioPrefix)) return ParseGpioSetting(value);
+  if (value.starts_with(kSigrokPrefix)) return ParseSigrokSetting(value);
   throw SettingsError(SettingText(kPortSettingName, value) + ": unknown port; " +
                       std::string(kPortChoices));
+}
+
+namespace {
+
+[[noreturn]] void RefuseSigrokSetting(std::string_view setting_value, std::string_view fault) {
+  throw SettingsError(SettingText(kPortSettingName, setting_value) + ": " + std::string(fault) +
+                      "; " + std::string(kSigrokForm));
+}
+
+// "20000", "20k", "20kHz", "1M": a whole number of Hz above 0.
+std::optional<std::uint64_t> ParseRate(std::string_view text) {
+  if (text.ends_with(kHertz)) text.remove_suffix(kHertz.size());
+  std::uint64_t unit = 1;
+  for (const RateUnit& candidate : kRateUnits) {
+    if (!text.empty() && text.back() == candidate.letter) {
+      unit = candidate.hertz;
+      text.remove_suffix(1);
+    }
+  }
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || number == 0 ||
+      number > UINT64_MAX / unit) {
+    return std::nullopt;
+  }
+  return number * unit;
+}
+
+}  // namespace
+
+SigrokSetting ParseSigrokSetting(std::string_view setting_value) {
+  if (!setting_value.starts_with(kSigrokPrefix))
+    RefuseSigrokSetting(setting_value, "not a sigrok setting");
+  std::string_view rest = setting_value.substr(kSigrokPrefix.size());
+  SigrokSetting setting;
+  setting.mapping = DefaultDeviceMapping();
+  std::vector<std::string_view> seen;
+  bool first = true;
+  while (true) {
+    const std::size_t comma = rest.find(kOptionSeparator);
+    const std::string_view field = rest.substr(0, comma);
+    if (first) {
+      if (field.empty()) RefuseSigrokSetting(setting_value, "no driver");
+      setting.driver = field;
+      first = false;
+    } else {
+      const std::size_t equals = field.find(kValueSeparator);
+      const std::string_view key = field.substr(0, equals);
+      const std::string_view value =
+          equals == std::string_view::npos ? std::string_view() : field.substr(equals + 1);
+      if (field.empty()) RefuseSigrokSetting(setting_value, "an empty option");
+      if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
+        RefuseSigrokSetting(setting_value, "option \"" + std::string(key) + "\" given twice");
+      }
+      seen.push_back(key);
+      const auto line = std::find(kChannelKeys.begin(), kChannelKeys.end(), key);
+      if (key == kInvertFlag) {
+        if (equals != std::string_view::npos)
+          RefuseSigrokSetting(setting_value, "invert takes no value");
+        setting.mapping.invert = true;
+      } else if (equals == std::string_view::npos || value.empty()) {
+        RefuseSigrokSetting(setting_value, "option \"" + std::string(key) + "\" has no value");
+      } else if (key == kConnKey) {
+        setting.conn = value;
+      } else if (key == kRateKey) {
+        setting.samplerate = ParseRate(value);
+        if (!setting.samplerate) {
+          RefuseSigrokSetting(setting_value, "rate \"" + std::string(value) +
+                                                 "\" is not a whole number of Hz above 0 (with "
+                                                 "k, M or G: 20k, 1M)");
+        }
+      } else if (line != kChannelKeys.end()) {
+        setting.mapping.channels[static_cast<std::size_t>(line - kChannelKeys.begin())] = value;
+      } else {
+        RefuseSigrokSetting(setting_value, "unknown option \"" + std::string(key) + "\"");
+      }
+    }
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  const auto& channels = setting.mapping.channels;
+  for (std::size_t i = 0; i < kSignallingLineCount; ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (channels[i] == channels[j]) {
+        RefuseSigrokSetting(setting_value, "channel " + channels[i] + " carries both " +
+                                               std::string(kChannelKeys[j]) + " and " +
+                                               std::string(kChannelKeys[i]));
+      }
+    }
+  }
+  return setting;
 }
 
 void RefuseGpioSetting(std::string_view setting_value, std::string_view fault) {

@@ -16,7 +16,6 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/sigrok/logic_changes.h"
 #include "version.h"
 
 namespace veltrano {
@@ -325,6 +324,16 @@ class LinuxSessionFileWriter : public SessionFileWriter {
 };
 
 }  // namespace
+
+std::string ChannelNameList(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    if (!list.empty()) list += ", ";
+    list += name;
+  }
+  return list.empty() ? std::string("none") : list;
+}
 
 std::string SampleRateText(std::uint64_t samplerate) {
   char* text = sr_samplerate_string(samplerate);

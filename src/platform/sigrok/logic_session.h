@@ -33,6 +33,9 @@ struct LogicLayout {
   friend bool operator==(const LogicLayout&, const LogicLayout&) = default;
 };
 
+// The channel names of a layout, as refusals list them ("D0, D1, D2"; "none").
+std::string ChannelNameList(const std::vector<std::string>& names);
+
 // What libsigrok refused, in one line without the setting or file it is about (the caller
 // names that).
 class LogicError : public std::runtime_error {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/sigrok/logic_changes.h"
+#include "platform/ports/logic_changes.h"
 
 #include <algorithm>
 
@@ -13,24 +13,6 @@ constexpr unsigned kReadableBits = 64;
 constexpr std::uint64_t kEveryByte = 0x0101'0101'0101'0101ULL;
 
 }  // namespace
-
-std::string ChannelNameList(const std::vector<std::string>& names) {
-  std::string list;
-  for (const std::string& name : names) {
-    if (name.empty()) continue;
-    if (!list.empty()) list += ", ";
-    list += name;
-  }
-  return list.empty() ? std::string("none") : list;
-}
-
-ChannelMapping DefaultDeviceMapping() {
-  ChannelMapping mapping;
-  for (std::size_t i = 0; i < kSignallingLineCount; ++i) {
-    mapping.channels[i] = kDefaultDeviceChannels[i];
-  }
-  return mapping;
-}
 
 ChannelMapping SessionFileMapping(const LogicLayout& layout) {
   ChannelMapping mapping;

@@ -20,27 +20,6 @@
 
 namespace veltrano {
 
-// The channels of the session files this system writes, in the order forward a, forward b,
-// backward a, backward b: channel i of the file is the line kLineChannelNames[i].
-inline constexpr std::array<std::string_view, kSignallingLineCount> kLineChannelNames = {
-    "fa", "fb", "ba", "bb"};
-// The channels a device's four lines are on unless the setting names others.
-inline constexpr std::array<std::string_view, kSignallingLineCount> kDefaultDeviceChannels = {
-    "D0", "D1", "D2", "D3"};
-
-// Which channel carries which line, and whether the inputs are inverted (an opto-coupler that
-// pulls its output low while the line is high).
-struct ChannelMapping {
-  std::array<std::string, kSignallingLineCount> channels;  // forward a, forward b, backward a, bb
-  bool invert = false;
-  friend bool operator==(const ChannelMapping&, const ChannelMapping&) = default;
-};
-
-// The channel names of a layout, as refusals list them ("D0, D1, D2"; "none").
-std::string ChannelNameList(const std::vector<std::string>& names);
-
-// The default mapping of a device.
-ChannelMapping DefaultDeviceMapping();
 // The mapping of a session file: the channels fa fb ba bb where it has all four (the files this
 // system writes), D0 to D3 otherwise.
 ChannelMapping SessionFileMapping(const LogicLayout& layout);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/sigrok/session_files.h"
+#include "platform/ports/session_files.h"
 
 #include <algorithm>
 
