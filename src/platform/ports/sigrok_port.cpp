@@ -40,11 +40,13 @@ class SigrokStatusPort::Sink : public LogicSink {
 
 SigrokStatusPort::SigrokStatusPort(std::unique_ptr<LogicAcquisition> acquisition,
                                    const ChannelMapping& mapping, std::string device,
-                                   PreciseClock& clock, Waiter& waiter)
+                                   PreciseClock& clock, Waiter& waiter,
+                                   std::chrono::milliseconds first_sample_wait)
     : acquisition_(std::move(acquisition)),
       device_(std::move(device)),
       clock_(clock),
       waiter_(waiter),
+      first_sample_wait_(first_sample_wait),
       reader_(mapping, acquisition_->layout()),
       sink_(std::make_unique<Sink>(*this)),
       ready_fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
@@ -90,7 +92,7 @@ std::uint8_t SigrokStatusPort::ReadStatusPort() {
   if (!current_) {
     // The first sample: the state the lines stand in.
     pollfd ready{ready_fd_, POLLIN, 0};
-    const auto give_up = WaitClock::now() + kFirstSampleWait;
+    const auto give_up = WaitClock::now() + first_sample_wait_;
     while (!(current_ = Take())) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(give_up - WaitClock::now());

@@ -31,7 +31,8 @@ class SigrokStatusPort : public StatusPort, public Clock, public PreciseClock {
   // Starts the acquisition (throws LogicError when it does not start). device names it in the
   // DeviceLost text; clock gives the start and the steady count.
   SigrokStatusPort(std::unique_ptr<LogicAcquisition> acquisition, const ChannelMapping& mapping,
-                   std::string device, PreciseClock& clock, Waiter& waiter = SystemWaiter());
+                   std::string device, PreciseClock& clock, Waiter& waiter = SystemWaiter(),
+                   std::chrono::milliseconds first_sample_wait = kFirstSampleWait);
   ~SigrokStatusPort() override;
   SigrokStatusPort(const SigrokStatusPort&) = delete;
   SigrokStatusPort& operator=(const SigrokStatusPort&) = delete;
@@ -59,6 +60,7 @@ class SigrokStatusPort : public StatusPort, public Clock, public PreciseClock {
   std::string device_;
   PreciseClock& clock_;
   Waiter& waiter_;
+  std::chrono::milliseconds first_sample_wait_;
   SampleReader reader_;
   std::unique_ptr<Sink> sink_;
   int ready_fd_ = -1;  // an eventfd, readable while changes wait or the end has come
