@@ -7,9 +7,9 @@
 #include "console/screen_writer.h"
 #include "failure/errors.h"
 #include "failure/run_ending.h"
+#include "line/code_table.h"
 #include "logfile/log_file.h"
 #include "logfile/os_errors.h"
-#include "monitor/code_tables.h"
 #include "monitor/texts.h"
 #include "platform/ports/recording_port.h"
 #include "platform/terminal/pc_keys.h"
@@ -17,8 +17,6 @@
 
 namespace veltrano {
 namespace {
-
-constexpr int kHundredthsPerSecond = 100;
 
 // How the capture ended: by a key or the change limit (the closing line is shown), or by the end
 // of a redirected standard input or a request from outside (no closing line).
@@ -56,7 +54,7 @@ CaptureEnd Capture(Machine& machine, ScreenWriter& screen, LogFile& log_file, Ru
     }
     previous = current;
     const double interval = static_cast<double>(ReadDayClock(machine.clock)) - start;
-    const LineCode line_code = current / kCodeCount;
+    const LineCode line_code = LineCodeOfStatus(current);
     WriteChangeRecord(screen, log_file, machine.clock, interval, code_table[line_code]);
   }
   return CaptureEnd::kNormal;

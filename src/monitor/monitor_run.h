@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "monitor/code_tables.h"
+#include "line/code_table.h"
 #include "platform/machine/machine.h"
 #include "platform/process/clock.h"
 #include "platform/terminal/keyboard.h"

@@ -30,7 +30,7 @@ int RecordRun(const RecordOptions& options, RecorderMachine& machine) {
     const PlatformSettings settings =
         ParsePlatformSettings(nullptr, options.port.empty() ? nullptr : options.port.c_str());
     port_setting = settings.port_value;
-    OpenedPort opened = machine.ports.Open(settings.port, settings.port_value);
+    OpenedPort opened = machine.ports.Open(settings.port, settings.port_value, kPortOption);
     source = std::move(opened.port);
     if (opened.precise_clock != nullptr) event_clock = opened.precise_clock;
   } catch (const SettingsError& error) {

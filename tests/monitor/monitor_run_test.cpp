@@ -20,13 +20,14 @@
 #include "doubles/scripted_keyboard.h"
 #include "doubles/test_machine.h"
 #include "failure/run_ending.h"
-#include "monitor/code_tables.h"
+#include "formats/log_record.h"
+#include "formats/trace.h"
+#include "line/code_table.h"
 #include "monitor/monitor_run.h"
 #include "monitor/texts.h"
 #include "platform/machine/machine.h"
 #include "platform/ports/recording_port.h"
 #include "platform/ports/status_port.h"
-#include "platform/ports/trace.h"
 #include "platform/ports/trace_sources.h"
 #include "platform/process/clock.h"
 #include "platform/terminal/cell_memory_display.h"
@@ -34,7 +35,6 @@
 #include "platform/terminal/display.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/standard_output.h"
-#include "records/headings.h"
 
 namespace veltrano {
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/ports/serial_port.h"
 #include "platform/ports/session_files.h"
 #include "platform/ports/sigrok_port.h"
-#include "platform/ports/trace.h"
+#include "platform/ports/trace_file.h"
 #include "platform/ports/trace_sources.h"
 #include "platform/process/real_clock.h"
 #include "platform/process/settings_error.h"
@@ -16,12 +16,6 @@
 
 namespace veltrano {
 namespace {
-
-// The events of a trace file, or of a session file (.sr) read through libsigrok.
-std::vector<TraceEvent> LoadEvents(const std::string& path) {
-  if (IsSessionFilePath(path)) return LoadSessionFile(SystemLogicLibrary(), path).events;
-  return LoadTraceFile(path);
-}
 
 std::unique_ptr<SigrokStatusPort> OpenSigrokPort(const SigrokSetting& setting,
                                                  std::string_view setting_value) {
@@ -39,20 +33,33 @@ std::unique_ptr<SigrokStatusPort> OpenSigrokPort(const SigrokSetting& setting,
   }
 }
 
+// The trace a replay or play setting names, refused as a setting when it cannot be read.
+std::vector<TraceEvent> LoadNamedTrace(const std::string& path, std::string_view setting_name) {
+  try {
+    // A session file (.sr) is read through libsigrok.
+    if (IsSessionFilePath(path)) return LoadSessionFile(SystemLogicLibrary(), path).events;
+    return LoadTraceFile(path, setting_name);
+  } catch (const TraceError& error) {
+    throw SettingsError(error.what());
+  }
+}
+
 }  // namespace
 
-OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value) {
+OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value,
+                    std::string_view setting_name) {
   return std::visit(
       [&](const auto& source) -> OpenedPort {
         using Source = std::decay_t<decltype(source)>;
         if constexpr (std::is_same_v<Source, ParallelPortSetting>) {
           return {ParportStatusPort::Open(source.device, setting_value)};
         } else if constexpr (std::is_same_v<Source, ReplaySetting>) {
-          auto replay = std::make_unique<ReplaySource>(LoadEvents(source.trace_path));
+          auto replay =
+              std::make_unique<ReplaySource>(LoadNamedTrace(source.trace_path, setting_name));
           Clock* clock = replay.get();
           return {std::move(replay), clock};
         } else if constexpr (std::is_same_v<Source, PlaySetting>) {
-          return {std::make_unique<PlaySource>(LoadEvents(source.trace_path))};
+          return {std::make_unique<PlaySource>(LoadNamedTrace(source.trace_path, setting_name))};
         } else if constexpr (std::is_same_v<Source, DemoSetting>) {
           return {std::make_unique<DemoSource>()};
         } else if constexpr (std::is_same_v<Source, SerialSetting>) {

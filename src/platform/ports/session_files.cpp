@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/process/quoted_text.h"
+#include "text/quoted_text.h"
 
 namespace veltrano {
 namespace {

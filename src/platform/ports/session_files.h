@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/ports/logic_changes.h"
-#include "platform/ports/trace.h"
+#include "formats/trace.h"
 #include "platform/sigrok/logic_session.h"
 
 namespace veltrano {

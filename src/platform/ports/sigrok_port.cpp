@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/ports/trace.h"
+#include "formats/trace.h"
 
 namespace veltrano {
 
