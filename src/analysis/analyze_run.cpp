@@ -7,6 +7,9 @@
 #include "analysis/diagram_outputs.h"
 #include "analysis/inputs.h"
 #include "analysis/limits.h"
+#include "analysis/session_file_output.h"
+#include "platform/ports/port_setting.h"
+#include "platform/ports/session_files.h"
 
 namespace veltrano::analysis {
 namespace {
@@ -16,6 +19,15 @@ struct PictureSettings {
   std::optional<diagram::ImageFormat> format;  // a diagram is wanted
   diagram::ImageSize size;
   diagram::VcdTimescale timescale = diagram::kDefaultVcdTimescale;
+  std::optional<std::uint64_t> samplerate;  // --format sr; none: the default
+};
+
+// --format sr writes its file through libsigrok, not through an output stream.
+class NoOutput : public OutputStream {
+ public:
+  void Write(std::string_view) override {}
+  void Commit() override {}
+  bool colour() const override { return false; }
 };
 
 // The reason the settings are refused, or nothing.
@@ -55,6 +67,26 @@ std::optional<std::string> CheckPictureSettings(const AnalyzeOptions& options,
   if (options.format == OutputFormat::kVcd && options.inputs.size() > 1) {
     return "--format vcd dumps one input; give one FILE";
   }
+  if (!options.samplerate.empty()) {
+    if (options.format != OutputFormat::kSr) return "--samplerate is for --format sr";
+    settings.samplerate = ParseSampleRate(options.samplerate);
+    if (!settings.samplerate) {
+      return "--samplerate " + options.samplerate +
+             ": give a whole number of Hz above 0, with k, M or G (1000, 20k, 1M)";
+    }
+  }
+  if (options.format == OutputFormat::kSr) {
+    if (options.output.empty() || options.output == kStandardInputName) {
+      return "--format sr writes a session file; give it with -o FILE.sr";
+    }
+    if (options.inputs.size() > 1) return "--format sr writes one input; give one FILE";
+    if (options.follow) return "--format sr writes a complete input; it cannot --follow";
+  }
+  for (const std::string& name : options.inputs) {
+    if (options.follow && IsSessionFilePath(name)) {
+      return "--follow reads a growing recording; " + name + " is a session file, read whole";
+    }
+  }
   return std::nullopt;
 }
 
@@ -83,7 +115,7 @@ std::optional<diagram::DiagramSelection> Selection(const AnalyzeOptions& options
 }  // namespace
 
 int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& outputs,
-               StandardOutput& errors) {
+               StandardOutput& errors, LogicLibrary& logic) {
   auto refuse = [&errors](const std::string& message) {
     errors.Write(std::string(kAnalyzeProgramName) + ": " + message + "\n");
     return kExitBadInput;
@@ -93,7 +125,9 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     for (const std::string& setting : options.limits) limits.Apply(setting);
     PictureSettings pictures;
     if (const auto refused = CheckPictureSettings(options, pictures)) return refuse(*refused);
-    const std::unique_ptr<OutputStream> out = outputs.Open(options.output);
+    const std::unique_ptr<OutputStream> out =
+        options.format == OutputFormat::kSr && !options.show_limits ? std::make_unique<NoOutput>()
+                                                                    : outputs.Open(options.output);
     if (options.show_limits) {
       out->Write(LimitsText(limits));
       out->Commit();
@@ -101,8 +135,14 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     }
 
     VcdOutputWriter* dump = nullptr;
+    SessionFileOutputWriter* session_file = nullptr;
     std::unique_ptr<OutputWriter> writer;
-    if (options.format == OutputFormat::kVcd) {
+    if (options.format == OutputFormat::kSr) {
+      auto file = std::make_unique<SessionFileOutputWriter>(*out, logic, options.output,
+                                                            pictures.samplerate);
+      session_file = file.get();
+      writer = std::move(file);
+    } else if (options.format == OutputFormat::kVcd) {
       auto vcd = std::make_unique<VcdOutputWriter>(*out, pictures.timescale);
       dump = vcd.get();
       writer = std::move(vcd);
@@ -115,8 +155,14 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     Summary total;
     int next_call = 1;
     for (const std::string& name : options.inputs) {
-      const std::unique_ptr<TextLineReader> reader = files.Open(name, options.follow);
-      const std::unique_ptr<ChangeInput> input = OpenChangeInput(*reader, name, options.system);
+      std::unique_ptr<TextLineReader> reader;
+      std::unique_ptr<ChangeInput> input;
+      if (IsSessionFilePath(name)) {
+        input = OpenSessionFileInput(logic, name, options.system);
+      } else {
+        reader = files.Open(name, options.follow);
+        input = OpenChangeInput(*reader, name, options.system);
+      }
       writer->BeginInput(input->info());
       diagram_sink.BeginInput(input->info());
       CallAnalysis analysis(input->info().system, limits, sink, next_call);
@@ -151,6 +197,12 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     out->Commit();
     if (dump) {
       if (const auto warning = MergedChangesWarning(dump->MergedChanges(), pictures.timescale)) {
+        errors.Write(std::string(kAnalyzeProgramName) + ": " + *warning + "\n");
+      }
+    }
+    if (session_file) {
+      if (const auto warning =
+              MergedSamplesWarning(session_file->MergedChanges(), session_file->samplerate())) {
         errors.Write(std::string(kAnalyzeProgramName) + ": " + *warning + "\n");
       }
     }

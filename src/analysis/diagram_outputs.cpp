@@ -102,7 +102,8 @@ void VcdOutputWriter::OnChange(const InterpretedChange& interpreted) {
     clock_.emplace(info(), change.time);
     writer_.emplace(
         buffer_, timescale_,
-        diagram::VcdStart{clock_->date(), info().name + ", " + std::string(TrimmedTitle(info().system))});
+        diagram::VcdStart{clock_->date(),
+                          info().name + ", " + std::string(TrimmedTitle(info().system))});
   }
   writer_->Change((*clock_)(change.time), change.code);
   last_ = change.time;

@@ -12,6 +12,7 @@
 #include "formats/trace.h"
 #include "line/code_table.h"
 #include "platform/files/line_input.h"
+#include "platform/sigrok/logic_session.h"
 
 namespace veltrano::analysis {
 
@@ -33,6 +34,12 @@ class ChangeInput {
 
 // Recognises the input from its first lines. `system` overrides a log file's title and is
 // required for a recording. Throws AnalysisError.
+// A sigrok session file (.sr) read through the library: the changes of its four lines, times
+// from 00:00:00 at its first sample (it keeps no time of day). `system` is required. Throws
+// AnalysisError.
+std::unique_ptr<ChangeInput> OpenSessionFileInput(LogicLibrary& library, const std::string& name,
+                                                  std::optional<SignallingType> system);
+
 std::unique_ptr<ChangeInput> OpenChangeInput(TextLineReader& reader, const std::string& name,
                                              std::optional<SignallingType> system);
 

@@ -14,7 +14,7 @@
 
 namespace veltrano::analysis {
 
-enum class OutputFormat : std::uint8_t { kReport, kCsv, kJsonl, kVcd };
+enum class OutputFormat : std::uint8_t { kReport, kCsv, kJsonl, kVcd, kSr };
 
 class OutputWriter : public AnalysisSink {
  public:

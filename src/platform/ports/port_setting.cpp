@@ -92,8 +92,9 @@ namespace {
                       "; " + std::string(kSigrokForm));
 }
 
-// "20000", "20k", "20kHz", "1M": a whole number of Hz above 0.
-std::optional<std::uint64_t> ParseRate(std::string_view text) {
+}  // namespace
+
+std::optional<std::uint64_t> ParseSampleRate(std::string_view text) {
   if (text.ends_with(kHertz)) text.remove_suffix(kHertz.size());
   std::uint64_t unit = 1;
   for (const RateUnit& candidate : kRateUnits) {
@@ -110,8 +111,6 @@ std::optional<std::uint64_t> ParseRate(std::string_view text) {
   }
   return number * unit;
 }
-
-}  // namespace
 
 SigrokSetting ParseSigrokSetting(std::string_view setting_value) {
   if (!setting_value.starts_with(kSigrokPrefix))
@@ -148,7 +147,7 @@ SigrokSetting ParseSigrokSetting(std::string_view setting_value) {
       } else if (key == kConnKey) {
         setting.conn = value;
       } else if (key == kRateKey) {
-        setting.samplerate = ParseRate(value);
+        setting.samplerate = ParseSampleRate(value);
         if (!setting.samplerate) {
           RefuseSigrokSetting(setting_value, "rate \"" + std::string(value) +
                                                  "\" is not a whole number of Hz above 0 (with "

@@ -110,6 +110,10 @@ GpioSetting ParseGpioSetting(std::string_view setting_value);
 // SettingsError naming the setting and the fault.
 SigrokSetting ParseSigrokSetting(std::string_view setting_value);
 
+// A sample rate as the settings and options write it: a whole number of Hz above 0, with an
+// optional k, M or G and an optional Hz ("20000", "20k", "20kHz", "1M"); nothing otherwise.
+std::optional<std::uint64_t> ParseSampleRate(std::string_view text);
+
 // Refuses a gpio value for fault, with the form it must take.
 [[noreturn]] void RefuseGpioSetting(std::string_view setting_value, std::string_view fault);
 
