@@ -17,8 +17,7 @@
 namespace veltrano {
 namespace {
 
-using testing::CsvChanges;
-using testing::CsvSamples;
+using testing::BinaryChanges;
 using ::testing::HasSubstr;
 using testing::HaveTool;
 using testing::RunTool;
@@ -88,11 +87,10 @@ TEST(SessionFileTest, SigrokCliReadsEveryFileWritten) {
   EXPECT_THAT(show.out, HasSubstr("Samplerate: 2000"));
   EXPECT_THAT(show.out, HasSubstr("- fa: logic\n- fb: logic\n- ba: logic\n- bb: logic"));
   EXPECT_THAT(show.out, HasSubstr("Logic sample count: 38001"));
-  const auto dump = RunTool(folder, "sigrok-cli -i '" + path + "' -O csv");
+  const auto dump = RunTool(folder, "sigrok-cli -i '" + path + "' -O binary");
   ASSERT_EQ(dump.status, 0) << dump.err;
-  const auto rows = CsvSamples(dump.out);
-  ASSERT_EQ(rows.size(), 38001u);
-  const auto changes = CsvChanges(rows, {0, 1, 2, 3});
+  ASSERT_EQ(dump.out.size(), 38001u);
+  const auto changes = BinaryChanges(dump.out, {0, 1, 2, 3});
   ASSERT_EQ(changes.size(), kCall.size());
   for (std::size_t i = 0; i < kCall.size(); ++i) {
     EXPECT_EQ(changes[i].second, kCall[i].value);
@@ -110,9 +108,9 @@ TEST(SessionFileTest, ACaptureOfSigrokCliIsReadOnTheDeviceChannels) {
                                "samplerate=20k --samples 5000 -o '" +
                                    path + "'");
   ASSERT_EQ(capture.status, 0) << capture.err;
-  const auto dump = RunTool(folder, "sigrok-cli -i '" + path + "' -O csv -C D0,D1,D2,D3");
+  const auto dump = RunTool(folder, "sigrok-cli -i '" + path + "' -O binary -C D0,D1,D2,D3");
   ASSERT_EQ(dump.status, 0) << dump.err;
-  const auto expected = CsvChanges(CsvSamples(dump.out), {0, 1, 2, 3});
+  const auto expected = BinaryChanges(dump.out, {0, 1, 2, 3});
 
   const SessionFileTrace trace = LoadSessionFile(SystemLogicLibrary(), path);
   EXPECT_EQ(trace.layout.samplerate, 20'000u);
