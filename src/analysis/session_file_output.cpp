@@ -50,7 +50,8 @@ void SessionFileOutputWriter::OnChange(const InterpretedChange& interpreted) {
 
 void SessionFileOutputWriter::OnSummary(const Summary&) {
   if (changes_.empty()) return;
-  const std::int64_t length = changes_.back().time - changes_.front().time;
+  const std::int64_t length =
+      changes_.back().time - changes_.front().time + kSessionFileTailUs;
   if (!samplerate_) samplerate_ = DefaultSessionFileRate(length);
   if (const auto problem = SessionFileRateProblem(*samplerate_, length)) {
     throw AnalysisError(*problem);

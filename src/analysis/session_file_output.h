@@ -23,7 +23,8 @@ inline constexpr std::uint64_t kFinestDefaultSampleRate = 1'000'000;
 // No rate may make the file longer than this many samples (4 Gi, 4 GiB before compression).
 inline constexpr std::uint64_t kSessionFileSampleLimit = std::uint64_t{1} << 32;
 
-// The default rate for an input of `length` microseconds from its first change to its last.
+// The default rate for a file of `length` microseconds (from the first change to the end of the
+// last state's tail).
 std::uint64_t DefaultSessionFileRate(std::int64_t length);
 
 // What makes a rate unusable for an input of `length`, or nothing.

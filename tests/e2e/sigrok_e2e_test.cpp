@@ -177,13 +177,13 @@ TEST_F(SigrokE2eTest, ARecordingAsASessionFileKeepsItsCallsAndComesBackToTheSamp
   ASSERT_EQ(status, 0) << written;
   EXPECT_EQ(written, "");
 
-  // sigrok-cli reads it: the channels, the rate (75.6 s within 64 Mi samples: 500 kHz).
+  // sigrok-cli reads it: the channels, the rate (75.6 s and the last state's second within 64 Mi samples: 500 kHz).
   const auto show = RunTool(folder_, "sigrok-cli -i " + session + " --show");
   ASSERT_EQ(show.status, 0) << show.err;
   EXPECT_NE(show.out.find("Samplerate: 500000\n"), std::string::npos) << show.out;
   EXPECT_NE(show.out.find("- fa: logic\n- fb: logic\n- ba: logic\n- bb: logic\n"),
             std::string::npos);
-  EXPECT_NE(show.out.find("Logic sample count: 37800001\n"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("Logic sample count: 38300001\n"), std::string::npos) << show.out;
 
   // The analysis of the session file finds the recording's calls.
   const std::string from_trace =

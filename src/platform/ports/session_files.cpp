@@ -95,7 +95,8 @@ void SessionFileSamples::Change(std::int64_t time, std::uint8_t status) {
 }
 
 void SessionFileSamples::Finish(std::int64_t end) {
-  const std::uint64_t last = std::max(SampleIndexOf(end - first_, samplerate_), current_index_);
+  const std::uint64_t last =
+      std::max(SampleIndexOf(end + kSessionFileTailUs - first_, samplerate_), current_index_);
   FillTo(last + 1);
   if (!block_.empty()) out_.Write(block_);
   block_.clear();

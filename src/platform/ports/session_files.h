@@ -20,6 +20,9 @@
 namespace veltrano {
 
 inline constexpr std::string_view kSessionFileExtension = ".sr";
+// How long a session file written here holds the last state after the input's end: a viewer
+// shows it, and a protocol decoder (which is not told where the data ends) sees it stand.
+inline constexpr std::int64_t kSessionFileTailUs = kMicrosecondsPerSecond;
 
 // Whether a path names a session file (by its extension, as sigrok's tools tell them).
 bool IsSessionFilePath(std::string_view path);
@@ -46,7 +49,7 @@ class SessionFileSamples {
   SessionFileSamples(SessionFileWriter& out, std::uint64_t samplerate);
   void Change(std::int64_t time, std::uint8_t status);
   // The input ended at end (the last change's time when nothing later is known): the last
-  // state is written up to it, one sample at least, and the file finished.
+  // state is written up to kSessionFileTailUs after it, and the file finished.
   void Finish(std::int64_t end);
   std::int64_t merged() const { return merged_; }
 

@@ -61,8 +61,9 @@ TEST(SessionFileTest, ARoundTripKeepsEveryChangeToTheSample) {
       EXPECT_EQ(trace.events[i].value, kCall[i].value);
       EXPECT_LE(std::abs(trace.events[i].time - (kCall[i].time - kCall[0].time)), half_sample) << i;
     }
-    // The last state stands for one sample: the file ends with the last change.
-    EXPECT_EQ(trace.samples, SampleIndexOf(kCall.back().time - kCall[0].time, rate) + 1);
+    // The last state stands for a second after the last change.
+    EXPECT_EQ(trace.samples,
+              SampleIndexOf(kCall.back().time - kCall[0].time + kSessionFileTailUs, rate) + 1);
   }
 }
 
@@ -86,10 +87,10 @@ TEST(SessionFileTest, SigrokCliReadsEveryFileWritten) {
   ASSERT_EQ(show.status, 0) << show.err;
   EXPECT_THAT(show.out, HasSubstr("Samplerate: 2000"));
   EXPECT_THAT(show.out, HasSubstr("- fa: logic\n- fb: logic\n- ba: logic\n- bb: logic"));
-  EXPECT_THAT(show.out, HasSubstr("Logic sample count: 38001"));
+  EXPECT_THAT(show.out, HasSubstr("Logic sample count: 40001"));
   const auto dump = RunTool(folder, "sigrok-cli -i '" + path + "' -O binary");
   ASSERT_EQ(dump.status, 0) << dump.err;
-  ASSERT_EQ(dump.out.size(), 38001u);
+  ASSERT_EQ(dump.out.size(), 40001u);
   const auto changes = BinaryChanges(dump.out, {0, 1, 2, 3});
   ASSERT_EQ(changes.size(), kCall.size());
   for (std::size_t i = 0; i < kCall.size(); ++i) {
