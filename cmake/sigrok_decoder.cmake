@@ -3,6 +3,7 @@
 # write_decoder_tables writes from the analysis's own, in build/decoders/veltrano (the tests give
 # sigrok-cli that folder in SIGROKDECODE_DIR), installed where libsigrokdecode, and so PulseView
 # and sigrok-cli, finds its decoders.
+include(GNUInstallDirs)
 set(VELTRANO_DECODER_SOURCE ${CMAKE_SOURCE_DIR}/contrib/sigrok/veltrano)
 set(VELTRANO_DECODERS_DIR ${CMAKE_BINARY_DIR}/decoders)
 set(decoder_dir ${VELTRANO_DECODERS_DIR}/veltrano)

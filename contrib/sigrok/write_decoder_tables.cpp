@@ -47,7 +47,8 @@ std::string Tables() {
       "# Written by the build (write_decoder_tables) from the tables of veltrano's analysis.\n"
       "# Do not edit: change those tables and build again.\n\n";
   py += "SYSTEMS = (";
-  for (SignallingType t = kFirstSignallingType; t <= kLastSignallingType; ++t) py += std::to_string(t) + ", ";
+  for (SignallingType t = kFirstSignallingType; t <= kLastSignallingType; ++t)
+    py += std::to_string(t) + ", ";
   py += ")\n";
   py += "TITLES = {\n";
   for (SignallingType t = kFirstSignallingType; t <= kLastSignallingType; ++t) {
@@ -55,10 +56,10 @@ std::string Tables() {
   }
   py += "}\nSHORT_NAMES = {\n";
   for (SignallingType t = kFirstSignallingType; t <= kLastSignallingType; ++t) {
-    py += "    " + std::to_string(t) + ": " + Quoted(kSignallingSystems[t - 1].short_name) +
-          ",\n";
+    py += "    " + std::to_string(t) + ": " + Quoted(kSignallingSystems[t - 1].short_name) + ",\n";
   }
-  py += "}\n# The meaning of each LineCode under each system ('' where it has none).\nMEANINGS = {\n";
+  py +=
+      "}\n# The meaning of each LineCode under each system ('' where it has none).\nMEANINGS = {\n";
   for (SignallingType t = kFirstSignallingType; t <= kLastSignallingType; ++t) {
     py += "    " + std::to_string(t) + ": (\n";
     for (LineCode c = 0; c < kCodeCount; ++c) py += "        " + Quoted(Meaning(t, c)) + ",\n";
@@ -76,7 +77,8 @@ std::string Tables() {
     py += "    " + Quoted(std::string_view(pairs.data(), pairs.size())) + ",\n";
   }
   py += ")\nPHASES = (\n";
-  for (int p = 0; p < kPhaseCount; ++p) py += "    " + Quoted(PhaseName(static_cast<Phase>(p))) + ",\n";
+  for (int p = 0; p < kPhaseCount; ++p)
+    py += "    " + Quoted(PhaseName(static_cast<Phase>(p))) + ",\n";
   py += ")\nIDLE_CODES = {";
   for (SignallingType t = kFirstSignallingType; t <= kLastSignallingType; ++t) {
     py += std::to_string(t) + ": " + std::to_string(IdleCode(t)) + ", ";
