@@ -73,7 +73,8 @@ float ReadDayClock(Clock& clock) {
 
 KeyTestResult TakeKey(Keyboard& keyboard, bool input_is_console) {
   if (!input_is_console) {
-    // Redirected standard input: one byte, waited for, is the key.
+    // Redirected standard input: the byte that is waiting (or the end) is the key; ReadKey
+    // does not wait for it.
     const Keystroke byte = keyboard.ReadKey();
     if (byte.kind != KeyKind::kKey) return {{}, 0, true};
     return {{static_cast<char>(byte.character), 0}, 1, false};
