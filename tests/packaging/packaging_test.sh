@@ -36,6 +36,12 @@ expected_files() {
   if has_program veltrano-record && [[ -f $source/contrib/veltrano-record@.service.in ]]; then
     echo "usr/lib/systemd/system/veltrano-record@.service"
   fi
+  if [[ -d $source/contrib/sigrok/veltrano ]]; then
+    local file
+    for file in __init__.py pd.py tables.py; do
+      echo "usr/share/libsigrokdecode/decoders/veltrano/$file"
+    done
+  fi
   echo usr/share/doc/veltrano/README.md
   echo usr/share/doc/veltrano/copyright
   echo usr/share/doc/veltrano/changelog.Debian.gz
@@ -113,6 +119,14 @@ case_install() {
   local unit=$root/usr/lib/systemd/system/veltrano-record@.service
   if [[ -f $unit ]]; then
     grep -q '^ExecStart=/usr/bin/veltrano-record ' "$unit" || fail "the unit does not start /usr/bin/veltrano-record"
+  fi
+
+  # sigrok-cli finds the installed protocol decoder where the install put it.
+  local decoders=$root/usr/share/libsigrokdecode/decoders
+  if [[ -d $decoders/veltrano ]] && command -v sigrok-cli >/dev/null; then
+    SIGROKDECODE_DIR=$decoders sigrok-cli -L 2>/dev/null |
+      grep '^ *veltrano  *Telephone trunk line signalling' >/dev/null ||
+      fail "sigrok-cli does not find the installed decoder"
   fi
 
   # The monitor on the demo line: the two replies, then a key that ends the capture.
