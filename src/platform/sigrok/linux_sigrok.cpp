@@ -209,6 +209,19 @@ void TakePacket(const sr_dev_inst*, const sr_datafeed_packet* packet, void* data
   }
 }
 
+// A loaded session's end: its devices (opened by the loader) closed, then the session destroyed.
+struct LoadedSessionEnd {
+  void operator()(sr_session* session) const {
+    GSList* devices = nullptr;
+    sr_session_dev_list(session, &devices);
+    for (GSList* l = devices; l != nullptr; l = l->next) {
+      sr_dev_close(static_cast<sr_dev_inst*>(l->data));
+    }
+    g_slist_free(devices);
+    sr_session_destroy(session);
+  }
+};
+
 class LinuxAcquisition : public LogicAcquisition {
  public:
   LinuxAcquisition(sr_dev_inst* sdi, LogicLayout layout) : sdi_(sdi), layout_(std::move(layout)) {}
@@ -354,7 +367,7 @@ void LinuxLogicLibrary::ReadSessionFile(const std::string& path,
   if (sr_session_load(TheContext(), path.c_str(), &session) != SR_OK) {
     throw Failure("not a sigrok session file");
   }
-  const std::unique_ptr<sr_session, int (*)(sr_session*)> held(session, sr_session_destroy);
+  const std::unique_ptr<sr_session, LoadedSessionEnd> held(session);
   GSList* devices = nullptr;
   sr_session_dev_list(session, &devices);
   if (devices == nullptr) throw LogicError("a session file without a device");
