@@ -7,7 +7,7 @@
 #include "analysis/diagram_outputs.h"
 #include "analysis/inputs.h"
 #include "analysis/limits.h"
-#include "analysis/session_file_output.h"
+#include "analysis/output_formats.h"
 #include "platform/ports/port_setting.h"
 #include "platform/ports/session_files.h"
 
@@ -107,9 +107,27 @@ std::optional<diagram::DiagramSelection> Selection(const AnalyzeOptions& options
   }
   if (selection.from && selection.to && *selection.to <= *selection.from &&
       options.to.find_first_of("T ") == std::string::npos) {
-    *selection.to += diagram::kMicrosPerDay;  // a time of day before --from lies on the next day
+    *selection.to += kMicrosecondsPerDay;  // a time of day before --from lies on the next day
   }
   return selection;
+}
+
+// Draws the diagram the options ask for into its file; the refusal, or nothing.
+std::optional<std::string> DrawDiagram(const AnalyzeOptions& options,
+                                       const PictureSettings& pictures, const DiagramSink& sink,
+                                       OutputOpener& outputs) {
+  std::string why;
+  const auto selection = Selection(options, sink, why);
+  if (!selection) return why;
+  const auto picture = sink.Build(*selection);
+  if (!picture) {
+    return options.call ? "--call " + std::to_string(*options.call) + ": no such call in the input"
+                        : std::string("--diagram: the window holds no time of the input");
+  }
+  const std::unique_ptr<OutputStream> image = outputs.Open(options.diagram);
+  image->Write(diagram::RenderPicture(*picture, *pictures.format, pictures.size));
+  image->Commit();
+  return std::nullopt;
 }
 
 }  // namespace
@@ -134,21 +152,9 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
       return kExitComplete;
     }
 
-    VcdOutputWriter* dump = nullptr;
-    SessionFileOutputWriter* session_file = nullptr;
-    std::unique_ptr<OutputWriter> writer;
-    if (options.format == OutputFormat::kSr) {
-      auto file = std::make_unique<SessionFileOutputWriter>(*out, logic, options.output,
-                                                            pictures.samplerate);
-      session_file = file.get();
-      writer = std::move(file);
-    } else if (options.format == OutputFormat::kVcd) {
-      auto vcd = std::make_unique<VcdOutputWriter>(*out, pictures.timescale);
-      dump = vcd.get();
-      writer = std::move(vcd);
-    } else {
-      writer = MakeWriter(options.format, *out, out->colour());
-    }
+    const std::unique_ptr<OutputWriter> writer = MakeWriter(
+        options.format,
+        {*out, out->colour(), pictures.timescale, &logic, options.output, pictures.samplerate});
     DiagramSink diagram_sink;
     TeeSink both(*writer, diagram_sink);
     AnalysisSink& sink = pictures.format ? static_cast<AnalysisSink&>(both) : *writer;
@@ -181,30 +187,13 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     writer->OnSummary(total);
     writer->Flush();
     if (pictures.format) {
-      std::string why;
-      const auto selection = Selection(options, diagram_sink, why);
-      if (!selection) return refuse(why);
-      const auto picture = diagram_sink.Build(*selection);
-      if (!picture) {
-        return refuse(
-            options.call ? "--call " + std::to_string(*options.call) + ": no such call in the input"
-                         : std::string("--diagram: the window holds no time of the input"));
+      if (const auto refused = DrawDiagram(options, pictures, diagram_sink, outputs)) {
+        return refuse(*refused);
       }
-      const std::unique_ptr<OutputStream> image = outputs.Open(options.diagram);
-      image->Write(diagram::RenderPicture(*picture, *pictures.format, pictures.size));
-      image->Commit();
     }
     out->Commit();
-    if (dump) {
-      if (const auto warning = MergedChangesWarning(dump->MergedChanges(), pictures.timescale)) {
-        errors.Write(std::string(kAnalyzeProgramName) + ": " + *warning + "\n");
-      }
-    }
-    if (session_file) {
-      if (const auto warning =
-              MergedSamplesWarning(session_file->MergedChanges(), session_file->samplerate())) {
-        errors.Write(std::string(kAnalyzeProgramName) + ": " + *warning + "\n");
-      }
+    if (const auto warning = writer->CompletionWarning()) {
+      errors.Write(std::string(kAnalyzeProgramName) + ": " + *warning + "\n");
     }
     return options.strict && total.FindingCount() > 0 ? kExitFindings : kExitComplete;
   } catch (const AnalysisError& error) {

@@ -50,8 +50,7 @@ void SessionFileOutputWriter::OnChange(const InterpretedChange& interpreted) {
 
 void SessionFileOutputWriter::OnSummary(const Summary&) {
   if (changes_.empty()) return;
-  const std::int64_t length =
-      changes_.back().time - changes_.front().time + kSessionFileTailUs;
+  const std::int64_t length = changes_.back().time - changes_.front().time + kSessionFileTailUs;
   if (!samplerate_) samplerate_ = DefaultSessionFileRate(length);
   if (const auto problem = SessionFileRateProblem(*samplerate_, length)) {
     throw AnalysisError(*problem);
@@ -72,10 +71,10 @@ void SessionFileOutputWriter::OnSummary(const Summary&) {
   }
 }
 
-std::optional<std::string> MergedSamplesWarning(std::int64_t merged, std::uint64_t samplerate) {
-  if (merged == 0) return std::nullopt;
-  return "warning: " + std::to_string(merged) + (merged == 1 ? " change" : " changes") +
-         " closer than a sample at " + SampleRateText(samplerate) +
+std::optional<std::string> SessionFileOutputWriter::CompletionWarning() const {
+  if (merged_ == 0) return std::nullopt;
+  return "warning: " + std::to_string(merged_) + (merged_ == 1 ? " change" : " changes") +
+         " closer than a sample at " + SampleRateText(samplerate_.value_or(0)) +
          " to the next one left out of the session file; give a higher --samplerate to keep "
          "them";
 }

@@ -44,9 +44,8 @@ class SessionFileOutputWriter : public OutputWriter {
   // Writes the file. Throws AnalysisError for a rate it cannot take or a file it cannot write.
   void OnSummary(const Summary&) override;
 
-  // Changes left out because the next one came within the same sample.
-  std::int64_t MergedChanges() const { return merged_; }
-  std::uint64_t samplerate() const { return samplerate_.value_or(0); }
+  // The count of the changes left out because the next one came within the same sample.
+  std::optional<std::string> CompletionWarning() const override;
 
  private:
   struct Held {
@@ -59,8 +58,5 @@ class SessionFileOutputWriter : public OutputWriter {
   std::vector<Held> changes_;
   std::int64_t merged_ = 0;
 };
-
-// The warning for a file that merged changes closer than a sample, or nothing.
-std::optional<std::string> MergedSamplesWarning(std::int64_t merged, std::uint64_t samplerate);
 
 }  // namespace veltrano::analysis
