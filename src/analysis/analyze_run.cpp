@@ -1,5 +1,6 @@
 #include "analysis/analyze_run.h"
 
+#include <algorithm>
 #include <memory>
 #include <tuple>
 
@@ -20,6 +21,7 @@ struct PictureSettings {
   diagram::ImageSize size;
   diagram::VcdTimescale timescale = diagram::kDefaultVcdTimescale;
   std::optional<std::uint64_t> samplerate;  // --format sr; none: the default
+  std::optional<ChannelMapping> channels;   // of session files; none: their own
 };
 
 // --format sr writes its file through libsigrok, not through an output stream.
@@ -81,6 +83,22 @@ std::optional<std::string> CheckPictureSettings(const AnalyzeOptions& options,
     }
     if (options.inputs.size() > 1) return "--format sr writes one input; give one FILE";
     if (options.follow) return "--format sr writes a complete input; it cannot --follow";
+  }
+  if (!options.channels.empty()) {
+    if (std::none_of(options.inputs.begin(), options.inputs.end(),
+                     [](const std::string& name) { return IsSessionFilePath(name); })) {
+      return "--channels names the channels of session files (.sr); give one";
+    }
+    settings.channels = DefaultDeviceMapping();
+    const auto fault = ParseChannelOptions(
+        options.channels, *settings.channels,
+        [](std::string_view key, std::string_view) -> std::optional<std::string> {
+          return UnknownOption(key);
+        });
+    if (fault) {
+      return "--channels " + options.channels + ": " + *fault +
+             "; give fa=CH,fb=CH,ba=CH,bb=CH and invert, such as fa=D4,fb=D5,ba=D6,bb=D7";
+    }
   }
   for (const std::string& name : options.inputs) {
     if (options.follow && IsSessionFilePath(name)) {
@@ -164,7 +182,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
       std::unique_ptr<TextLineReader> reader;
       std::unique_ptr<ChangeInput> input;
       if (IsSessionFilePath(name)) {
-        input = OpenSessionFileInput(logic, name, options.system);
+        input = OpenSessionFileInput(logic, name, options.system, pictures.channels);
       } else {
         reader = files.Open(name, options.follow);
         input = OpenChangeInput(*reader, name, options.system);

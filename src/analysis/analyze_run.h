@@ -37,6 +37,7 @@ struct AnalyzeOptions {
   std::string size;
   std::string timescale;   // --format vcd; empty: the default
   std::string samplerate;  // --format sr; empty: the default
+  std::string channels;    // of session files, "fa=CH,...,invert"; empty: their own
 };
 
 // Runs the analysis; a bad setting or input gets one line on `errors` and kExitBadInput.

@@ -156,7 +156,8 @@ class SessionFileInput : public ChangeInput {
 }  // namespace
 
 std::unique_ptr<ChangeInput> OpenSessionFileInput(LogicLibrary& library, const std::string& name,
-                                                  std::optional<SignallingType> system) {
+                                                  std::optional<SignallingType> system,
+                                                  const std::optional<ChannelMapping>& channels) {
   if (!system) {
     throw AnalysisError(ShownInputName(name) +
                         ": a session file names no signalling system: give it with --system 1|2|3");
@@ -165,7 +166,7 @@ std::unique_ptr<ChangeInput> OpenSessionFileInput(LogicLibrary& library, const s
   info.name = name;
   info.system = *system;
   try {
-    return std::make_unique<SessionFileInput>(LoadSessionFile(library, name).events,
+    return std::make_unique<SessionFileInput>(LoadSessionFile(library, name, channels).events,
                                               std::move(info));
   } catch (const TraceError& error) {
     throw AnalysisError(error.what());

@@ -75,6 +75,10 @@ int main(int argc, char** argv) {
                  "default: the finest of 1, 2, 5 x 10^n up to 1M that keeps the input within 64 "
                  "Mi samples")
       ->option_text("RATE");
+  app.add_option("--channels", options.channels,
+                 "the channels of the four lines in session files (.sr): fa=CH,fb=CH,ba=CH,bb=CH "
+                 "and invert for inverted inputs (default: the file's fa fb ba bb, or D0 to D3)")
+      ->option_text("fa=CH,...");
   app.add_option("--diagram", options.diagram,
                  "draw a timing diagram into FILE.svg, FILE.png or FILE.pdf (the whole input, "
                  "or --call N, or --from TIME --to TIME)")

@@ -43,10 +43,10 @@ class ConvertedTime : public PreciseClock {
 // A session file replayed into a recording: every change of its four lines with its sample's
 // time, and the run ends with the file.
 int ConvertSessionFile(const RecordOptions& options, const std::string& port_setting,
-                       const std::string& path, RecorderMachine& machine) {
+                       const ReplaySetting& replay, RecorderMachine& machine) {
   SessionFileTrace trace;
   try {
-    trace = LoadSessionFile(SystemLogicLibrary(), path);
+    trace = LoadSessionFile(SystemLogicLibrary(), replay.trace_path, replay.channels);
   } catch (const TraceError& error) {
     SayAsRecorder(machine.errors, error.what());
     return kBadUsageExitCode;
@@ -86,7 +86,7 @@ int RecordRun(const RecordOptions& options, RecorderMachine& machine) {
     port_setting = settings.port_value;
     if (const auto* replay = std::get_if<ReplaySetting>(&settings.port);
         replay != nullptr && IsSessionFilePath(replay->trace_path)) {
-      return ConvertSessionFile(options, port_setting, replay->trace_path, machine);
+      return ConvertSessionFile(options, port_setting, *replay, machine);
     }
     OpenedPort opened = machine.ports.Open(settings.port, settings.port_value, kPortOption);
     source = std::move(opened.port);

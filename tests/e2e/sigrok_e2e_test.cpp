@@ -66,7 +66,7 @@ TEST_F(SigrokE2eTest, TheDemoDeviceIsRecordedChangeByChangeAtItsSampleTimes) {
   EXPECT_TRUE(text.starts_with("# veltrano recording\n# port sigrok:demo\n# date ")) << text;
   const std::vector<TraceEvent> events = ParseTrace(text, "run.trace");
   ASSERT_GE(events.size(), 1000u);
-  const auto expected = DemoChanges(50'000);
+  const auto expected = DemoChanges(5000);
   ASSERT_GE(expected.size(), 1000u);
   // The same course as sigrok-cli's, each change at its sample's time from the first.
   for (std::size_t i = 0; i < 1000; ++i) {
@@ -89,7 +89,7 @@ TEST_F(SigrokE2eTest, TheMonitorShowsTheDemoDeviceUntilItsThousandthChange) {
   std::istringstream in(log);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 4u + 1000u);
-  const auto expected = DemoChanges(50'000);
+  const auto expected = DemoChanges(5000);
   const std::regex bits(R"( {11}([01])-([01])   ([01])-([01]))");
   for (std::size_t i = 0; i < 1000; ++i) {
     std::smatch match;
@@ -177,7 +177,8 @@ TEST_F(SigrokE2eTest, ARecordingAsASessionFileKeepsItsCallsAndComesBackToTheSamp
   ASSERT_EQ(status, 0) << written;
   EXPECT_EQ(written, "");
 
-  // sigrok-cli reads it: the channels, the rate (75.6 s and the last state's second within 64 Mi samples: 500 kHz).
+  // sigrok-cli reads it: the channels, the rate (75.6 s and the last state's second within 64 Mi
+  // samples: 500 kHz).
   const auto show = RunTool(folder_, "sigrok-cli -i " + session + " --show");
   ASSERT_EQ(show.status, 0) << show.err;
   EXPECT_NE(show.out.find("Samplerate: 500000\n"), std::string::npos) << show.out;
@@ -253,6 +254,46 @@ TEST_F(SigrokE2eTest, TheMonitorReplaysASessionFile) {
   EXPECT_NE(log.find("00:00:03    3.00000           0-0   1-0       SEIZURE\r\n"),
             std::string::npos)
       << log;
+}
+
+// A capture of sigrok-cli's with the lines on other channels, inverted: converted and analysed
+// on the channels named.
+TEST_F(SigrokE2eTest, ASessionFileIsReadOnTheChannelsNamed) {
+  const std::string session = (drive_.base() / "demo.sr").string();
+  const auto capture = RunTool(folder_,
+                               "sigrok-cli -d demo --config samplerate=100k --samples "
+                               "4000 -C D0,D1,D2,D3,D4,D5,D6,D7 -o " +
+                                   session);
+  ASSERT_EQ(capture.status, 0) << capture.err;
+  const auto dump = RunTool(folder_, "sigrok-cli -i " + session + " -O binary");
+  ASSERT_EQ(dump.status, 0);
+  std::string inverted = dump.out;
+  for (char& sample : inverted) sample = static_cast<char>(~sample);
+  const auto expected = BinaryChanges(inverted, {7, 6, 5, 4});
+  ASSERT_GT(expected.size(), 10u);
+
+  const std::string converted = (drive_.base() / "demo.trace").string();
+  int status = -1;
+  const std::string said =
+      RunCommand(std::string(VELTRANO_RECORD_BINARY) + " --port replay:" + session +
+                     ",fa=D7,fb=D6,ba=D5,bb=D4,invert " + converted,
+                 status);
+  ASSERT_EQ(status, 0) << said;
+  const std::vector<TraceEvent> events =
+      ParseTrace(ReadBytes(converted).value_or(""), "demo.trace");
+  ASSERT_EQ(events.size(), expected.size());
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(events[i].value, expected[i].second) << i;
+    EXPECT_EQ(events[i].time - events[0].time, static_cast<std::int64_t>(expected[i].first) * 10);
+  }
+
+  const std::string csv = RunCommand(std::string(VELTRANO_ANALYZE_BINARY) +
+                                         " --system 1 --format csv --channels "
+                                         "fa=D7,fb=D6,ba=D5,bb=D4,invert " +
+                                         session,
+                                     status);
+  ASSERT_EQ(status, 0) << csv;
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), static_cast<long>(expected.size()) + 1);
 }
 
 }  // namespace

@@ -34,10 +34,14 @@ std::unique_ptr<SigrokStatusPort> OpenSigrokPort(const SigrokSetting& setting,
 }
 
 // The trace a replay or play setting names, refused as a setting when it cannot be read.
-std::vector<TraceEvent> LoadNamedTrace(const std::string& path, std::string_view setting_name) {
+std::vector<TraceEvent> LoadNamedTrace(const std::string& path,
+                                       const std::optional<ChannelMapping>& channels,
+                                       std::string_view setting_name) {
   try {
     // A session file (.sr) is read through libsigrok.
-    if (IsSessionFilePath(path)) return LoadSessionFile(SystemLogicLibrary(), path).events;
+    if (IsSessionFilePath(path)) {
+      return LoadSessionFile(SystemLogicLibrary(), path, channels).events;
+    }
     return LoadTraceFile(path, setting_name);
   } catch (const TraceError& error) {
     throw SettingsError(error.what());
@@ -54,12 +58,13 @@ OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value,
         if constexpr (std::is_same_v<Source, ParallelPortSetting>) {
           return {ParportStatusPort::Open(source.device, setting_value)};
         } else if constexpr (std::is_same_v<Source, ReplaySetting>) {
-          auto replay =
-              std::make_unique<ReplaySource>(LoadNamedTrace(source.trace_path, setting_name));
+          auto replay = std::make_unique<ReplaySource>(
+              LoadNamedTrace(source.trace_path, source.channels, setting_name));
           Clock* clock = replay.get();
           return {std::move(replay), clock};
         } else if constexpr (std::is_same_v<Source, PlaySetting>) {
-          return {std::make_unique<PlaySource>(LoadNamedTrace(source.trace_path, setting_name))};
+          return {std::make_unique<PlaySource>(
+              LoadNamedTrace(source.trace_path, source.channels, setting_name))};
         } else if constexpr (std::is_same_v<Source, DemoSetting>) {
           return {std::make_unique<DemoSource>()};
         } else if constexpr (std::is_same_v<Source, SerialSetting>) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,15 +34,36 @@ struct ParallelPortSetting {
   friend bool operator==(const ParallelPortSetting&, const ParallelPortSetting&) = default;
 };
 
-// "replay:FILE": the trace in virtual time, the source also keeping the time.
+// The four lines on the channels of a logic analyser, in the order forward a, forward b,
+// backward a, backward b: the keys of the sigrok setting that name their channels, and the
+// channels of the session files this system writes.
+inline constexpr std::array<std::string_view, kSignallingLineCount> kLineChannelNames = {
+    "fa", "fb", "ba", "bb"};
+// The channels a device's four lines are on unless the setting names others.
+inline constexpr std::array<std::string_view, kSignallingLineCount> kDefaultDeviceChannels = {
+    "D0", "D1", "D2", "D3"};
+
+// Which logic channel of a logic analyser carries which line, and whether the inputs are
+// inverted (an opto-coupler that pulls its output low while the line is high).
+struct ChannelMapping {
+  std::array<std::string, kSignallingLineCount> channels;  // forward a, forward b, backward a, bb
+  bool invert = false;
+  friend bool operator==(const ChannelMapping&, const ChannelMapping&) = default;
+};
+
+// "replay:FILE": the trace in virtual time, the source also keeping the time. A sigrok session
+// file may name the channels of the four lines after its name, "FILE.sr,fa=CH,fb=CH,ba=CH,bb=CH,
+// invert" (none: the file's own fa fb ba bb, or D0 to D3); so may a played one.
 struct ReplaySetting {
   std::string trace_path;
+  std::optional<ChannelMapping> channels = {};
   friend bool operator==(const ReplaySetting&, const ReplaySetting&) = default;
 };
 
 // "play:FILE": the trace in real time.
 struct PlaySetting {
   std::string trace_path;
+  std::optional<ChannelMapping> channels = {};
   friend bool operator==(const PlaySetting&, const PlaySetting&) = default;
 };
 
@@ -64,23 +86,6 @@ struct GpioSetting {
   friend bool operator==(const GpioSetting&, const GpioSetting&) = default;
 };
 
-// The four lines on the channels of a logic analyser, in the order forward a, forward b,
-// backward a, backward b: the keys of the sigrok setting that name their channels, and the
-// channels of the session files this system writes.
-inline constexpr std::array<std::string_view, kSignallingLineCount> kLineChannelNames = {
-    "fa", "fb", "ba", "bb"};
-// The channels a device's four lines are on unless the setting names others.
-inline constexpr std::array<std::string_view, kSignallingLineCount> kDefaultDeviceChannels = {
-    "D0", "D1", "D2", "D3"};
-
-// Which logic channel of a logic analyser carries which line, and whether the inputs are
-// inverted (an opto-coupler that pulls its output low while the line is high).
-struct ChannelMapping {
-  std::array<std::string, kSignallingLineCount> channels;  // forward a, forward b, backward a, bb
-  bool invert = false;
-  friend bool operator==(const ChannelMapping&, const ChannelMapping&) = default;
-};
-
 // "sigrok:DRIVER[,conn=CONN][,fa=CH,fb=CH,ba=CH,bb=CH][,rate=RATE][,invert]": a logic analyser
 // through a libsigrok driver, the four lines on the channels named (D0 to D3 unless given).
 struct SigrokSetting {
@@ -93,6 +98,16 @@ struct SigrokSetting {
 
 // D0 to D3, not inverted.
 ChannelMapping DefaultDeviceMapping();
+
+// The other options of a setting: a fault for one it cannot take, nothing once it has taken it.
+using OtherOption =
+    std::function<std::optional<std::string>(std::string_view key, std::string_view value)>;
+// Options separated by commas: fa=CH, fb=CH, ba=CH, bb=CH and invert into mapping, each once,
+// the four channels distinct; any other KEY=VALUE handed to other. The fault, or nothing.
+std::optional<std::string> ParseChannelOptions(std::string_view options, ChannelMapping& mapping,
+                                               const OtherOption& other);
+// The fault of an option a setting does not know.
+std::string UnknownOption(std::string_view key);
 
 using PortSetting = std::variant<ParallelPortSetting, ReplaySetting, PlaySetting, DemoSetting,
                                  SerialSetting, GpioSetting, SigrokSetting>;

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ports/logic_changes.h"
 #include "formats/trace.h"
+#include "platform/ports/logic_changes.h"
 #include "platform/sigrok/logic_session.h"
 
 namespace veltrano {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ports/status_port.h"
 #include "formats/trace.h"
+#include "platform/ports/status_port.h"
 #include "platform/process/clock.h"
 #include "platform/process/real_clock.h"
 #include "platform/process/wait.h"

@@ -85,6 +85,36 @@ TEST(SigrokSettingTest, RefusesAMalformedValueInOneLineNamingTheSetting) {
   }
 }
 
+TEST(SigrokSettingTest, AReplayedSessionFileMayNameItsChannels) {
+  struct Case {
+    const char* value;
+    PortSetting setting;
+  };
+  const Case kCases[] = {
+      {"replay:day.sr", ReplaySetting{"day.sr"}},
+      {"replay:day.sr,fa=D4,fb=D5,ba=D6,bb=D7",
+       ReplaySetting{"day.sr", Mapping({"D4", "D5", "D6", "D7"})}},
+      {"play:/tmp/a b.sr,invert",
+       PlaySetting{"/tmp/a b.sr", Mapping({"D0", "D1", "D2", "D3"}, true)}},
+      // A trace's name may hold commas.
+      {"replay:a,b.trace", ReplaySetting{"a,b.trace"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(ParsePortSetting(c.value), c.setting);
+  }
+  for (const char* bad : {"replay:day.sr,rate=1k", "replay:day.sr,fa=D1", "replay:day.sr,"}) {
+    SCOPED_TRACE(bad);
+    try {
+      ParsePortSetting(bad);
+      ADD_FAILURE() << "accepted";
+    } catch (const SettingsError& error) {
+      EXPECT_THAT(error.what(), StartsWith(std::string("VELTRANO_PORT=") + bad + ": "));
+      EXPECT_THAT(error.what(), HasSubstr("expected replay:FILE.sr[,fa=CH"));
+    }
+  }
+}
+
 TEST(SampleReaderTest, ComposesTheByteThePortWouldPresent) {
   const LogicLayout layout = EightChannels(1000);
   // fa on D0 ... bb on D3; the byte as a parallel port presents the same levels.
