@@ -79,7 +79,7 @@ std::optional<SigrokStatusPort::Queued> SigrokStatusPort::Take() {
   const std::lock_guard lock(mutex_);
   if (queue_.empty()) {
     if (ended_) {
-      throw DeviceLost(device_ + " went away: the acquisition ended");
+      throw DeviceLost(device_ + " stopped giving samples");
     }
     return std::nullopt;
   }

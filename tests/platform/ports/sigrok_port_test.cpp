@@ -287,7 +287,7 @@ TEST_F(SigrokPortTest, AnUnpluggedDeviceEndsAfterEveryChangeBeforeIt) {
     port_->ReadStatusPort();
     ADD_FAILURE() << "no DeviceLost";
   } catch (const DeviceLost& lost) {
-    EXPECT_STREQ(lost.what(), "sigrok device demo went away: the acquisition ended");
+    EXPECT_STREQ(lost.what(), "sigrok device demo stopped giving samples");
   }
 }
 
