@@ -103,6 +103,10 @@ std::string Tables() {
   for (const LimitInfo& info : LimitTable()) {
     py += "    " + Quoted(info.name) + ": " + std::to_string(info.default_us) + ",\n";
   }
+  py += "}\n# What each limit bounds.\nLIMIT_MEANINGS = {\n";
+  for (const LimitInfo& info : LimitTable()) {
+    py += "    " + Quoted(info.name) + ": " + Quoted(info.meaning) + ",\n";
+  }
   py += "}\nFINDING_KINDS = (\n";
   for (int k = 0; k < kFindingKindCount; ++k) {
     py += "    " + Quoted(FindingKindName(static_cast<FindingKind>(k))) + ",\n";

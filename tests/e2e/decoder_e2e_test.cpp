@@ -70,11 +70,24 @@ struct Seen {
   int metering = 0;
 };
 
-class DecoderE2eTest : public RunTest, public ::testing::WithParamInterface<CourseCase> {};
+// A timing limit set on both sides: NAME and its value in milliseconds.
+struct SetLimit {
+  std::string name;
+  std::string ms;
+};
 
-TEST_P(DecoderE2eTest, TheDecoderFindsWhatTheAnalysisFinds) {
-  if (!veltrano::testing::HaveTool("sigrok-cli")) GTEST_SKIP() << "sigrok-cli is not installed";
-  const CourseCase& c = GetParam();
+class DecoderE2eTest : public RunTest, public ::testing::WithParamInterface<CourseCase> {
+ protected:
+  void ExpectTheSame(const CourseCase& c, const std::vector<SetLimit>& limits = {});
+};
+
+void DecoderE2eTest::ExpectTheSame(const CourseCase& c, const std::vector<SetLimit>& limits) {
+  std::string limit_options;
+  std::string decoder_options;
+  for (const SetLimit& limit : limits) {
+    limit_options += " --limit " + limit.name + "=" + limit.ms;
+    decoder_options += ":" + limit.name + "=" + limit.ms;
+  }
   const auto trace = drive_.WriteAside("course.trace", TraceOf(c));
   const std::string session = (drive_.base() / "course.sr").string();
   const std::string system = std::to_string(c.system);
@@ -85,7 +98,8 @@ TEST_P(DecoderE2eTest, TheDecoderFindsWhatTheAnalysisFinds) {
   ASSERT_EQ(status, 0) << written;
 
   // The analysis of the session file.
-  const std::string jsonl = RunCommand(analyze + " --format jsonl " + session, status);
+  const std::string jsonl =
+      RunCommand(analyze + limit_options + " --format jsonl " + session, status);
   ASSERT_EQ(status, 0) << jsonl;
   Seen analysed;
   std::istringstream lines(jsonl);
@@ -116,7 +130,7 @@ TEST_P(DecoderE2eTest, TheDecoderFindsWhatTheAnalysisFinds) {
   // The decoder's annotations of the same file.
   const std::string decoded =
       RunCommand("SIGROKDECODE_DIR='" + std::string(VELTRANO_DECODERS_DIR) + "' sigrok-cli -i " +
-                     session + " -P veltrano:system=" + system +
+                     session + " -P veltrano:system=" + system + decoder_options +
                      " -A veltrano=calls:digits:meterings:findings --protocol-decoder-samplenum",
                  status);
   ASSERT_EQ(status, 0) << decoded;
@@ -144,6 +158,25 @@ TEST_P(DecoderE2eTest, TheDecoderFindsWhatTheAnalysisFinds) {
   EXPECT_EQ(found.digits, analysed.digits);
   EXPECT_EQ(found.metering, analysed.metering);
   EXPECT_EQ(found.findings, analysed.findings);
+}
+
+TEST_P(DecoderE2eTest, TheDecoderFindsWhatTheAnalysisFinds) {
+  if (!veltrano::testing::HaveTool("sigrok-cli")) GTEST_SKIP() << "sigrok-cli is not installed";
+  ExpectTheSame(GetParam());
+}
+
+// The limits are the decoder's options, by the analysis's names.
+TEST_P(DecoderE2eTest, WithOtherLimitsTheTwoAgreeAsWell) {
+  if (!veltrano::testing::HaveTool("sigrok-cli")) GTEST_SKIP() << "sigrok-cli is not installed";
+  ExpectTheSame(GetParam(), {{"glitch", "40"},
+                             {"seizure-ack", "110"},
+                             {"metering-pulse", "100"},
+                             {"break-min", "61"},
+                             {"break-max", "62.5"},
+                             {"make-min", "39"},
+                             {"make-max", "41"},
+                             {"inter-digit", "300"},
+                             {"release-guard", "150"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(DesignedCourses, DecoderE2eTest, ::testing::ValuesIn(kCases),

@@ -60,12 +60,17 @@ class Decoder(srd.Decoder):
         {'id': 'ba', 'name': 'ba', 'desc': 'Backward a bit'},
         {'id': 'bb', 'name': 'bb', 'desc': 'Backward b bit'},
     )
+    # The system, inverted inputs, and the timing limits in milliseconds (veltrano-analyze's
+    # --limit NAME=VALUE, with the same names and defaults).
     options = (
         {'id': 'system', 'desc': 'Signalling system (1 R2 digital, 2 CL/OCL, 3 TCL)',
          'default': str(tables.SYSTEMS[0]), 'values': tuple(str(s) for s in tables.SYSTEMS)},
         {'id': 'invert', 'desc': 'Inverted inputs (an opto-coupler pulls low)',
          'default': 'no', 'values': ('no', 'yes')},
-    )
+    ) + tuple(
+        {'id': name, 'desc': '%s (ms)' % tables.LIMIT_MEANINGS[name].capitalize(),
+         'default': default / US_PER_MS}
+        for name, default in tables.LIMITS_US.items())
     annotations = (
         ('state', 'State'),
         ('phase', 'Phase'),
@@ -108,6 +113,8 @@ class Decoder(srd.Decoder):
         self.transitions = tables.TRANSITIONS[self.system]
         self.idle_code = tables.IDLE_CODES[self.system]
         self.invert = self.options['invert'] == 'yes'
+        for name in tables.LIMITS_US:
+            self.limits[name] = int(round(float(self.options[name]) * US_PER_MS))
 
     def metadata(self, key, value):
         if key == srd.SRD_CONF_SAMPLERATE:
