@@ -112,6 +112,9 @@ TEST_F(SigrokE2eTest, ADeviceOrOptionThatCannotBeUsedIsRefusedInOneLine) {
       {"sigrok:demo,fa=D9", "the device has no logic channel \"D9\"; it has D0, D1"},
       {"sigrok:demo,rate=fast", "rate \"fast\" is not a whole number of Hz"},
       {"sigrok:demo,depth=3", "unknown option \"depth\""},
+      {"sigrok:demo,rate=2G",
+       "the device does not offer the rate 2 GHz; it offers 1 Hz to 1 GHz in steps of 1 Hz"},
+      {"sigrok:demo,conn=1.99", "no device found at conn=1.99"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.port);
