@@ -23,20 +23,10 @@ namespace {
 
 using analysis::testing::CourseCase;
 using analysis::testing::kCases;
+using veltrano::testing::RunTool;
 
 constexpr std::uint64_t kRate = 10'000;
 constexpr std::int64_t kStartMs = 36'000'000;  // 10:00:00
-
-std::string RunCommand(const std::string& command, int& status) {
-  FILE* run = ::popen((command + " 2>&1").c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  for (std::size_t got; run && (got = std::fread(buffer, 1, sizeof buffer, run)) > 0;) {
-    out.append(buffer, got);
-  }
-  status = run ? ::pclose(run) : -1;
-  return out;
-}
 
 std::string TraceOf(const CourseCase& c) {
   std::string trace;
@@ -79,6 +69,7 @@ struct SetLimit {
 class DecoderE2eTest : public RunTest, public ::testing::WithParamInterface<CourseCase> {
  protected:
   void ExpectTheSame(const CourseCase& c, const std::vector<SetLimit>& limits = {});
+  veltrano::testing::ScratchFolder folder_;
 };
 
 void DecoderE2eTest::ExpectTheSame(const CourseCase& c, const std::vector<SetLimit>& limits) {
@@ -92,17 +83,15 @@ void DecoderE2eTest::ExpectTheSame(const CourseCase& c, const std::vector<SetLim
   const std::string session = (drive_.base() / "course.sr").string();
   const std::string system = std::to_string(c.system);
   const std::string analyze = std::string(VELTRANO_ANALYZE_BINARY) + " --system " + system;
-  int status = -1;
-  const std::string written = RunCommand(
-      analyze + " --format sr --samplerate 10k -o " + session + " " + trace.string(), status);
-  ASSERT_EQ(status, 0) << written;
+  const auto written = RunTool(
+      folder_, analyze + " --format sr --samplerate 10k -o " + session + " " + trace.string());
+  ASSERT_EQ(written.status, 0) << written.err;
 
   // The analysis of the session file.
-  const std::string jsonl =
-      RunCommand(analyze + limit_options + " --format jsonl " + session, status);
-  ASSERT_EQ(status, 0) << jsonl;
+  const auto jsonl = RunTool(folder_, analyze + limit_options + " --format jsonl " + session);
+  ASSERT_EQ(jsonl.status, 0) << jsonl.err;
   Seen analysed;
-  std::istringstream lines(jsonl);
+  std::istringstream lines(jsonl.out);
   for (std::string line; std::getline(lines, line);) {
     const nlohmann::json o = nlohmann::json::parse(line);
     if (o["type"] == "call" && o["open"].get<bool>()) {
@@ -128,17 +117,16 @@ void DecoderE2eTest::ExpectTheSame(const CourseCase& c, const std::vector<SetLim
   }
 
   // The decoder's annotations of the same file.
-  const std::string decoded =
-      RunCommand("SIGROKDECODE_DIR='" + std::string(VELTRANO_DECODERS_DIR) + "' sigrok-cli -i " +
-                     session + " -P veltrano:system=" + system + decoder_options +
-                     " -A veltrano=calls:digits:meterings:findings --protocol-decoder-samplenum",
-                 status);
-  ASSERT_EQ(status, 0) << decoded;
+  const auto decoded = RunTool(
+      folder_, "SIGROKDECODE_DIR='" + std::string(VELTRANO_DECODERS_DIR) + "' sigrok-cli -i " +
+                   session + " -P veltrano:system=" + system + decoder_options +
+                   " -A veltrano=calls:digits:meterings:findings --protocol-decoder-samplenum");
+  ASSERT_EQ(decoded.status, 0) << decoded.err;
   Seen found;
   const std::regex annotation(R"((\d+)-(\d+) veltrano-1: (.*))");
   const std::regex call(R"(call \d+: (.*))");
   const std::regex digit(R"(digit (.) \(\d+ pulses\))");
-  std::istringstream out(decoded);
+  std::istringstream out(decoded.out);
   for (std::string line; std::getline(out, line);) {
     std::smatch match;
     ASSERT_TRUE(std::regex_match(line, match, annotation)) << line;
@@ -184,13 +172,12 @@ INSTANTIATE_TEST_SUITE_P(DesignedCourses, DecoderE2eTest, ::testing::ValuesIn(kC
 
 TEST(DecoderTablesE2eTest, TheDecoderCarriesTheTablesTheAnalysisRunsOn) {
   // Written anew from the analysis's tables, they are the decoder's byte for byte.
-  const auto folder = std::filesystem::temp_directory_path() / "veltrano-decoder-tables.py";
-  int status = -1;
-  const std::string said =
-      RunCommand(std::string(VELTRANO_DECODER_TABLES_BINARY) + " " + folder.string(), status);
-  ASSERT_EQ(status, 0) << said;
-  const auto fresh = ReadBytes(folder);
-  std::filesystem::remove(folder);
+  const veltrano::testing::ScratchFolder folder;
+  const auto fresh_tables = folder / "tables.py";
+  const auto said = veltrano::testing::RunTool(
+      folder, std::string(VELTRANO_DECODER_TABLES_BINARY) + " " + fresh_tables.string());
+  ASSERT_EQ(said.status, 0) << said.err;
+  const auto fresh = ReadBytes(fresh_tables);
   ASSERT_TRUE(fresh.has_value());
   EXPECT_EQ(ReadBytes(std::filesystem::path(VELTRANO_DECODERS_DIR) / "veltrano" / "tables.py"),
             fresh);

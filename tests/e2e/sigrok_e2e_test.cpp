@@ -143,17 +143,6 @@ constexpr std::string_view kCall =
     "14:59:03.000000 80\n14:59:03.150000 90\n14:59:59.950000 B0\n15:00:01.150000 30\n"
     "15:00:01.600000 20\n";
 
-std::string RunCommand(const std::string& command, int& status) {
-  FILE* run = ::popen((command + " 2>&1").c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  for (std::size_t got; run && (got = std::fread(buffer, 1, sizeof buffer, run)) > 0;) {
-    out.append(buffer, got);
-  }
-  status = run ? ::pclose(run) : -1;
-  return out;
-}
-
 // The calls of the analysis's JSON lines, without their times of day.
 std::vector<nlohmann::json> Calls(const std::string& jsonl) {
   std::vector<nlohmann::json> calls;
@@ -174,11 +163,10 @@ TEST_F(SigrokE2eTest, ARecordingAsASessionFileKeepsItsCallsAndComesBackToTheSamp
   const auto trace = drive_.WriteAside("call.trace", kCall);
   const std::string session = (drive_.base() / "call.sr").string();
   const std::string analyze = VELTRANO_ANALYZE_BINARY;
-  int status = -1;
-  const std::string written =
-      RunCommand(analyze + " --system 1 --format sr -o " + session + " " + trace.string(), status);
-  ASSERT_EQ(status, 0) << written;
-  EXPECT_EQ(written, "");
+  const auto written =
+      RunTool(folder_, analyze + " --system 1 --format sr -o " + session + " " + trace.string());
+  ASSERT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(written.out + written.err, "");
 
   // sigrok-cli reads it: the channels, the rate (75.6 s and the last state's second within 64 Mi
   // samples: 500 kHz).
@@ -190,22 +178,20 @@ TEST_F(SigrokE2eTest, ARecordingAsASessionFileKeepsItsCallsAndComesBackToTheSamp
   EXPECT_NE(show.out.find("Logic sample count: 38300001\n"), std::string::npos) << show.out;
 
   // The analysis of the session file finds the recording's calls.
-  const std::string from_trace =
-      RunCommand(analyze + " --system 1 --format jsonl " + trace.string(), status);
-  ASSERT_EQ(status, 0);
-  const std::string from_session =
-      RunCommand(analyze + " --system 1 --format jsonl " + session, status);
-  ASSERT_EQ(status, 0) << from_session;
-  const auto calls = Calls(from_trace);
+  const auto from_trace =
+      RunTool(folder_, analyze + " --system 1 --format jsonl " + trace.string());
+  ASSERT_EQ(from_trace.status, 0) << from_trace.err;
+  const auto from_session = RunTool(folder_, analyze + " --system 1 --format jsonl " + session);
+  ASSERT_EQ(from_session.status, 0) << from_session.err;
+  const auto calls = Calls(from_trace.out);
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(Calls(from_session), calls);
+  EXPECT_EQ(Calls(from_session.out), calls);
 
   // veltrano-record converts it back: every change at its time from the first, to the sample.
   const std::string converted = (drive_.base() / "back.trace").string();
   const std::string record = VELTRANO_RECORD_BINARY;
-  const std::string said =
-      RunCommand(record + " --port replay:" + session + " " + converted, status);
-  ASSERT_EQ(status, 0) << said;
+  const auto said = RunTool(folder_, record + " --port replay:" + session + " " + converted);
+  ASSERT_EQ(said.status, 0) << said.err;
   const std::vector<TraceEvent> original = ParseTrace(kCall, "call.trace");
   const std::vector<TraceEvent> back = ParseTrace(ReadBytes(converted).value_or(""), "back.trace");
   ASSERT_EQ(back.size(), original.size());
@@ -221,13 +207,11 @@ TEST_F(SigrokE2eTest, ChangesCloserThanASampleAreWarnedAbout) {
                         "10:00:00.000000 20\n10:00:01.000000 A0\n10:00:01.000200 B0\n"
                         "10:00:01.000400 90\n10:00:02.000000 20\n");
   const std::string session = (drive_.base() / "close.sr").string();
-  int status = -1;
-  const std::string said =
-      RunCommand(std::string(VELTRANO_ANALYZE_BINARY) +
-                     " --system 1 --format sr --samplerate 1k -o " + session + " " + trace.string(),
-                 status);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(said,
+  const auto said = RunTool(folder_, std::string(VELTRANO_ANALYZE_BINARY) +
+                                         " --system 1 --format sr --samplerate 1k -o " + session +
+                                         " " + trace.string());
+  EXPECT_EQ(said.status, 0);
+  EXPECT_EQ(said.err,
             "veltrano-analyze: warning: 2 changes closer than a sample at 1 kHz to the next one "
             "left out of the session file; give a higher --samplerate to keep them\n");
   const auto dump = RunTool(folder_, "sigrok-cli -i " + session + " -O binary");
@@ -238,11 +222,10 @@ TEST_F(SigrokE2eTest, ChangesCloserThanASampleAreWarnedAbout) {
 TEST_F(SigrokE2eTest, TheMonitorReplaysASessionFile) {
   const auto trace = drive_.WriteAside("call.trace", kCall);
   const std::string session = (drive_.base() / "call.sr").string();
-  int status = -1;
-  RunCommand(std::string(VELTRANO_ANALYZE_BINARY) + " --system 1 --format sr --samplerate 1k -o " +
-                 session + " " + trace.string(),
-             status);
-  ASSERT_EQ(status, 0);
+  const auto written = RunTool(folder_, std::string(VELTRANO_ANALYZE_BINARY) +
+                                            " --system 1 --format sr --samplerate 1k -o " +
+                                            session + " " + trace.string());
+  ASSERT_EQ(written.status, 0) << written.err;
   program_ = std::make_unique<e2e::Program>(OptionsFor(drive_, "replay:" + session));
   ASSERT_TRUE(program().WaitForRawMode());
   program().Type("run1\r1\r");
@@ -276,12 +259,10 @@ TEST_F(SigrokE2eTest, ASessionFileIsReadOnTheChannelsNamed) {
   ASSERT_GT(expected.size(), 10u);
 
   const std::string converted = (drive_.base() / "demo.trace").string();
-  int status = -1;
-  const std::string said =
-      RunCommand(std::string(VELTRANO_RECORD_BINARY) + " --port replay:" + session +
-                     ",fa=D7,fb=D6,ba=D5,bb=D4,invert " + converted,
-                 status);
-  ASSERT_EQ(status, 0) << said;
+  const auto said =
+      RunTool(folder_, std::string(VELTRANO_RECORD_BINARY) + " --port replay:" + session +
+                           ",fa=D7,fb=D6,ba=D5,bb=D4,invert " + converted);
+  ASSERT_EQ(said.status, 0) << said.err;
   const std::vector<TraceEvent> events =
       ParseTrace(ReadBytes(converted).value_or(""), "demo.trace");
   ASSERT_EQ(events.size(), expected.size());
@@ -290,13 +271,13 @@ TEST_F(SigrokE2eTest, ASessionFileIsReadOnTheChannelsNamed) {
     EXPECT_EQ(events[i].time - events[0].time, static_cast<std::int64_t>(expected[i].first) * 10);
   }
 
-  const std::string csv = RunCommand(std::string(VELTRANO_ANALYZE_BINARY) +
-                                         " --system 1 --format csv --channels "
-                                         "fa=D7,fb=D6,ba=D5,bb=D4,invert " +
-                                         session,
-                                     status);
-  ASSERT_EQ(status, 0) << csv;
-  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), static_cast<long>(expected.size()) + 1);
+  const auto csv = RunTool(folder_, std::string(VELTRANO_ANALYZE_BINARY) +
+                                        " --system 1 --format csv --channels "
+                                        "fa=D7,fb=D6,ba=D5,bb=D4,invert " +
+                                        session);
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'),
+            static_cast<long>(expected.size()) + 1);
 }
 
 }  // namespace
