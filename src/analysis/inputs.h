@@ -31,18 +31,22 @@ class ChangeInput {
   virtual const InputInfo& info() const = 0;
   // The next change; nothing at the end. Throws AnalysisError "NAME line N: ...".
   virtual std::optional<Change> Next() = 0;
+  // Said once the input has ended: its last line, cut short, was left out.
+  virtual std::optional<std::string> warning() const { return std::nullopt; }
 };
 
 // Recognises the input from its first lines. `system` overrides a log file's title and is
-// required for a recording. Throws AnalysisError.
+// required for a recording. With require_event, a recording that ends without an event is
+// refused. Throws AnalysisError.
+std::unique_ptr<ChangeInput> OpenChangeInput(TextLineReader& reader, const std::string& name,
+                                             std::optional<SignallingType> system,
+                                             bool require_event = true);
+
 // A sigrok session file (.sr) read through the library: the changes of its four lines (on the
 // channels given, or its own fa fb ba bb, or D0 to D3), times from 00:00:00 at its first sample
 // (it keeps no time of day). `system` is required. Throws AnalysisError.
 std::unique_ptr<ChangeInput> OpenSessionFileInput(
     LogicLibrary& library, const std::string& name, std::optional<SignallingType> system,
     const std::optional<ChannelMapping>& channels = std::nullopt);
-
-std::unique_ptr<ChangeInput> OpenChangeInput(TextLineReader& reader, const std::string& name,
-                                             std::optional<SignallingType> system);
 
 }  // namespace veltrano::analysis

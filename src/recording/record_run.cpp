@@ -91,6 +91,7 @@ int RecordRun(const RecordOptions& options, RecorderMachine& machine) {
     OpenedPort opened = machine.ports.Open(settings.port, settings.port_value, kPortOption);
     source = std::move(opened.port);
     if (opened.precise_clock != nullptr) event_clock = opened.precise_clock;
+    if (!opened.warning.empty()) SayAsRecorder(machine.errors, AsPortOption(opened.warning));
   } catch (const SettingsError& error) {
     SayAsRecorder(machine.errors, AsPortOption(error.what()));
     return kBadUsageExitCode;
@@ -118,8 +119,14 @@ int RecordRun(const RecordOptions& options, RecorderMachine& machine) {
   } catch (const RecordingFailed& error) {
     return fail(AboutText(output.path, kCannotWriteText, error.what()));
   } catch (const RecordingOpenError& error) {
-    return fail(AboutText(DayFilePath(output.path, machine.clock.ReadLocalTime().date).string(),
-                          kCannotCreateDayText, error.what()));
+    const std::string day_file =
+        DayFilePath(output.path, machine.clock.ReadLocalTime().date).string();
+    for (const OutputRefusal& refusal : kOutputRefusals) {
+      if (refusal.os_error == error.os_error() && refusal.also_daily) {
+        return fail(AboutText(day_file, kCannotCreateDayText, refusal.text));
+      }
+    }
+    return fail(AboutText(day_file, kCannotCreateDayText, error.what()));
   }
   return kRecordedExitCode;
 }

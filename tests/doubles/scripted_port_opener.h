@@ -20,7 +20,7 @@ class ScriptedPortOpener : public PortOpener {
                   std::string_view /*setting_name*/) override {
     opened.emplace_back(setting_value);
     if (refusal) throw SettingsError(*refusal);
-    return {std::move(port), nullptr, precise_clock};
+    return {std::move(port), nullptr, {}, precise_clock};
   }
 
   std::unique_ptr<StatusPort> port;       // handed out at the first open

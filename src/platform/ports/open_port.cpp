@@ -33,16 +33,16 @@ std::unique_ptr<SigrokStatusPort> OpenSigrokPort(const SigrokSetting& setting,
   }
 }
 
-// The trace a replay or play setting names, refused as a setting when it cannot be read.
+// The trace a replay or play setting names, refused as a setting when it cannot be read; a
+// session file (.sr) is read through libsigrok.
 std::vector<TraceEvent> LoadNamedTrace(const std::string& path,
                                        const std::optional<ChannelMapping>& channels,
-                                       std::string_view setting_name) {
+                                       std::string_view setting_name, std::string& torn_warning) {
   try {
-    // A session file (.sr) is read through libsigrok.
     if (IsSessionFilePath(path)) {
       return LoadSessionFile(SystemLogicLibrary(), path, channels).events;
     }
-    return LoadTraceFile(path, setting_name);
+    return LoadTraceFile(path, setting_name, &torn_warning);
   } catch (const TraceError& error) {
     throw SettingsError(error.what());
   }
@@ -58,13 +58,16 @@ OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value,
         if constexpr (std::is_same_v<Source, ParallelPortSetting>) {
           return {ParportStatusPort::Open(source.device, setting_value)};
         } else if constexpr (std::is_same_v<Source, ReplaySetting>) {
+          std::string warning;
           auto replay = std::make_unique<ReplaySource>(
-              LoadNamedTrace(source.trace_path, source.channels, setting_name));
+              LoadNamedTrace(source.trace_path, source.channels, setting_name, warning));
           Clock* clock = replay.get();
-          return {std::move(replay), clock};
+          return {std::move(replay), clock, warning};
         } else if constexpr (std::is_same_v<Source, PlaySetting>) {
-          return {std::make_unique<PlaySource>(
-              LoadNamedTrace(source.trace_path, source.channels, setting_name))};
+          std::string warning;
+          auto play = std::make_unique<PlaySource>(
+              LoadNamedTrace(source.trace_path, source.channels, setting_name, warning));
+          return {std::move(play), nullptr, warning};
         } else if constexpr (std::is_same_v<Source, DemoSetting>) {
           return {std::make_unique<DemoSource>()};
         } else if constexpr (std::is_same_v<Source, SerialSetting>) {
@@ -78,7 +81,7 @@ OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value,
           auto port = OpenSigrokPort(source, setting_value);
           Clock* clock = port.get();
           PreciseClock* precise_clock = port.get();
-          return {std::move(port), clock, precise_clock};
+          return {std::move(port), clock, {}, precise_clock};
         }
       },
       setting);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/ports/port_setting.h"
@@ -17,6 +18,9 @@ struct OpenedPort {
   // The source's own clock where it keeps the time itself (a replay, in virtual time; it lives as
   // long as port); nullptr where the time of day is the real clock's.
   Clock* clock = nullptr;
+  // What the program should say of a source that opened all the same: a trace whose torn last
+  // line was left out. Empty: nothing.
+  std::string warning{};
   // The same to the microsecond, with the date, for the recorder: a logic analyser's sample
   // times; nullptr where the events' times are the real clock's.
   PreciseClock* precise_clock = nullptr;
