@@ -1,5 +1,6 @@
 #include "analysis/analyze_run.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 #include "analysis/live_analysis.h"
 #include "analysis/output_formats.h"
 #include "analysis/selection.h"
+#include "platform/ports/port_setting.h"
+#include "platform/ports/session_files.h"
 #include "diagram/drawing.h"
 #include "diagram/layout.h"
 #include "text/quoted_text.h"
@@ -25,6 +28,16 @@ struct PictureSettings {
   std::optional<diagram::ImageFormat> format;  // a diagram is wanted
   diagram::ImageSize size;
   diagram::VcdTimescale timescale = diagram::kDefaultVcdTimescale;
+  std::optional<std::uint64_t> samplerate;  // --format sr; none: the default
+  std::optional<ChannelMapping> channels;   // of session files; none: their own
+};
+
+// --format sr writes its file through libsigrok, not through an output stream.
+class NoOutput : public OutputStream {
+ public:
+  void Write(std::string_view) override {}
+  void Commit() override {}
+  bool colour() const override { return false; }
 };
 
 // The reason the settings are refused, or nothing.
@@ -71,6 +84,42 @@ std::optional<std::string> CheckPictureSettings(const AnalyzeOptions& options,
   }
   if (options.format == OutputFormat::kVcd && options.inputs.size() > 1) {
     return "--format vcd dumps one input; give one FILE";
+  }
+  if (!options.samplerate.empty()) {
+    if (options.format != OutputFormat::kSr) return "--samplerate is for --format sr";
+    settings.samplerate = ParseSampleRate(options.samplerate);
+    if (!settings.samplerate) {
+      return "--samplerate " + options.samplerate +
+             ": give a whole number of Hz above 0, with k, M or G (1000, 20k, 1M)";
+    }
+  }
+  if (options.format == OutputFormat::kSr) {
+    if (options.output.empty() || options.output == kStandardInputName) {
+      return "--format sr writes a session file; give it with -o FILE.sr";
+    }
+    if (options.inputs.size() > 1) return "--format sr writes one input; give one FILE";
+    if (options.follow) return "--format sr writes a complete input; it cannot --follow";
+  }
+  if (!options.channels.empty()) {
+    if (std::none_of(options.inputs.begin(), options.inputs.end(),
+                     [](const std::string& name) { return IsSessionFilePath(name); })) {
+      return "--channels names the channels of session files (.sr); give one";
+    }
+    settings.channels = DefaultDeviceMapping();
+    const auto fault = ParseChannelOptions(
+        options.channels, *settings.channels,
+        [](std::string_view key, std::string_view) -> std::optional<std::string> {
+          return UnknownOption(key);
+        });
+    if (fault) {
+      return "--channels " + options.channels + ": " + *fault +
+             "; give fa=CH,fb=CH,ba=CH,bb=CH and invert, such as fa=D4,fb=D5,ba=D6,bb=D7";
+    }
+  }
+  for (const std::string& name : options.inputs) {
+    if (options.follow && IsSessionFilePath(name)) {
+      return "--follow reads a growing recording; " + name + " is a session file, read whole";
+    }
   }
   return std::nullopt;
 }
@@ -181,7 +230,7 @@ std::optional<std::string> DrawDiagram(const AnalyzeOptions& options,
 }  // namespace
 
 int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& outputs,
-               StandardOutput& errors, PreciseClock& clock) {
+               StandardOutput& errors, PreciseClock& clock, LogicLibrary& logic) {
   auto refuse = [&errors](const std::string& message) {
     errors.Write(std::string(kAnalyzeProgramName) + ": " + message + "\n");
     return kExitBadInput;
@@ -193,9 +242,12 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     PictureSettings pictures;
     if (const auto refused = CheckPictureSettings(options, pictures)) return refuse(*refused);
     if (const auto refused = CheckOutputsApart(options, outputs)) return refuse(*refused);
-    // Following, the output is written in place as objects complete (it can be tailed).
+    // Following, the output is written in place as objects complete (it can be tailed); a
+    // session file is written by its writer.
     const std::unique_ptr<OutputStream> out =
-        options.follow ? outputs.OpenGrowing(options.output) : outputs.Open(options.output);
+        options.format == OutputFormat::kSr && !options.show_limits ? std::make_unique<NoOutput>()
+        : options.follow ? outputs.OpenGrowing(options.output)
+                         : outputs.Open(options.output);
     if (options.show_limits) {
       out->Write(LimitsText(limits));
       out->Commit();
@@ -203,7 +255,8 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     }
 
     const std::unique_ptr<OutputWriter> writer = MakeWriter(
-        options.format, {*out, out->colour(), pictures.timescale, options.findings_only});
+        options.format, {*out, out->colour(), pictures.timescale, options.findings_only, &logic,
+                         options.output, pictures.samplerate});
     writer->set_name_inputs(options.inputs.size() > 1);
     // The output shows what the selection takes; the diagram draws its own selection.
     SelectingSink selected(*writer,
@@ -231,27 +284,45 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
       next_call = analysis->last_call() + 1;
       analysis.reset();
     };
+    // An input begins: the next day's file of a trunk goes on with the one before (one timeline,
+    // so that a call over midnight is one call); anything else begins an analysis of its own.
+    auto begin = [&](ChangeInput& input, bool goes_on) {
+      if (!goes_on) finish();
+      writer->BeginInput(input.info());
+      selected.BeginInput(input.info());
+      diagram_sink.BeginInput(input.info());
+      if (!analysis) {
+        analysis = std::make_unique<CallAnalysis>(input.info().system, limits, sink, next_call);
+        live = std::make_unique<LiveAnalysis>(*analysis);
+      }
+    };
+    // Its changes from the first on, and its warning once it has none left.
+    auto feed = [&](ChangeInput& input, std::optional<Change> change) {
+      for (; change; change = input.Next()) {
+        live->Feed(*change);
+        last_time = change->time;
+      }
+      if (const std::optional<std::string> warning = input.warning()) {
+        warnings.push_back(*warning);
+      }
+    };
     for (const std::string& name : options.inputs) {
+      if (IsSessionFilePath(name)) {
+        inputs.push_back(OpenSessionFileInput(logic, name, options.system, pictures.channels));
+        begin(*inputs.back(), false);
+        feed(*inputs.back(), inputs.back()->Next());
+        continue;
+      }
       readers.push_back(files.Open(name, options.follow));
       TextLineReader& reader = *readers.back();
       // A followed file that was cut is analysed again from its start, as a new input.
       for (bool again = true; again;) {
         inputs.push_back(OpenChangeInput(reader, name, options.system, !options.follow));
         ChangeInput& input = *inputs.back();
-        std::optional<Change> change = input.Next();
-        // The next day's file of a trunk goes on with the one before: one timeline, so that a
-        // call over midnight is one call. Anything else begins its own.
-        const bool goes_on =
-            analysis && change && inputs.size() > 1 &&
-            GoesOn(inputs[inputs.size() - 2]->info(), input.info(), last_time, change->time);
-        if (!goes_on) finish();
-        writer->BeginInput(input.info());
-        selected.BeginInput(input.info());
-        diagram_sink.BeginInput(input.info());
-        if (!analysis) {
-          analysis = std::make_unique<CallAnalysis>(input.info().system, limits, sink, next_call);
-          live = std::make_unique<LiveAnalysis>(*analysis);
-        }
+        const std::optional<Change> change = input.Next();
+        begin(input, analysis && change && inputs.size() > 1 &&
+                         GoesOn(inputs[inputs.size() - 2]->info(), input.info(), last_time,
+                                change->time));
         if (options.follow) {
           reader.set_wait_hook([&live, &writer, &clock] {
             live->Wait(clock.ReadSteadyMicroseconds());
@@ -266,13 +337,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
                    std::chrono::microseconds(std::max<std::int64_t>(*wake - now, 0));
           });
         }
-        for (; change; change = input.Next()) {
-          live->Feed(*change);
-          last_time = change->time;
-        }
-        if (const std::optional<std::string> warning = input.warning()) {
-          warnings.push_back(*warning);
-        }
+        feed(input, change);
         again = reader.StartedOver();
         if (again) {
           reader.set_wait_hook({});

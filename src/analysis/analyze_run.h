@@ -11,6 +11,7 @@
 #include "platform/files/line_input.h"
 #include "platform/files/output_file.h"
 #include "platform/process/precise_clock.h"
+#include "platform/sigrok/linux_sigrok.h"
 #include "platform/terminal/standard_output.h"
 
 namespace veltrano::analysis {
@@ -39,12 +40,16 @@ struct AnalyzeOptions {
   std::string from;
   std::string to;
   std::string size;
-  std::string timescale;  // --format vcd; empty: the default
+  std::string timescale;   // --format vcd; empty: the default
+  std::string samplerate;  // --format sr; empty: the default
+  std::string channels;    // of session files, "fa=CH,...,invert"; empty: their own
 };
 
 // Runs the analysis; a bad setting or input gets one line on `errors` and kExitBadInput.
 // Following, the steady count of `clock` moves the line's clock on while the input waits.
+// Session files (.sr) are read and written through `logic`.
 int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& outputs,
-               StandardOutput& errors, PreciseClock& clock);
+               StandardOutput& errors, PreciseClock& clock,
+               LogicLibrary& logic = SystemLogicLibrary());
 
 }  // namespace veltrano::analysis

@@ -29,6 +29,21 @@
 
 namespace veltrano::analysis {
 
+// A train of this many pulses is the digit 0; more is no digit.
+inline constexpr int kPulsesOfDigitZero = 10;
+inline constexpr char kNoDigit = '?';
+
+// The phases in which B has cleared, in which A has, and those of a decadic train.
+constexpr bool IsClearByB(Phase phase) {
+  return phase == Phase::kClearBack || phase == Phase::kBClear;
+}
+constexpr bool IsClearByA(Phase phase) {
+  return phase == Phase::kClearForward || phase == Phase::kAClear || phase == Phase::kForcedRelease;
+}
+constexpr bool IsDialling(Phase phase) {
+  return phase == Phase::kPulse || phase == Phase::kDialling;
+}
+
 // Where the input's watch of the line stopped or started again (a recorder's stop and start):
 // what lies between was not seen.
 enum class WatchMark : std::uint8_t {

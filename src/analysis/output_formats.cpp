@@ -4,6 +4,7 @@
 #include <array>
 
 #include "analysis/diagram_outputs.h"
+#include "analysis/session_file_output.h"
 
 namespace veltrano::analysis {
 namespace {
@@ -16,6 +17,10 @@ constexpr std::array<OutputFormatRow, 5> kOutputFormats = {{
     {"vcd", OutputFormat::kVcd,
      [](const WriterSettings& s) -> std::unique_ptr<OutputWriter> {
        return std::make_unique<VcdOutputWriter>(s.out, s.timescale);
+     }},
+    {"sr", OutputFormat::kSr,
+     [](const WriterSettings& s) -> std::unique_ptr<OutputWriter> {
+       return std::make_unique<SessionFileOutputWriter>(s.out, *s.logic, s.path, s.samplerate);
      }},
     {"calls-csv", OutputFormat::kCallsCsv,
      [](const WriterSettings& s) { return MakeCallsCsvWriter(s.out); }},

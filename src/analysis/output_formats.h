@@ -3,12 +3,16 @@
 // writer. A new format is a new row.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "analysis/writers.h"
 #include "diagram/vcd_writer.h"
+#include "platform/sigrok/logic_session.h"
 
 namespace veltrano::analysis {
 
@@ -18,6 +22,10 @@ struct WriterSettings {
   bool colour = false;                                              // findings in colour (report)
   diagram::VcdTimescale timescale = diagram::kDefaultVcdTimescale;  // the dump's unit (vcd)
   bool findings_only = false;  // the report lists every finding where it happens
+  // A session file (sr): the library that writes it, its path and its rate (none: the default).
+  LogicLibrary* logic = nullptr;
+  std::string path;
+  std::optional<std::uint64_t> samplerate;
 };
 
 struct OutputFormatRow {
