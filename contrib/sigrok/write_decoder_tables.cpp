@@ -107,6 +107,16 @@ std::string Tables() {
   for (const LimitInfo& info : LimitTable()) {
     py += "    " + Quoted(info.name) + ": " + Quoted(info.meaning) + ",\n";
   }
+  py += "}\n# The limits that may be off, and the value that sets them off.\nLIMITS_MAY_BE_OFF = (";
+  for (const LimitInfo& info : LimitTable()) {
+    if (info.may_be_off) py += Quoted(info.name) + ", ";
+  }
+  py += ")\nLIMIT_OFF = " + std::to_string(kLimitOff) + "\n";
+  py += "# What a wait whose limit has passed is, by the limit's name.\nOVERDUE = {\n";
+  for (const OverdueWait& overdue : kOverdueWaits) {
+    py += "    " + Quoted(LimitTable()[static_cast<int>(overdue.limit)].name) + ": " +
+          Quoted(overdue.what) + ",\n";
+  }
   py += "}\nFINDING_KINDS = (\n";
   for (int k = 0; k < kFindingKindCount; ++k) {
     py += "    " + Quoted(FindingKindName(static_cast<FindingKind>(k))) + ",\n";

@@ -129,26 +129,25 @@ void CallAnalysis::Settle() {
 
 std::vector<CallAnalysis::Due> CallAnalysis::Waits() const {
   std::vector<Due> due;
-  auto await = [&](Wait wait, std::int64_t since, Limit limit, std::string_view what) {
+  auto await = [&](Wait wait, std::int64_t since, Limit limit) {
     if ((overdue_ & wait) != 0 || !limits_.IsOn(limit)) return;
     const LimitInfo& info = LimitTable()[static_cast<int>(limit)];
+    std::string_view what;
+    for (const OverdueWait& overdue : kOverdueWaits) {
+      if (overdue.limit == limit) what = overdue.what;
+    }
     due.push_back({since + limits_[limit], wait,
                    std::string(what) + " within the " + std::string(info.name) + " limit of " +
                        FormatMilliseconds(limits_[limit])});
   };
-  if (phase_ == Phase::kBlocked) {
-    await(kAwaitUnblocking, blocked_since_, Limit::kBlocking, "the line was not unblocked");
-  }
+  if (phase_ == Phase::kBlocked) await(kAwaitUnblocking, blocked_since_, Limit::kBlocking);
   if (call_) {
-    if (phase_ == Phase::kSeizure) {
-      await(kAwaitSeizureAck, call_->start, Limit::kSeizureAck, "the seizure was not acknowledged");
-    }
+    if (phase_ == Phase::kSeizure) await(kAwaitSeizureAck, call_->start, Limit::kSeizureAck);
     if (phase_ == Phase::kClearForward && call_->clear_forward) {
-      await(kAwaitIdle, *call_->clear_forward, Limit::kReleaseGuard,
-            "the clear-forward was not followed by idle");
+      await(kAwaitIdle, *call_->clear_forward, Limit::kReleaseGuard);
     }
     if (!call_->answer && !call_->cleared_by && !call_->busy && phase_ != Phase::kUnknown) {
-      await(kAwaitAnswer, call_->start, Limit::kAnswer, "the call was not answered");
+      await(kAwaitAnswer, call_->start, Limit::kAnswer);
     }
   }
   std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.at < b.at; });

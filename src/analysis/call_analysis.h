@@ -44,6 +44,18 @@ constexpr bool IsDialling(Phase phase) {
   return phase == Phase::kPulse || phase == Phase::kDialling;
 }
 
+// What a finding says of a wait whose limit has passed, before " within the LIMIT limit of N".
+struct OverdueWait {
+  Limit limit;
+  std::string_view what;
+};
+inline constexpr std::array<OverdueWait, 4> kOverdueWaits = {{
+    {Limit::kBlocking, "the line was not unblocked"},
+    {Limit::kSeizureAck, "the seizure was not acknowledged"},
+    {Limit::kReleaseGuard, "the clear-forward was not followed by idle"},
+    {Limit::kAnswer, "the call was not answered"},
+}};
+
 // Where the input's watch of the line stopped or started again (a recorder's stop and start):
 // what lies between was not seen.
 enum class WatchMark : std::uint8_t {

@@ -9,7 +9,7 @@
 namespace veltrano::analysis {
 namespace {
 
-constexpr std::array<OutputFormatRow, 5> kOutputFormats = {{
+constexpr std::array<OutputFormatRow, 6> kOutputFormats = {{
     {"report", OutputFormat::kReport,
      [](const WriterSettings& s) { return MakeReportWriter(s.out, s.colour, s.findings_only); }},
     {"csv", OutputFormat::kCsv, [](const WriterSettings& s) { return MakeCsvWriter(s.out); }},

@@ -68,7 +68,9 @@ class Decoder(srd.Decoder):
         {'id': 'invert', 'desc': 'Inverted inputs (an opto-coupler pulls low)',
          'default': 'no', 'values': ('no', 'yes')},
     ) + tuple(
-        {'id': name, 'desc': '%s (ms)' % tables.LIMIT_MEANINGS[name].capitalize(),
+        {'id': name, 'desc': '%s (ms%s)' % (tables.LIMIT_MEANINGS[name].capitalize(),
+                                            ', 0 for none' if name in tables.LIMITS_MAY_BE_OFF
+                                            else ''),
          'default': default / US_PER_MS}
         for name, default in tables.LIMITS_US.items())
     annotations = (
@@ -105,6 +107,12 @@ class Decoder(srd.Decoder):
         self.break_start = (0, 0)
         self.make_start = 0
         self.line_event = None
+        # The waits found overdue (each told once, for its call or blocking), since when the
+        # line stands blocked, and whether the state before was a glitch (a short state now is
+        # the same disturbance).
+        self.overdue = set()
+        self.blocked_since = 0
+        self.disturbed = False
 
     def start(self):
         self.out_ann = self.register(srd.OUTPUT_ANN)
@@ -146,6 +154,40 @@ class Decoder(srd.Decoder):
 
     # The analysis.
 
+    def sample_of(self, time):
+        return time * self.samplerate // US_PER_SECOND
+
+    def waits(self):
+        '''The waits of the line's state not yet overdue: (the time its limit passes, limit).'''
+        due = []
+
+        def wait(since, name):
+            off = name in tables.LIMITS_MAY_BE_OFF and self.limits[name] == tables.LIMIT_OFF
+            if name not in self.overdue and not off:
+                due.append((since + self.limits[name], name))
+
+        call = self.call
+        if self.phase == 'blocked':
+            wait(self.blocked_since, 'blocking')
+        if call:
+            if self.phase == 'seizure':
+                wait(call.start, 'seizure-ack')
+            if self.phase == 'clear-forward' and call.clear_forward is not None:
+                wait(call.clear_forward, 'release-guard')
+            if (call.answer is None and call.cleared_by is None and not call.busy
+                    and self.phase != 'unknown'):
+                wait(call.start, 'answer')
+        return sorted(due, key=lambda d: d[0])
+
+    def find_timeouts(self, known_until):
+        '''The waits whose limits have passed before known_until become findings.'''
+        for at, name in self.waits():
+            if at >= known_until:
+                break
+            self.overdue.add(name)
+            self.find('timing', at, self.sample_of(at), '%s within the %s limit of %s' %
+                      (tables.OVERDUE[name], name, format_ms(self.limits[name])))
+
     def find(self, kind, time, sample, text):
         number = self.call.number if self.call else None
         if self.call:
@@ -158,9 +200,12 @@ class Decoder(srd.Decoder):
         self.line_event = None
         limits = self.limits
         if glitch is not None:
-            self.find('glitch', time, sample,
-                      '%s stood %s, shorter than the glitch limit of %s: not a signal' %
-                      (self.code_text(code), format_ms(glitch), format_ms(limits['glitch'])))
+            # Short states one after another (a glitch and the rest of the state it broke, a
+            # bounce) are one disturbance, told once.
+            if not self.disturbed:
+                self.find('glitch', time, sample,
+                          '%s stood %s, shorter than the glitch limit of %s: not a signal' %
+                          (self.code_text(code), format_ms(glitch), format_ms(limits['glitch'])))
         elif not self.synchronised:
             self.synchronised = True
             self.accepted = code
@@ -185,6 +230,7 @@ class Decoder(srd.Decoder):
                           '%s is not expected in %s' % (self.code_text(code), self.phase))
                 self.enter('idle' if code == self.idle_code else 'unknown', time, sample)
                 self.accepted = code
+        self.disturbed = glitch is not None
         self.last_time = time
         if self.call and self.phase == 'idle':
             self.end_call(time, sample)
@@ -224,14 +270,15 @@ class Decoder(srd.Decoder):
         if to == 'seizure' and not self.call:
             self.call_count += 1
             self.call = Call(self.call_count, time, sample)
+            self.overdue = set()
+        if to == 'blocked':
+            self.blocked_since = time
+            self.overdue.discard('blocking')
         call = self.call
         if call:
+            # A late acknowledgement was told when its limit passed (find_timeouts).
             if to == 'seizure-ack' and call.seizure_ack is None:
                 call.seizure_ack = time - call.start
-                if call.seizure_ack > limits['seizure-ack']:
-                    self.find('timing', time, sample,
-                              'seizure acknowledged after %s, more than the seizure-ack limit of %s'
-                              % (format_ms(call.seizure_ack), format_ms(limits['seizure-ack'])))
             if to == 'pulse':
                 if frm == 'dialling' and self.digit is not None:
                     make = time - self.make_start
@@ -273,7 +320,10 @@ class Decoder(srd.Decoder):
                 call.busy = True
             if to == 'forced-release':
                 call.forced_release = True
-            if to in tables.CLEAR_BY_A or to in tables.CLEAR_BY_B:
+            # A forced release of B before any answer frees B for the call (a toll call on a
+            # busy B): no clear.
+            frees_b = to == 'forced-release' and call.answer is None
+            if (to in tables.CLEAR_BY_A and not frees_b) or to in tables.CLEAR_BY_B:
                 if call.cleared_by is None:
                     call.cleared_by = (tables.CLEARED_BY_B if to in tables.CLEAR_BY_B
                                        else tables.CLEARED_BY_A)
@@ -282,13 +332,9 @@ class Decoder(srd.Decoder):
             if to == 'clear-forward' and call.clear_forward is None:
                 call.clear_forward = time
             if to == 'idle':
+                # A late release guard was told when its limit passed (find_timeouts).
                 if frm == 'clear-forward' and call.clear_forward is not None:
                     call.release_guard = time - call.clear_forward
-                    if call.release_guard > limits['release-guard']:
-                        self.find('timing', time, sample,
-                                  'release guard after %s, more than the release-guard limit of %s'
-                                  % (format_ms(call.release_guard),
-                                     format_ms(limits['release-guard'])))
                 elif frm != 'unknown' and call.clear_forward is None:
                     call.clear_forward = time
                     if call.cleared_by is None:
@@ -337,13 +383,19 @@ class Decoder(srd.Decoder):
             sample = self.samplenum
             time = self.us(sample)
             changed = any(self.matched[:4])
+            # A wait whose limit passed is found as the analysis of the whole input finds it: up
+            # to the change that ends the state (the state before a pending change stood until
+            # that change), and up to the next change once it is interpreted; never after the
+            # last change, as the data's end is not told.
             if pending is not None:
                 stood = time - pending[1]
                 if changed or stood >= glitch_limit:
                     glitch = stood if stood < glitch_limit else None
+                    self.find_timeouts(pending[1])
                     self.interpret(pending[1], pending[0], pending[2], glitch)
                     pending = None
             if changed:
+                self.find_timeouts(time)
                 self.put_ann(state[0], sample, ANN_STATE, self.state_texts(state[1]))
                 state = (sample, self.code_of(pins))
                 pending = (sample, time, state[1])
