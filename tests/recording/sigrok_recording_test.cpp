@@ -55,7 +55,7 @@ TEST(SigrokRecordingTest, AnUnpluggedDeviceEndsTheRecordingWithEveryChangeBefore
             "giving samples\n");
   const RecordedFile& file = files.files["run.trace"];
   EXPECT_EQ(file.bytes,
-            "# veltrano recording\n# port sigrok:demo\n# date 2026-12-23\n"
+            "# veltrano recording\n# port sigrok:demo\n# date 2026-12-23\n# start 23:59:59.000000\n"
             "23:59:59.000000 20\n# date 2026-12-24\n00:00:02.500000 A0\n00:00:02.500300 B0\n");
   EXPECT_TRUE(file.closed);
 }
