@@ -77,7 +77,8 @@ inline constexpr std::uint8_t kBitB = 0x4;
 //   loss:     two consecutive multiframe alignment signals received with an error, or timeslot
 //             16 all zeros in the 16 frames of one multiframe; frame alignment lost;
 //   recovery: the first correct signal whose preceding timeslot 16 holds at least one 1.
-//   While it is lost the abcd bits are not used.
+//   While it is lost the abcd bits are not used; nor are those of a multiframe whose following
+//   signal is wrong (a fault that has not yet cost the frame alignment reads as all ones).
 inline constexpr int kMultiframeLossWrongSignals = 2;
 
 // AIS, the all-ones signal (G.775): counted in periods of 512 bits (two frames) of the stream,

@@ -169,6 +169,7 @@ void Receiver::Frame(const View& view, std::vector<ReceiverEvent>& out) {
 void Receiver::LoseMultiframe(std::int64_t octet, std::vector<ReceiverEvent>& out) {
   mf_aligned_ = false;
   wrong_mas_ = 0;
+  unconfirmed_.clear();
   previous_ts16_ = -1;
   frames_without_mf_ = 0;
   Raise(Alarm::kMultiframeAlignmentLost, true, octet, out);
@@ -194,7 +195,16 @@ void Receiver::Multiframe(std::uint8_t ts16, std::int64_t octet, std::vector<Rec
   } else {
     mf_frame_ = (mf_frame_ + 1) % kMultiframeFrames;
     if (mf_frame_ == 0) {
-      if ((ts16 & kMasMask) == kMasValue) {
+      const bool right = (ts16 & kMasMask) == kMasValue;
+      // The bits of the multiframe before count when the signal that ends it is right.
+      if (right) {
+        for (const ReceiverEvent& change : unconfirmed_) {
+          abcd_[change.channel] = change.abcd;
+          out.push_back(change);
+        }
+      }
+      unconfirmed_.clear();
+      if (right) {
         wrong_mas_ = 0;
       } else if (++wrong_mas_ >= kMultiframeLossWrongSignals) {
         LoseMultiframe(octet, out);
@@ -229,13 +239,12 @@ void Receiver::Multiframe(std::uint8_t ts16, std::int64_t octet, std::vector<Rec
   const int nibbles[2][2] = {{low_channel, ts16 >> 4}, {high_channel, ts16 & 0x0F}};
   for (const auto& [channel, abcd] : nibbles) {
     if (abcd_[channel] == abcd) continue;
-    abcd_[channel] = abcd;
     ReceiverEvent event;
     event.kind = ReceiverEvent::Kind::kChannel;
     event.octet = octet;
     event.channel = channel;
     event.abcd = static_cast<std::uint8_t>(abcd);
-    out.push_back(event);
+    unconfirmed_.push_back(event);
   }
 }
 

@@ -40,8 +40,9 @@ struct ReceiverEvent {
 
 class Receiver {
  public:
-  // Decodes octets, the next ones of the stream, and appends the events they complete to out in
-  // the order of their octets. Keeps at most a few frames of octets between calls.
+  // Decodes octets, the next ones of the stream, and appends the events they complete to out:
+  // alarms as they are decided, the channel changes of a multiframe when the next multiframe
+  // alignment signal confirms it. Keeps at most a few frames of octets between calls.
   void Feed(std::span<const std::uint8_t> octets, std::vector<ReceiverEvent>& out);
 
   std::int64_t octets_fed() const { return fed_; }
@@ -98,6 +99,9 @@ class Receiver {
 
   std::array<bool, kAlarmKinds> alarms_{};
   std::array<int, kChannels + 1> abcd_{};  // -1: not yet known
+  // The changes of the multiframe under way, given when the next multiframe alignment signal is
+  // right (so that the all ones of a fault before frame alignment is lost are no change).
+  std::vector<ReceiverEvent> unconfirmed_;
   bool abcd_init_ = false;
 };
 

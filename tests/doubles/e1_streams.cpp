@@ -114,6 +114,14 @@ ChannelCourse CourseFromTrace(int channel, const std::vector<TraceEvent>& events
   return course;
 }
 
+std::vector<ChannelCourse> DesignedCalls() {
+  const std::vector<TraceEvent> r2 =
+      LoadTraceFile(std::string(VELTRANO_EXAMPLES) + "/r2-call.trace");
+  return {CourseFromTrace(1, r2, 10'000),
+          CourseFromTrace(17, r2, 250'000),
+          {30, {{0, 0x20}, {40'000, 0xA0}, {60'000, 0xB0}, {90'000, 0x30}, {95'000, 0x20}}}};
+}
+
 std::uint8_t StatusAt(const ChannelCourse& course, std::int64_t at_us) {
   std::uint8_t status = course.changes.empty() ? kIdleStatus : course.changes.front().status;
   for (const Change& change : course.changes) {

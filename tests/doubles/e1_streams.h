@@ -46,13 +46,13 @@ struct Range {
 struct Impairments {
   std::int64_t start_octet = 0;                // the stream begins this many octets into the line
   int start_bit = 0;                           // and this many bits further (0 to 7)
-  std::vector<std::int64_t> slip_frames = {};       // each of these frames is not sent (a slip)
+  std::vector<std::int64_t> slip_frames = {};  // each of these frames is not sent (a slip)
   std::vector<std::int64_t> fas_error_frames = {};  // the FAS of each is sent wrong (frame even)
   std::vector<std::int64_t> mas_error_multiframes = {};         // the MAS of each is sent wrong
   std::vector<Range> ais_frames = {};                           // all ones
   std::vector<Range> remote_alarm_frames = {};                  // A = 1
   std::vector<Range> remote_multiframe_alarm_multiframes = {};  // y = 1
-  std::vector<Range> ts16_zero_multiframes = {};               // timeslot 16 all zeros
+  std::vector<Range> ts16_zero_multiframes = {};                // timeslot 16 all zeros
 };
 
 // The octets of one direction over frames frames: the abcd of each course's channel from its
@@ -89,6 +89,12 @@ struct SatopDesign {
 // has been sent.
 std::string BuildSatopPcap(const std::vector<std::uint8_t>& forward,
                            const std::vector<std::uint8_t>& backward, const SatopDesign& design);
+
+// Three calls at once: the example R2 call (examples/r2-call.trace) on channel 1 from 10 ms,
+// its copy on channel 17 from 250 ms, and a short one of its own on channel 30 (a seizure that
+// is cleared); kDesignedCallFrames holds them all (the R2 call lasts some 76 s).
+std::vector<ChannelCourse> DesignedCalls();
+inline constexpr std::int64_t kDesignedCallFrames = 80 * 8000;
 
 // The capture time of packet index of a direction whose octets start at start_us.
 std::int64_t PacketTimeUs(const SatopDesign& design, std::int64_t index);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "doubles/e1_streams.h"
+#include "e1/course_checks.h"
 #include "e1/span.h"
 #include "monitor/code_tables.h"
 #include "platform/ports/trace.h"
@@ -50,16 +51,7 @@ ReceiverEvent AlarmAt(Alarm alarm, bool active, std::int64_t octet) {
   return event;
 }
 
-// The status bytes of channel over time, from both directions' events: (time us, byte).
-struct Shown {
-  std::int64_t time_us;
-  std::uint8_t status;
-  friend bool operator==(const Shown&, const Shown&) = default;
-};
-std::uint8_t StatusOf(const ChannelBits& bits) {
-  return static_cast<std::uint8_t>(((bits.forward_a ? 0 : 1) << 7) | (bits.forward_b << 6) |
-                                   (bits.backward_a << 5) | (bits.backward_b << 4));
-}
+// The status bytes of channel over time, from both directions' events.
 std::vector<std::vector<Shown>> JoinDirections(const std::vector<std::uint8_t>& forward,
                                                const std::vector<std::uint8_t>& backward,
                                                std::int64_t first_octet) {
@@ -81,47 +73,11 @@ std::vector<std::vector<Shown>> JoinDirections(const std::vector<std::uint8_t>& 
   SpanChannels span;
   std::vector<SpanEvent> changes;
   for (const Timed& t : all) span.Take(t.direction, t.event, t.time, changes);
-  std::vector<std::vector<Shown>> by_channel(kChannels + 1);
-  for (const SpanEvent& change : changes) {
-    by_channel[change.channel].push_back({change.time_us, StatusOf(change.bits)});
-  }
-  return by_channel;
+  return ShownByChannel(changes);
 }
 
-// Each designed change is shown once, in order, no earlier than designed and at most one
-// multiframe (and a frame) later; the first shown value is the course's first.
-// slack_us: how much earlier a change may be shown (a slip takes a frame out of the stream).
-void ExpectCourse(const ChannelCourse& course, const std::vector<Shown>& shown,
-                  std::int64_t first_us, std::int64_t slack_us = 0) {
-  std::vector<e1_streams::Change> expected;
-  for (const auto& change : course.changes) {
-    if (change.at_us < first_us && !expected.empty()) expected.clear();
-    if (expected.empty() || expected.back().status != change.status) expected.push_back(change);
-  }
-  ASSERT_EQ(shown.size(), expected.size()) << "channel " << course.channel;
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    EXPECT_EQ(shown[i].status, expected[i].status) << "channel " << course.channel << " #" << i;
-    if (i == 0) continue;
-    EXPECT_GE(shown[i].time_us, expected[i].at_us - slack_us)
-        << "channel " << course.channel << " #" << i;
-    EXPECT_LE(shown[i].time_us, expected[i].at_us + 16 * kFrameUs + kFrameUs)
-        << "channel " << course.channel << " #" << i;
-  }
-}
-
-// Three calls at once: the example R2 call on channel 1, its copy on channel 17 later, and a
-// short one of its own on channel 30 (a quick seizure and clear).
-std::vector<ChannelCourse> DesignedCalls() {
-  const std::vector<TraceEvent> r2 =
-      LoadTraceFile(std::string(VELTRANO_EXAMPLES) + "/r2-call.trace");
-  std::vector<ChannelCourse> courses = {e1_streams::CourseFromTrace(1, r2, 10'000),
-                                        e1_streams::CourseFromTrace(17, r2, 250'000)};
-  courses.push_back(
-      {30, {{0, 0x20}, {40'000, 0xA0}, {60'000, 0xB0}, {90'000, 0x30}, {95'000, 0x20}}});
-  return courses;
-}
-// Long enough for the three calls: the R2 call lasts some 76 s.
-constexpr std::int64_t kCallFrames = 80 * 8000;
+std::vector<ChannelCourse> DesignedCalls() { return e1_streams::DesignedCalls(); }
+constexpr std::int64_t kCallFrames = e1_streams::kDesignedCallFrames;
 
 TEST(ReceiverTest, FindsTheFramesAtEveryOctetAndBitAndGivesEveryChangeOnce) {
   const std::vector<ChannelCourse> courses = DesignedCalls();
