@@ -8,6 +8,7 @@
 #include "platform/machine/linux_recorder_machine.h"
 #include "platform/machine/standard_handles.h"
 #include "recording/record_run.h"
+#include "recording/span_recording.h"
 #include "version.h"
 
 int main(int argc, char** argv) {
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
     veltrano::SayAsRecorder(linux_machine.machine().errors,
                             std::string(error.what()) + std::string(veltrano::kSeeHelpText));
     return veltrano::kBadUsageExitCode;
+  }
+  if (veltrano::IsSpanSetting(options.port)) {
+    return veltrano::RecordSpanRun(options, linux_machine.machine());
   }
   return veltrano::RecordRun(options, linux_machine.machine());
 }

@@ -103,6 +103,31 @@ std::string EthernetUdp(bool ipv6, std::uint16_t port, const std::string& payloa
   return frame;
 }
 
+// A datagram that is not a pseudowire's: no control word (its first octet is not 0000xxxx).
+std::string OtherDatagram(bool ipv6, std::uint16_t port) {
+  return EthernetUdp(ipv6, port, std::string("\xff\xffnot a pseudowire", 18));
+}
+
+// A classic pcap file (microseconds, Ethernet) of (capture time, frame) in that order.
+std::string PcapFile(const std::vector<std::pair<std::int64_t, std::string>>& frames) {
+  std::string file;
+  PutLe32(file, 0xA1B2C3D4);
+  PutLe16(file, 2);
+  PutLe16(file, 4);
+  PutLe32(file, 0);
+  PutLe32(file, 0);
+  PutLe32(file, 65535);
+  PutLe32(file, 1);  // Ethernet
+  for (const auto& [time_us, frame] : frames) {
+    PutLe32(file, static_cast<std::uint32_t>(time_us / 1'000'000));
+    PutLe32(file, static_cast<std::uint32_t>(time_us % 1'000'000));
+    PutLe32(file, static_cast<std::uint32_t>(frame.size()));
+    PutLe32(file, static_cast<std::uint32_t>(frame.size()));
+    file += frame;
+  }
+  return file;
+}
+
 }  // namespace
 
 ChannelCourse CourseFromTrace(int channel, const std::vector<TraceEvent>& events,
@@ -226,31 +251,25 @@ std::string BuildSatopPcap(const std::vector<std::uint8_t>& forward,
       if (Listed(wire.swapped_packets, i)) time = PacketTimeUs(design, i + 1) + 1;
       packets.push_back({time, order++, EthernetUdp(design.ipv6, wire.port, payload)});
       if (design.other_every > 0 && i % design.other_every == 0 && d == 0) {
-        packets.push_back({time, order++,
-                           EthernetUdp(design.ipv6, design.other_port,
-                                       std::string("\xff\xffnot a pseudowire", 18))});
+        packets.push_back({time, order++, OtherDatagram(design.ipv6, design.other_port)});
       }
     }
   }
   std::stable_sort(packets.begin(), packets.end(), [](const Packet& a, const Packet& b) {
     return std::tie(a.time_us, a.order) < std::tie(b.time_us, b.order);
   });
-  std::string file;
-  PutLe32(file, 0xA1B2C3D4);
-  PutLe16(file, 2);
-  PutLe16(file, 4);
-  PutLe32(file, 0);
-  PutLe32(file, 0);
-  PutLe32(file, 65535);
-  PutLe32(file, 1);  // Ethernet
-  for (const Packet& packet : packets) {
-    PutLe32(file, static_cast<std::uint32_t>(packet.time_us / 1'000'000));
-    PutLe32(file, static_cast<std::uint32_t>(packet.time_us % 1'000'000));
-    PutLe32(file, static_cast<std::uint32_t>(packet.frame.size()));
-    PutLe32(file, static_cast<std::uint32_t>(packet.frame.size()));
-    file += packet.frame;
+  std::vector<std::pair<std::int64_t, std::string>> frames;
+  for (Packet& packet : packets) frames.emplace_back(packet.time_us, std::move(packet.frame));
+  return PcapFile(frames);
+}
+
+std::string BuildOtherTrafficPcap(int packets, std::int64_t start_us) {
+  std::vector<std::pair<std::int64_t, std::string>> frames;
+  for (int i = 0; i < packets; ++i) {
+    frames.emplace_back(start_us + i * 1000,
+                        OtherDatagram(false, 53));
   }
-  return file;
+  return PcapFile(frames);
 }
 
 }  // namespace veltrano::e1_streams

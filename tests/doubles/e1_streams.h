@@ -96,6 +96,10 @@ std::string BuildSatopPcap(const std::vector<std::uint8_t>& forward,
 std::vector<ChannelCourse> DesignedCalls();
 inline constexpr std::int64_t kDesignedCallFrames = 80 * 8000;
 
+// A pcap file of packets UDP datagrams to port 53 that carry no control word, a millisecond
+// apart from start_us.
+std::string BuildOtherTrafficPcap(int packets, std::int64_t start_us);
+
 // The capture time of packet index of a direction whose octets start at start_us.
 std::int64_t PacketTimeUs(const SatopDesign& design, std::int64_t index);
 

@@ -6,6 +6,7 @@
 #include "platform/ports/gpio_port.h"
 #include "platform/ports/parport_port.h"
 #include "platform/ports/serial_port.h"
+#include "platform/ports/span_port.h"
 #include "platform/ports/trace.h"
 #include "platform/ports/trace_sources.h"
 
@@ -28,6 +29,9 @@ OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value) 
         } else if constexpr (std::is_same_v<Source, SerialSetting>) {
           return {std::make_unique<SerialStatusPort>(OpenModemLines(source.device, setting_value),
                                                      source.device)};
+        } else if constexpr (std::is_same_v<Source, SpanSetting>) {
+          SpanChannelPort channel = OpenSpanChannelPort(source, setting_value);
+          return {std::move(channel.port), channel.clock};
         } else {
           static_assert(std::is_same_v<Source, GpioSetting>, "every port setting is opened");
           return {

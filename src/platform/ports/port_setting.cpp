@@ -50,6 +50,7 @@ PortSetting ParsePortSetting(std::string_view value) {
     return SerialSetting{device};
   }
   if (value.starts_with(kGpioPrefix)) return ParseGpioSetting(value);
+  if (IsSpanSetting(value)) return ParseSpanSetting(value, kPortSettingName);
   throw SettingsError(SettingText(kPortSettingName, value) + ": unknown port; " +
                       std::string(kPortChoices));
 }

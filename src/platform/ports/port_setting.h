@@ -11,6 +11,8 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/ports/span_setting.h"
+
 namespace veltrano {
 
 // The values of VELTRANO_PORT.
@@ -61,8 +63,9 @@ struct GpioSetting {
   friend bool operator==(const GpioSetting&, const GpioSetting&) = default;
 };
 
+// "e1raw:...", "satop:..." or "satop-live:...": a channel of an E1 span (span_setting.h).
 using PortSetting = std::variant<ParallelPortSetting, ReplaySetting, PlaySetting, DemoSetting,
-                                 SerialSetting, GpioSetting>;
+                                 SerialSetting, GpioSetting, SpanSetting>;
 
 // The setting of a VELTRANO_PORT value as given (not empty). Throws SettingsError naming the
 // setting and the fault for an unknown or malformed value.
