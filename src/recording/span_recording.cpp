@@ -9,7 +9,7 @@
 #include "platform/ports/recording_port.h"
 #include "platform/ports/span_port.h"
 #include "platform/ports/span_source.h"
-#include "platform/ports/trace.h"
+#include "formats/trace.h"
 #include "platform/process/settings_error.h"
 #include "platform/process/stop_requests.h"
 

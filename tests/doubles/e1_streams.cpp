@@ -5,7 +5,7 @@
 #include <array>
 #include <tuple>
 
-#include "monitor/code_tables.h"
+#include "line/line_code.h"
 
 namespace veltrano::e1_streams {
 namespace {

@@ -13,7 +13,8 @@
 
 #include "e1/satop.h"
 #include "e1/span.h"
-#include "platform/ports/trace.h"
+#include "formats/trace.h"
+#include "platform/ports/trace_file.h"
 
 namespace veltrano::e1_streams {
 

@@ -11,8 +11,8 @@
 #include "doubles/e1_streams.h"
 #include "e1/course_checks.h"
 #include "e1/span.h"
-#include "monitor/code_tables.h"
-#include "platform/ports/trace.h"
+#include "line/line_code.h"
+#include "formats/trace.h"
 
 namespace veltrano::e1 {
 namespace {

@@ -15,7 +15,7 @@
 #include "doubles/e1_streams.h"
 #include "e2e/harness.h"
 #include "platform/ports/span_port.h"
-#include "platform/ports/trace.h"
+#include "formats/trace.h"
 
 namespace veltrano::e2e {
 namespace {

@@ -11,8 +11,9 @@
 
 #include "platform/ports/span_source.h"
 #include "platform/ports/status_port.h"
-#include "platform/ports/trace.h"
+#include "formats/trace.h"
 #include "platform/process/clock.h"
+#include "platform/process/precise_clock.h"
 
 namespace veltrano {
 
