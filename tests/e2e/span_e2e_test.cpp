@@ -8,14 +8,16 @@
 
 #include <ctime>
 #include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "diagram/tools.h"
 #include "doubles/e1_streams.h"
 #include "e2e/harness.h"
-#include "platform/ports/span_port.h"
 #include "formats/trace.h"
+#include "platform/ports/span_port.h"
 
 namespace veltrano::e2e {
 namespace {
@@ -118,6 +120,48 @@ TEST_F(SpanE2eTest, TheRecorderFolderHoldsEveryDesignedCallOnItsChannel) {
     std::snprintf(name, sizeof name, "ch%02d.trace", course.channel);
     ExpectRecordedCourse(course, ReadBytes(raw / name).value_or(""));
   }
+}
+
+// The calls of the analysis of a recording, as JSON objects.
+std::vector<nlohmann::json> CallsOf(tools::ScratchFolder& scratch, const std::string& file) {
+  const tools::ToolRun run = tools::RunTool(
+      scratch, std::string(VELTRANO_ANALYZE_BINARY) + " --system 1 --format jsonl '" + file + "'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<nlohmann::json> calls;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    const nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
+    if (!parsed.is_discarded() && parsed["type"] == "call") calls.push_back(parsed);
+  }
+  return calls;
+}
+
+// The recorder's folder analysed channel by channel: the calls of the example trace on its two
+// channels, as the trace itself gives them (durations within the multiframe's 2 ms).
+TEST_F(SpanE2eTest, TheAnalysisOfTheRecordedChannelsGivesTheDesignedCalls) {
+  const auto folder = Folder("satop");
+  ASSERT_EQ(Record("satop:" + Capture().string(), folder).status, 0);
+  const auto designed = CallsOf(scratch_, std::string(VELTRANO_EXAMPLES) + "/r2-call.trace");
+  ASSERT_EQ(designed.size(), 1u);
+  for (const char* channel : {"ch01.trace", "ch17.trace"}) {
+    SCOPED_TRACE(channel);
+    const auto calls = CallsOf(scratch_, (folder / channel).string());
+    ASSERT_EQ(calls.size(), 1u);
+    for (const auto& [key, value] : designed[0].items()) {
+      if (key == "time" || key == "start" || key == "end" || key == "input") continue;
+      ASSERT_TRUE(calls[0].contains(key)) << key;
+      if (key.ends_with("_ms") && value.is_number()) {
+        EXPECT_NEAR(calls[0][key].get<double>(), value.get<double>(), 2.25) << key;
+      } else {
+        EXPECT_EQ(calls[0][key], value) << key;
+      }
+    }
+  }
+  // The short call of channel 30: seized, acknowledged, cleared forward before an answer.
+  const auto short_calls = CallsOf(scratch_, (folder / "ch30.trace").string());
+  ASSERT_EQ(short_calls.size(), 1u);
+  EXPECT_EQ(short_calls[0]["answered"], false);
+  EXPECT_TRUE(CallsOf(scratch_, (folder / "ch05.trace").string()).empty());
 }
 
 TEST_F(SpanE2eTest, TheMonitorOnOneChannelWritesTheLogOfThatChannelsRecording) {
