@@ -34,6 +34,7 @@ constexpr std::int64_t kFrameNeeds = kSignallingTimeslot + 2;
 void Receiver::Feed(std::span<const std::uint8_t> octets, std::vector<ReceiverEvent>& out) {
   if (!abcd_init_) {
     abcd_.fill(-1);
+    ForgetQuiet();
     abcd_init_ = true;
   }
   const std::int64_t input_base = fed_;
@@ -66,12 +67,62 @@ void Receiver::Run(const View& view, std::int64_t stop_before, std::vector<Recei
     if (position >= stop_before) return;
     if (aligned_) {
       if (position + kFrameNeeds > view.end) return;
+      QuietFrames(view, stop_before);
+      if (Position() >= stop_before || Position() + kFrameNeeds > view.end) return;
       Frame(view, out);
     } else {
       if (position + kHuntNeeds > view.end) return;
       Hunt(view, out);
     }
   }
+}
+
+void Receiver::ForgetQuiet() {
+  quiet_fas_ = -1;
+  quiet_nfas_ = -1;
+  quiet_ts16_.fill(-1);
+}
+
+// The frames that repeat the last right ones octet for octet, at an octet boundary, between
+// multiframe alignment signals, while nothing is being counted: they change nothing but the
+// frame and multiframe counts, and are passed over in a tight loop.
+void Receiver::QuietFrames(const View& view, std::int64_t stop_before) {
+  if ((frame_bit_ & 7) != 0 || !mf_aligned_ || wrong_fas_ != 0 || remote_count_ != 0 ||
+      wrong_mas_ != 0 || remote_mf_count_ != 0) {
+    return;
+  }
+  std::int64_t octet = frame_bit_ >> 3;
+  const std::uint8_t* p = view.data + (octet - view.base);
+  // Frame 0 is quiet too when it repeats the last right signal, no change of the multiframe
+  // before waits for it, and that multiframe's timeslot 16 was not all zeros.
+  const int mas = unconfirmed_.empty() ? quiet_ts16_[0] : -1;
+  const int ts0[2] = {quiet_nfas_, quiet_fas_};
+  int expect_fas = expect_fas_ ? 1 : 0;
+  int frame = mf_frame_;
+  std::uint8_t seen = mf_or_;
+  bool whole = mf_whole_;
+  while (octet < stop_before && octet + kFrameNeeds <= view.end) {
+    const int next = frame + 1 == kMultiframeFrames ? 0 : frame + 1;
+    const std::uint8_t ts16 = p[kSignallingTimeslot];
+    if (p[0] != ts0[expect_fas]) break;
+    if (next == 0) {
+      if (ts16 != mas || (whole && seen == 0)) break;
+      seen = ts16;
+      whole = true;
+    } else {
+      if (ts16 != quiet_ts16_[next]) break;
+      seen |= ts16;
+    }
+    frame = next;
+    expect_fas ^= 1;
+    p += kFrameOctets;
+    octet += kFrameOctets;
+  }
+  mf_or_ = seen;
+  mf_whole_ = whole;
+  mf_frame_ = frame;
+  expect_fas_ = expect_fas != 0;
+  frame_bit_ = octet * 8;
 }
 
 void Receiver::Raise(Alarm kind, bool active, std::int64_t octet, std::vector<ReceiverEvent>& out) {
@@ -139,6 +190,7 @@ void Receiver::Frame(const View& view, std::vector<ReceiverEvent>& out) {
   if (expect_fas_) {
     if ((ts0 & kFasMask) == kFasValue) {
       wrong_fas_ = 0;
+      quiet_fas_ = ts0;
     } else if (++wrong_fas_ >= kFrameLossWrongSignals) {
       // Lost: search again from the octet after this frame's start.
       aligned_ = false;
@@ -146,11 +198,13 @@ void Receiver::Frame(const View& view, std::vector<ReceiverEvent>& out) {
       LoseMultiframe(octet, out);
       hunt_octet_ = octet + 1;
       hunt_from_ = hunt_octet_;
+      ForgetQuiet();
       return;
     }
   } else if (wrong_fas_ == 0) {
     // A counts only after a right signal (the all-ones of AIS would read as the alarm).
     const bool remote = (ts0 & kRemoteAlarmBit) != 0;
+    quiet_nfas_ = (ts0 & kNfasBit2) != 0 ? ts0 : -1;
     if (remote != alarm(Alarm::kRemoteAlarm)) {
       if (++remote_count_ >= kRemoteAlarmConfirm) {
         Raise(Alarm::kRemoteAlarm, remote, octet, out);
@@ -170,6 +224,7 @@ void Receiver::LoseMultiframe(std::int64_t octet, std::vector<ReceiverEvent>& ou
   mf_aligned_ = false;
   wrong_mas_ = 0;
   unconfirmed_.clear();
+  quiet_ts16_.fill(-1);
   previous_ts16_ = -1;
   frames_without_mf_ = 0;
   Raise(Alarm::kMultiframeAlignmentLost, true, octet, out);
@@ -204,8 +259,11 @@ void Receiver::Multiframe(std::uint8_t ts16, std::int64_t octet, std::vector<Rec
         }
       }
       unconfirmed_.clear();
+      // After a wrong signal the multiframe's bits were not taken: no frame of it is quiet.
+      if (!right) quiet_ts16_.fill(-1);
       if (right) {
         wrong_mas_ = 0;
+        quiet_ts16_[0] = ts16;
       } else if (++wrong_mas_ >= kMultiframeLossWrongSignals) {
         LoseMultiframe(octet, out);
         previous_ts16_ = ts16;
@@ -234,6 +292,7 @@ void Receiver::Multiframe(std::uint8_t ts16, std::int64_t octet, std::vector<Rec
     }
     return;
   }
+  quiet_ts16_[mf_frame_] = ts16;
   const int low_channel = mf_frame_;
   const int high_channel = mf_frame_ + kChannels / 2;
   const int nibbles[2][2] = {{low_channel, ts16 >> 4}, {high_channel, ts16 & 0x0F}};

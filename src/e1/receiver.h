@@ -60,6 +60,8 @@ class Receiver {
   void Run(const View& view, std::int64_t stop_before, std::vector<ReceiverEvent>& out);
   void Hunt(const View& view, std::vector<ReceiverEvent>& out);
   void Frame(const View& view, std::vector<ReceiverEvent>& out);
+  void QuietFrames(const View& view, std::int64_t stop_before);
+  void ForgetQuiet();
   void Multiframe(std::uint8_t ts16, std::int64_t octet, std::vector<ReceiverEvent>& out);
   void LoseMultiframe(std::int64_t octet, std::vector<ReceiverEvent>& out);
   void Raise(Alarm kind, bool active, std::int64_t octet, std::vector<ReceiverEvent>& out);
@@ -96,6 +98,13 @@ class Receiver {
   int previous_ts16_ = -1;
   std::int64_t frames_without_mf_ = 0;
   int remote_mf_count_ = 0;
+
+  // The octets of the last right frames, for the frames that repeat them (every frame of a steady
+  // line): timeslot 0 of a frame with and one without the signal, timeslot 16 of frames 1 to 15
+  // of the multiframe; -1 where not known.
+  int quiet_fas_ = -1;
+  int quiet_nfas_ = -1;
+  std::array<int, kMultiframeFrames> quiet_ts16_{};
 
   std::array<bool, kAlarmKinds> alarms_{};
   std::array<int, kChannels + 1> abcd_{};  // -1: not yet known

@@ -6,13 +6,14 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "doubles/e1_streams.h"
 #include "e1/course_checks.h"
 #include "e1/span.h"
-#include "line/line_code.h"
 #include "formats/trace.h"
+#include "line/line_code.h"
 
 namespace veltrano::e1 {
 namespace {
@@ -118,6 +119,35 @@ TEST(ReceiverTest, PiecesOfAnySizeGiveTheSameEvents) {
   for (const std::size_t piece : {1, 2, 7, 31, 33, 65, 66, 67, 129, 256, 1000}) {
     EXPECT_EQ(Decode(forward, piece), whole) << "pieces of " << piece;
   }
+}
+
+// The frames that repeat the last ones are passed over in a tight loop at an octet boundary only:
+// at a bit offset every frame is decoded in full. Both give the same events, faults and all.
+TEST(ReceiverTest, QuietFramesChangeNothing) {
+  Impairments faults{.fas_error_frames = {500, 502, 504, 900},
+                     .mas_error_multiframes = {700, 701, 800},
+                     .ais_frames = {{9000, 9400}},
+                     .remote_alarm_frames = {{3000, 3100}},
+                     .remote_multiframe_alarm_multiframes = {{300, 310}},
+                     .ts16_zero_multiframes = {{1200, 1201}}};
+  const auto courses = DesignedCalls();
+  const auto aligned = BuildDirection(courses, Direction::kForward, 40000, faults);
+  faults.start_bit = 1;
+  const auto shifted = BuildDirection(courses, Direction::kForward, 40000, faults);
+  auto Course = [](const std::vector<ReceiverEvent>& events) {
+    std::vector<std::tuple<int, int, int, bool, std::int64_t>> course;
+    // Frames counted so that both streams number them alike (the shifted one lacks a bit at
+    // its start); its first frame is cut, so both are compared from the first multiframe on.
+    for (const ReceiverEvent& e : events) {
+      if (e.octet < 16 * 32) continue;
+      course.emplace_back(static_cast<int>(e.kind), e.channel, e.abcd, e.active,
+                          (e.octet + 31) / 32);
+    }
+    return course;
+  };
+  const auto events = Decode(aligned);
+  EXPECT_GT(events.size(), 50u);
+  EXPECT_EQ(Course(events), Course(Decode(shifted)));
 }
 
 TEST(ReceiverTest, ThreeWrongAlignmentSignalsLoseTheFrameTwoDoNot) {
