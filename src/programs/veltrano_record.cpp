@@ -23,14 +23,17 @@ int main(int argc, char** argv) {
   app.add_option(std::string(veltrano::kPortOption), options.port,
                  "where the status byte comes from, as VELTRANO_PORT: parport (the default), "
                  "parport:/dev/parportN, serial:DEVICE, gpio:CHIP:FA,FB,BA,BB, play:FILE, "
-                 "replay:FILE or demo")
+                 "replay:FILE or demo; or an E1 span, recorded a file a channel into the folder "
+                 "OUTPUT: e1raw:FORWARD,BACKWARD[,start=T], satop:FILE[,fwd=PORT,bwd=PORT] or "
+                 "satop-live:IFACE[,fwd=PORT,bwd=PORT], each [,channel=N]")
       ->type_name("SETTING");
   app.add_flag("--daily", options.output.daily,
                "OUTPUT is a folder: each local day goes into its own file YYYY-MM-DD.trace, "
                "appended to when it exists");
   app.add_flag("--append", options.output.append,
                "add to an OUTPUT that exists (after a new header) instead of refusing it");
-  app.add_option("OUTPUT", options.output.path, "the recording file (the folder with --daily)")
+  app.add_option("OUTPUT", options.output.path,
+                 "the recording file (the folder with --daily, or for a span)")
       ->required();
   veltrano::LinuxRecorderMachine linux_machine;
   try {

@@ -6,11 +6,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "diagram/tools.h"
@@ -234,6 +240,86 @@ TEST_F(SpanE2eTest, BadInputIsOneLineExit2AndNothingWritten) {
   EXPECT_EQ(ReadBytes(errors).value_or(""),
             "veltrano: VELTRANO_PORT=satop:" + Capture().string() +
                 ": the monitor watches one channel of a span; add channel=N (1 to 30)\n");
+}
+
+// The live source on a veth pair in a network namespace, fed by tcpreplay, records the same
+// channels as the capture file. Root only (and a kernel that lets it make namespaces).
+TEST_F(SpanE2eTest, TheLiveSourceRecordsWhatTheFileRecords) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace";
+  if (!tools::HaveTool("tcpreplay") || !tools::HaveTool("ip")) {
+    GTEST_SKIP() << "tcpreplay or ip (iproute2) is not installed";
+  }
+  // A short span: two calls within three seconds.
+  const std::vector<e1_streams::ChannelCourse> courses = {
+      {4,
+       {{0, 0x20},
+        {400'000, 0xA0},
+        {520'000, 0xB0},
+        {900'000, 0x90},
+        {2'000'000, 0xB0},
+        {2'200'000, 0x30},
+        {2'400'000, 0x20}}},
+      {21, {{0, 0x20}, {700'000, 0xA0}, {800'000, 0xB0}, {1'500'000, 0x30}, {1'600'000, 0x20}}}};
+  const auto forward = BuildDirection(courses, Direction::kForward, 3 * 8000);
+  const auto backward = BuildDirection(courses, Direction::kBackward, 3 * 8000);
+  const auto capture = drive_.base() / "short.pcap";
+  WriteBytes(capture, e1_streams::BuildSatopPcap(forward, backward, {.start_us = kStartUs}));
+  const auto from_file = Folder("file");
+  ASSERT_EQ(Record("satop:" + capture.string(), from_file).status, 0);
+
+  const std::string ns = "veltrano-e2e-" + std::to_string(::getpid());
+  if (std::system(("ip netns add " + ns + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "no network namespace can be made here";
+  }
+  struct Cleanup {
+    std::string ns;
+    ~Cleanup() { [[maybe_unused]] int ignored = std::system(("ip netns del " + ns).c_str()); }
+  } cleanup{ns};
+  const std::string in_ns = "ip netns exec " + ns + " ";
+  ASSERT_EQ(std::system(("ip -n " + ns + " link add va type veth peer name vb && ip -n " + ns +
+                         " link set va up && ip -n " + ns + " link set vb up")
+                            .c_str()),
+            0);
+  const auto live = Folder("live");
+  const pid_t recorder = ::fork();
+  if (recorder == 0) {
+    const std::string command = in_ns + "'" + VELTRANO_RECORD_BINARY +
+                                "' --port satop-live:vb,fwd=50000,bwd=50002 '" + live.string() +
+                                "' 2>/dev/null";
+    ::execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // The recorder makes its files once it reads the interface.
+  for (int i = 0; i < 200 && !std::filesystem::exists(live / "span.events"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(std::filesystem::exists(live / "span.events"));
+  const tools::ToolRun replay =
+      tools::RunTool(scratch_, in_ns + "tcpreplay -q -i va '" + capture.string() + "'");
+  EXPECT_EQ(replay.status, 0) << replay.err;
+  // Everything sent has been read once the last call's idle shows in its channel.
+  for (int i = 0; i < 200; ++i) {
+    const std::string trace = ReadBytes(live / "ch04.trace").value_or("");
+    if (std::count(trace.begin(), trace.end(), '\n') >= 3 + 7) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::kill(recorder, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(recorder, &status, 0), recorder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // The same values on every channel (the times are those of the live run).
+  for (int channel = 1; channel <= 30; ++channel) {
+    char name[16];
+    std::snprintf(name, sizeof name, "ch%02d.trace", channel);
+    auto values = [&](const std::filesystem::path& folder) {
+      std::vector<int> out;
+      for (const TraceEvent& e : ParseTrace(ReadBytes(folder / name).value_or(""), name)) {
+        out.push_back(e.value);
+      }
+      return out;
+    };
+    EXPECT_EQ(values(live), values(from_file)) << name;
+  }
 }
 
 }  // namespace
