@@ -191,7 +191,8 @@ case_completion() {
   # program | line | the candidates, sorted
   local cases=(
     "veltrano-record|veltrano-record --|--append --daily --help --port --version"
-    "veltrano-record|veltrano-record --port |demo gpio: parport parport: play: replay: serial:"
+    "veltrano-record|veltrano-record --port |demo e1raw: gpio: parport parport: play: replay: satop-live: satop: serial:"
+    "veltrano-record|veltrano-record --port satop:da|day day.trace"
     "veltrano-record|veltrano-record --port re|replay:"
     "veltrano-record|veltrano-record --port replay:da|day day.trace"
     "veltrano-record|veltrano-record --port play:day.|day.trace"
