@@ -137,6 +137,16 @@ void Receiver::Raise(Alarm kind, bool active, std::int64_t octet, std::vector<Re
   out.push_back(event);
 }
 
+void Receiver::Confirm(Alarm kind, bool value, int& count, std::int64_t octet,
+                       std::vector<ReceiverEvent>& out) {
+  if (value == alarm(kind)) {
+    count = 0;
+  } else if (++count >= kRemoteAlarmConfirm) {
+    Raise(kind, value, octet, out);
+    count = 0;
+  }
+}
+
 void Receiver::CountAisOctet(std::uint8_t octet, std::int64_t position,
                              std::vector<ReceiverEvent>& out) {
   ais_zeros_ += 8 - std::popcount(octet);
@@ -205,14 +215,7 @@ void Receiver::Frame(const View& view, std::vector<ReceiverEvent>& out) {
     // A counts only after a right signal (the all-ones of AIS would read as the alarm).
     const bool remote = (ts0 & kRemoteAlarmBit) != 0;
     quiet_nfas_ = (ts0 & kNfasBit2) != 0 ? ts0 : -1;
-    if (remote != alarm(Alarm::kRemoteAlarm)) {
-      if (++remote_count_ >= kRemoteAlarmConfirm) {
-        Raise(Alarm::kRemoteAlarm, remote, octet, out);
-        remote_count_ = 0;
-      }
-    } else {
-      remote_count_ = 0;
-    }
+    Confirm(Alarm::kRemoteAlarm, remote, remote_count_, octet, out);
   }
   expect_fas_ = !expect_fas_;
   const std::int64_t ts16_bit = frame_bit_ + kSignallingTimeslot * 8;
@@ -282,14 +285,7 @@ void Receiver::Multiframe(std::uint8_t ts16, std::int64_t octet, std::vector<Rec
   }
   if (mf_frame_ == 0) {
     const bool remote = (ts16 & kRemoteMultiframeAlarmBit) != 0;
-    if (remote != alarm(Alarm::kRemoteMultiframeAlarm)) {
-      if (++remote_mf_count_ >= kRemoteAlarmConfirm) {
-        Raise(Alarm::kRemoteMultiframeAlarm, remote, octet, out);
-        remote_mf_count_ = 0;
-      }
-    } else {
-      remote_mf_count_ = 0;
-    }
+    Confirm(Alarm::kRemoteMultiframeAlarm, remote, remote_mf_count_, octet, out);
     return;
   }
   quiet_ts16_[mf_frame_] = ts16;

@@ -65,6 +65,10 @@ class Receiver {
   void Multiframe(std::uint8_t ts16, std::int64_t octet, std::vector<ReceiverEvent>& out);
   void LoseMultiframe(std::int64_t octet, std::vector<ReceiverEvent>& out);
   void Raise(Alarm kind, bool active, std::int64_t octet, std::vector<ReceiverEvent>& out);
+  // A remote alarm's bit read again: the alarm changes once the other value has stood in
+  // kRemoteAlarmConfirm readings running (count keeps them).
+  void Confirm(Alarm kind, bool value, int& count, std::int64_t octet,
+               std::vector<ReceiverEvent>& out);
   void CountAisOctet(std::uint8_t octet, std::int64_t position, std::vector<ReceiverEvent>& out);
   std::int64_t Position() const { return aligned_ ? frame_bit_ >> 3 : hunt_octet_; }
 
