@@ -13,20 +13,26 @@
 namespace veltrano {
 namespace {
 
-// A live span's channel: each read takes what the source has (waiting at most its short period)
-// and returns the channel's byte as it then stands.
+// A live span's channel: a read gives the channel's next change when the source has one
+// (several can come in one read of the source: each is given, in order), and otherwise takes
+// what the source has, waiting at most its short period, and gives the byte as it then stands.
 class LiveSpanChannelPort : public StatusPort {
  public:
   LiveSpanChannelPort(std::unique_ptr<SpanSource> source, int channel, std::uint8_t first)
       : source_(std::move(source)), channel_(channel), value_(first) {}
   std::uint8_t ReadStatusPort() override {
-    events_.clear();
-    source_->Read(events_);
-    for (const e1::SpanEvent& event : events_) {
-      if (event.kind == e1::SpanEvent::Kind::kChannel && event.channel == channel_) {
-        value_ = ChannelStatusByte(event.bits);
+    if (next_ == changes_.size()) {
+      changes_.clear();
+      next_ = 0;
+      events_.clear();
+      source_->Read(events_);
+      for (const e1::SpanEvent& event : events_) {
+        if (event.kind == e1::SpanEvent::Kind::kChannel && event.channel == channel_) {
+          changes_.push_back(ChannelStatusByte(event.bits));
+        }
       }
     }
+    if (next_ < changes_.size()) value_ = changes_[next_++];
     return value_;
   }
 
@@ -35,6 +41,8 @@ class LiveSpanChannelPort : public StatusPort {
   int channel_;
   std::uint8_t value_;
   std::vector<e1::SpanEvent> events_;
+  std::vector<std::uint8_t> changes_;  // of the last read of the source, from next_ on not given
+  std::size_t next_ = 0;
 };
 
 // The idle byte of an R2 line (forward and backward a-b 1-0) until the channel's bits are known.

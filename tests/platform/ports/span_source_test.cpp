@@ -10,6 +10,7 @@
 #include "doubles/e1_streams.h"
 #include "doubles/memory_span_inputs.h"
 #include "e1/course_checks.h"
+#include "platform/ports/span_port.h"
 #include "platform/ports/span_setting.h"
 
 namespace veltrano {
@@ -197,6 +198,49 @@ TEST(SpanSettingTest, Settings) {
     }
   }
   EXPECT_EQ(ChannelSettingText("satop:a.pcap", 7), "satop:a.pcap,channel=7");
+}
+
+}  // namespace
+}  // namespace veltrano
+
+namespace veltrano {
+namespace {
+
+// The monitor's port on a channel: a file replays the channel's changes with their times; a live
+// source gives each change of the channel as it reads it.
+TEST(SpanChannelPortTest, FileReplaysAndLiveFollowsTheChannel) {
+  const auto courses = e1_streams::DesignedCalls();
+  const auto forward = BuildDirection(courses, Direction::kForward, kDesignedCallFrames);
+  const auto backward = BuildDirection(courses, Direction::kBackward, kDesignedCallFrames);
+  SpanInputs inputs;
+  inputs.captures.captures["span.pcap"] =
+      e1_streams::BuildSatopPcap(forward, backward, {.start_us = kStartUs});
+  inputs.captures.captures["eth0"] = inputs.captures.captures["span.pcap"];
+  std::vector<int> designed;
+  for (const auto& change : courses[2].changes) designed.push_back(change.status);
+
+  for (const std::string value : {"satop:span.pcap,channel=30", "satop-live:eth0,channel=30"}) {
+    SCOPED_TRACE(value);
+    SpanChannelPort port =
+        OpenSpanChannelPort(ParseSpanSetting(value, "VELTRANO_PORT"), value, inputs.openers());
+    const bool live = value.starts_with("satop-live:");
+    EXPECT_EQ(port.clock == nullptr, live);
+    std::vector<int> seen;
+    for (int read = 0; read < 200'000 && seen.size() < designed.size(); ++read) {
+      const int byte = port.port->ReadStatusPort();
+      if (seen.empty() || seen.back() != byte) seen.push_back(byte);
+    }
+    EXPECT_EQ(seen, designed);
+  }
+  try {
+    OpenSpanChannelPort(ParseSpanSetting("satop:span.pcap", "VELTRANO_PORT"), "satop:span.pcap",
+                        inputs.openers());
+    ADD_FAILURE() << "no channel was taken";
+  } catch (const SettingsError& error) {
+    EXPECT_STREQ(error.what(),
+                 "VELTRANO_PORT=satop:span.pcap: the monitor watches one channel of a span; add "
+                 "channel=N (1 to 30)");
+  }
 }
 
 }  // namespace
