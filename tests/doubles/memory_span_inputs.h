@@ -34,7 +34,7 @@ class MemoryOctetFiles : public OctetFileOpener {
     explicit Reader(const File& file) : file_(file) {}
     std::size_t Read(std::span<std::uint8_t> octets) override {
       const std::size_t n = std::min(octets.size(), file_.octets.size() - at_);
-      std::memcpy(octets.data(), file_.octets.data() + at_, n);
+      if (n > 0) std::memcpy(octets.data(), file_.octets.data() + at_, n);
       at_ += n;
       return n;
     }

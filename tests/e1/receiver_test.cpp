@@ -81,12 +81,36 @@ std::vector<ChannelCourse> DesignedCalls() { return e1_streams::DesignedCalls();
 constexpr std::int64_t kCallFrames = e1_streams::kDesignedCallFrames;
 
 TEST(ReceiverTest, FindsTheFramesAtEveryOctetAndBitAndGivesEveryChangeOnce) {
-  const std::vector<ChannelCourse> courses = DesignedCalls();
-  for (const std::int64_t start_octet : {0, 1, 16, 31, 517}) {
-    for (int start_bit = 0; start_bit < 8; start_bit += (start_octet == 1 ? 1 : 3)) {
+  // Every start with short calls of their own on three channels (a second of span), and the
+  // designed calls in full at one start.
+  const std::vector<ChannelCourse> short_calls = {
+      {1,
+       {{0, 0x20},
+        {40'000, 0xA0},
+        {60'000, 0xB0},
+        {300'000, 0x90},
+        {500'000, 0xB0},
+        {600'000, 0x30}}},
+      {16, {{0, 0x20}, {100'000, 0xA0}, {110'000, 0xB0}, {900'000, 0x30}, {950'000, 0x20}}},
+      {30, {{0, 0x20}, {40'000, 0xA0}, {60'000, 0xB0}, {90'000, 0x30}, {95'000, 0x20}}}};
+  struct Start {
+    std::int64_t octet;
+    int bit;
+  };
+  std::vector<Start> starts;
+  for (const std::int64_t octet : {0, 1, 16, 31, 517}) {
+    for (int bit = 0; bit < 8; ++bit) starts.push_back({octet, bit});
+  }
+  for (const Start& at : starts) {
+    const std::int64_t start_octet = at.octet;
+    const int start_bit = at.bit;
+    const bool full = start_octet == 517 && start_bit == 5;
+    const std::vector<ChannelCourse> courses = full ? DesignedCalls() : short_calls;
+    const std::int64_t frames = full ? kCallFrames : 8000;
+    {
       Impairments start{.start_octet = start_octet, .start_bit = start_bit};
-      const auto forward = BuildDirection(courses, Direction::kForward, kCallFrames, start);
-      const auto backward = BuildDirection(courses, Direction::kBackward, kCallFrames, start);
+      const auto forward = BuildDirection(courses, Direction::kForward, frames, start);
+      const auto backward = BuildDirection(courses, Direction::kBackward, frames, start);
       Receiver receiver;
       std::vector<ReceiverEvent> events;
       receiver.Feed(forward, events);
