@@ -8,6 +8,8 @@
 #include "analysis/inputs.h"
 #include "analysis/limits.h"
 #include "analysis/output_formats.h"
+#include "platform/capture/packet_capture.h"
+#include "platform/ports/span_setting.h"
 
 namespace veltrano::analysis {
 namespace {
@@ -126,23 +128,40 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     AnalysisSink& sink = pictures.format ? static_cast<AnalysisSink&>(both) : *writer;
     Summary total;
     int next_call = 1;
-    for (const std::string& name : options.inputs) {
-      const std::unique_ptr<TextLineReader> reader = files.Open(name, options.follow);
-      const std::unique_ptr<ChangeInput> input = OpenChangeInput(*reader, name, options.system);
-      writer->BeginInput(input->info());
-      diagram_sink.BeginInput(input->info());
-      CallAnalysis analysis(input->info().system, limits, sink, next_call);
-      if (options.follow) {
+    // The span's channels and the inputs, in turn: each a ChangeInput.
+    auto analyse = [&](ChangeInput& input, TextLineReader* reader) {
+      writer->BeginInput(input.info());
+      diagram_sink.BeginInput(input.info());
+      CallAnalysis analysis(input.info().system, limits, sink, next_call);
+      if (options.follow && reader != nullptr) {
         reader->set_wait_hook([&analysis, &writer] {
           analysis.Settle();
           writer->Flush();
         });
       }
-      while (const std::optional<Change> change = input->Next()) {
-        analysis.Feed(*change);
-      }
+      while (const std::optional<Change> change = input.Next()) analysis.Feed(*change);
       total.Add(analysis.Finish());
       next_call = analysis.last_call() + 1;
+    };
+    std::vector<std::pair<std::string, std::string>> spans;  // setting, name
+    if (!options.port.empty()) spans.emplace_back(options.port, options.port);
+    std::vector<std::string> texts;
+    for (const std::string& name : options.inputs) {
+      if (name != kStandardInputName && FileBeginsAsCapture(name)) {
+        spans.emplace_back(std::string(kSatopPrefix) + name, name);
+      } else {
+        texts.push_back(name);
+      }
+    }
+    for (const auto& [setting, name] : spans) {
+      for (const auto& input : OpenSpanInputs(setting, name, options.system)) {
+        analyse(*input, nullptr);
+      }
+    }
+    for (const std::string& name : texts) {
+      const std::unique_ptr<TextLineReader> reader = files.Open(name, options.follow);
+      const std::unique_ptr<ChangeInput> input = OpenChangeInput(*reader, name, options.system);
+      analyse(*input, reader.get());
     }
     writer->OnSummary(total);
     writer->Flush();

@@ -98,7 +98,18 @@ class JsonlWriter : public OutputWriter {
   }
 
  private:
+  // The object, with the channel of a span's input last.
   void Line(const json& object) {
+    if (info_or_null() != nullptr && info().channel != 0 && object.contains("type") &&
+        object["type"] != "summary") {
+      json with_channel = object;
+      with_channel["channel"] = info().channel;
+      Serialize(with_channel);
+      return;
+    }
+    Serialize(object);
+  }
+  void Serialize(const json& object) {
     nlohmann::detail::serializer<json> serializer(
         nlohmann::detail::output_adapter<char, std::string>(Text()), ' ');
     serializer.dump(object, false, false, 0);
@@ -307,6 +318,7 @@ void AppendChangeJson(std::string& out, const InterpretedChange& change, const I
   constexpr std::string_view kPhase = R"(,"phase":")";
   constexpr std::string_view kCall = R"(","call":)";
   constexpr std::string_view kNull = "null";
+  constexpr std::string_view kChannel = R"(,"channel":)";
   char line[kStart.size() + kMaxTimeText + 96];
   char* at = line;
   auto put = [&at](std::string_view text) {
@@ -324,6 +336,10 @@ void AppendChangeJson(std::string& out, const InterpretedChange& change, const I
     at = std::to_chars(at, line + sizeof line, *change.call).ptr;
   } else {
     put(kNull);
+  }
+  if (info.channel != 0) {
+    put(kChannel);
+    at = std::to_chars(at, line + sizeof line, info.channel).ptr;
   }
   *at++ = '}';
   *at++ = '\n';

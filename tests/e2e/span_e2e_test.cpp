@@ -170,6 +170,35 @@ TEST_F(SpanE2eTest, TheAnalysisOfTheRecordedChannelsGivesTheDesignedCalls) {
   EXPECT_TRUE(CallsOf(scratch_, (folder / "ch05.trace").string()).empty());
 }
 
+// The capture analysed at once, every channel its own input: the example call on channels 1 and
+// 17 as the trace gives it, each object carrying its channel; channel=N restricts to one.
+TEST_F(SpanE2eTest, TheAnalysisOfTheCaptureGivesEveryDesignedCallOnItsChannel) {
+  const auto designed = CallsOf(scratch_, std::string(VELTRANO_EXAMPLES) + "/r2-call.trace");
+  ASSERT_EQ(designed.size(), 1u);
+  const auto calls = CallsOf(scratch_, Capture().string());
+  ASSERT_EQ(calls.size(), 3u);
+  std::vector<int> channels;
+  for (const auto& call : calls) channels.push_back(call["channel"].get<int>());
+  EXPECT_EQ(channels, (std::vector<int>{1, 17, 30}));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(calls[i]["answered"], true);
+    EXPECT_EQ(calls[i]["metering_pulses"], designed[0]["metering_pulses"]);
+    EXPECT_NEAR(calls[i]["duration_ms"].get<double>(), designed[0]["duration_ms"].get<double>(),
+                2.25);
+  }
+  const tools::ToolRun one = tools::RunTool(
+      scratch_, std::string(VELTRANO_ANALYZE_BINARY) + " --system 1 --format jsonl --port 'satop:" +
+                    Capture().string() + ",channel=17'");
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out.find("\"channel\":1,"), std::string::npos);
+  EXPECT_NE(one.out.find("\"channel\":17}"), std::string::npos);
+  const tools::ToolRun untitled = tools::RunTool(
+      scratch_, std::string(VELTRANO_ANALYZE_BINARY) + " '" + Capture().string() + "'");
+  EXPECT_EQ(untitled.status, 2);
+  EXPECT_EQ(untitled.err, "veltrano-analyze: " + Capture().string() +
+                              ": a span carries no title; give --system 1, 2 or 3\n");
+}
+
 TEST_F(SpanE2eTest, TheMonitorOnOneChannelWritesTheLogOfThatChannelsRecording) {
   const auto folder = Folder("satop");
   ASSERT_EQ(Record("satop:" + Capture().string() + ",channel=1", folder).status, 0);

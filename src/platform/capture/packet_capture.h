@@ -42,6 +42,9 @@ class PacketCapture {
 // order, with microsecond or nanosecond stamps).
 bool IsCaptureMagic(std::span<const std::uint8_t> first_octets);
 
+// Whether the file at path begins as a capture (IsCaptureMagic); a file that cannot be read: no.
+bool FileBeginsAsCapture(const std::string& path);
+
 // Opens capture files and interfaces. Throws CaptureError naming the file or interface.
 class CaptureOpener {
  public:

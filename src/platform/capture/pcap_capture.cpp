@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <array>
+#include <fstream>
 
 namespace veltrano {
 namespace {
@@ -59,6 +60,13 @@ bool IsCaptureMagic(std::span<const std::uint8_t> first) {
     if (little == magic) return true;
   }
   return little == kPcapngMagic;
+}
+
+bool FileBeginsAsCapture(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::array<std::uint8_t, 4> first{};
+  if (!file.read(reinterpret_cast<char*>(first.data()), first.size())) return false;
+  return IsCaptureMagic(first);
 }
 
 std::unique_ptr<PacketCapture> PcapCaptureOpener::OpenFile(const std::string& path) {
