@@ -154,9 +154,18 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
       }
     }
     for (const auto& [setting, name] : spans) {
-      for (const auto& input : OpenSpanInputs(setting, name, options.system)) {
-        analyse(*input, nullptr);
+      const SpanInputs span = OpenSpanInputs(setting, name, options.system);
+      if (!span.alarms.empty()) {
+        // The span's own findings, an input of their own before its channels.
+        writer->BeginInput(span.span);
+        Summary alarms;
+        for (const Finding& alarm : span.alarms) {
+          writer->OnFinding(alarm);
+          ++alarms.findings[static_cast<int>(FindingKind::kLineAlarm)];
+        }
+        total.Add(alarms);
       }
+      for (const auto& input : span.channels) analyse(*input, nullptr);
     }
     for (const std::string& name : texts) {
       const std::unique_ptr<TextLineReader> reader = files.Open(name, options.follow);

@@ -34,9 +34,10 @@ enum class FindingKind : std::uint8_t {
   kGlitch,
   kTiming,
   kOpenCall,
+  kLineAlarm,  // an alarm of the E1 span that carries the line
 };
-inline constexpr int kFindingKindCount = static_cast<int>(FindingKind::kOpenCall) + 1;
-// "undefined-code", "unexpected-transition", "glitch", "timing", "open-call".
+inline constexpr int kFindingKindCount = static_cast<int>(FindingKind::kLineAlarm) + 1;
+// "undefined-code", "unexpected-transition", "glitch", "timing", "open-call", "line-alarm".
 std::string_view FindingKindName(FindingKind kind);
 
 struct Finding {

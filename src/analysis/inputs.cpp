@@ -182,9 +182,8 @@ class SpanChannelInput : public ChangeInput {
 
 }  // namespace
 
-std::vector<std::unique_ptr<ChangeInput>> OpenSpanInputs(const std::string& setting,
-                                                         const std::string& name,
-                                                         std::optional<SignallingType> system) {
+SpanInputs OpenSpanInputs(const std::string& setting, const std::string& name,
+                          std::optional<SignallingType> system) {
   if (!system) throw AnalysisError(name + ": a span carries no title; give --system 1, 2 or 3");
   LinuxOctetFileOpener files;
   PcapCaptureOpener captures;
@@ -202,7 +201,15 @@ std::vector<std::unique_ptr<ChangeInput>> OpenSpanInputs(const std::string& sett
   } catch (const SettingsError& error) {
     throw AnalysisError(error.what());
   }
-  std::vector<std::unique_ptr<ChangeInput>> inputs;
+  SpanInputs inputs;
+  inputs.span.name = name + " span";
+  inputs.span.system = *system;
+  inputs.span.dated = true;
+  for (const e1::SpanEvent& event : events) {
+    if (event.kind == e1::SpanEvent::Kind::kChannel) continue;
+    inputs.alarms.push_back({FindingKind::kLineAlarm, LocalTraceTime(event.time_us), std::nullopt,
+                             e1::DescribeSpanEvent(event)});
+  }
   for (int channel = kFirstSpanChannel; channel <= kLastSpanChannel; ++channel) {
     if (span.channel != 0 && channel != span.channel) continue;
     InputInfo info;
@@ -218,7 +225,8 @@ std::vector<std::unique_ptr<ChangeInput>> OpenSpanInputs(const std::string& sett
       change.code = LineCodeOfStatus(event.value);
       changes.push_back(change);
     }
-    inputs.push_back(std::make_unique<SpanChannelInput>(std::move(info), std::move(changes)));
+    inputs.channels.push_back(
+        std::make_unique<SpanChannelInput>(std::move(info), std::move(changes)));
   }
   return inputs;
 }

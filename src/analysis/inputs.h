@@ -36,9 +36,13 @@ class ChangeInput {
 // The channels of an E1 span (a span setting), each an input of its own named "NAME channel N"
 // with the changes of its four bits: every channel, or the one of the setting's channel=N.
 // Throws AnalysisError with the span's one line when it cannot be read.
-std::vector<std::unique_ptr<ChangeInput>> OpenSpanInputs(const std::string& setting,
-                                                         const std::string& name,
-                                                         std::optional<SignallingType> system);
+struct SpanInputs {
+  InputInfo span;               // "NAME span": the input of the span's own findings
+  std::vector<Finding> alarms;  // the span's alarms and pseudowire events, kind line-alarm
+  std::vector<std::unique_ptr<ChangeInput>> channels;
+};
+SpanInputs OpenSpanInputs(const std::string& setting, const std::string& name,
+                          std::optional<SignallingType> system);
 
 // Recognises the input from its first lines. `system` overrides a log file's title and is
 // required for a recording. Throws AnalysisError.

@@ -192,6 +192,16 @@ TEST_F(SpanE2eTest, TheAnalysisOfTheCaptureGivesEveryDesignedCallOnItsChannel) {
   ASSERT_EQ(one.status, 0) << one.err;
   EXPECT_EQ(one.out.find("\"channel\":1,"), std::string::npos);
   EXPECT_NE(one.out.find("\"channel\":17}"), std::string::npos);
+  // The span's alarms: findings of kind line-alarm, before the channels.
+  const tools::ToolRun all =
+      tools::RunTool(scratch_, std::string(VELTRANO_ANALYZE_BINARY) +
+                                   " --system 1 --format jsonl '" + Capture().string() + "'");
+  EXPECT_NE(all.out.find(R"("kind":"line-alarm","text":"packets-lost forward 1")"),
+            std::string::npos)
+      << all.out.substr(0, 2000);
+  EXPECT_NE(all.out.find(R"("kind":"line-alarm","text":"frame-alignment-lost forward raised")"),
+            std::string::npos);
+  EXPECT_NE(all.out.find(R"("line-alarm":)"), std::string::npos);  // counted in the summary
   const tools::ToolRun untitled = tools::RunTool(
       scratch_, std::string(VELTRANO_ANALYZE_BINARY) + " '" + Capture().string() + "'");
   EXPECT_EQ(untitled.status, 2);
