@@ -83,25 +83,25 @@ class JsonlWriter : public OutputWriter {
     for (int k = 0; k < kFindingKindCount; ++k) {
       findings[std::string(FindingKindName(static_cast<FindingKind>(k)))] = summary.findings[k];
     }
-    Line({{"type", "summary"},
-          {"changes", summary.changes},
-          {"calls", summary.calls},
-          {"answered", summary.answered},
-          {"not_answered", summary.not_answered},
-          {"busy", summary.busy},
-          {"open", summary.open},
-          {"blockings", summary.blockings},
-          {"conversation_ms", Milliseconds(summary.conversation)},
-          {"metering_pulses", summary.metering_pulses},
-          {"anomalies", summary.FindingCount()},
-          {"anomalies_by_kind", findings}});
+    Serialize({{"type", "summary"},
+               {"changes", summary.changes},
+               {"calls", summary.calls},
+               {"answered", summary.answered},
+               {"not_answered", summary.not_answered},
+               {"busy", summary.busy},
+               {"open", summary.open},
+               {"blockings", summary.blockings},
+               {"conversation_ms", Milliseconds(summary.conversation)},
+               {"metering_pulses", summary.metering_pulses},
+               {"anomalies", summary.FindingCount()},
+               {"anomalies_by_kind", findings}});
   }
 
  private:
-  // The object, with the channel of a span's input last.
+  // The object of an input's change, finding, event or call, with the channel of a span's
+  // input last. (The summary, of all inputs, is serialized as it is.)
   void Line(const json& object) {
-    if (info_or_null() != nullptr && info().channel != 0 && object.contains("type") &&
-        object["type"] != "summary") {
+    if (info().channel != 0) {
       json with_channel = object;
       with_channel["channel"] = info().channel;
       Serialize(with_channel);

@@ -36,7 +36,6 @@ class OutputWriter : public AnalysisSink {
     if (buffer_.size() >= kFlushSize) Flush();
   }
   const InputInfo& info() const { return *info_; }
-  const InputInfo* info_or_null() const { return info_; }
 
  private:
   static constexpr std::size_t kFlushSize = 1 << 16;
