@@ -7,11 +7,13 @@
 
 #include "platform/machine/linux_recorder_machine.h"
 #include "platform/machine/standard_handles.h"
+#include "platform/process/signals.h"
 #include "recording/record_run.h"
 #include "recording/span_recording.h"
 #include "version.h"
 
 int main(int argc, char** argv) {
+  veltrano::IgnoreWriteFaultSignals();
   veltrano::KeepStandardHandlesOpen();
   veltrano::RecordOptions options;
   CLI::App app{

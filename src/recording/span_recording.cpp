@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "formats/trace.h"
 #include "platform/ports/recording_port.h"
 #include "platform/ports/span_port.h"
 #include "platform/ports/span_source.h"
-#include "formats/trace.h"
 #include "platform/process/settings_error.h"
 #include "platform/process/stop_requests.h"
 
@@ -130,12 +130,13 @@ int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine) {
       current = PathIn(output.path, ChannelFileName(channel));
       const std::string channel_setting =
           span.channel != 0 ? setting_value : ChannelSettingText(setting_value, channel);
-      recordings[channel] = std::make_unique<Recording>(machine.files.Open(current, existing),
-                                                        channel_setting, clock);
+      recordings[channel] = std::make_unique<Recording>(
+          machine.files.Open(current, existing, RecordingLink::kRefuse), channel_setting, clock);
     }
     current = PathIn(output.path, kSpanEventsFile);
-    span_events = std::make_unique<SpanEventsFile>(machine.files.Open(current, existing),
-                                                   setting_value, clock.ReadLocalTime());
+    span_events = std::make_unique<SpanEventsFile>(
+        machine.files.Open(current, existing, RecordingLink::kRefuse), setting_value,
+        clock.ReadLocalTime());
   } catch (const RecordingOpenError& error) {
     if (error.os_error() == EEXIST) return refuse(AboutText(current, kExistingFileText));
     return refuse(AboutText(current, kCannotCreateText, error.what()));

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/capture/pcap_capture.h"
 
+#include <fcntl.h>
 #include <pcap/pcap.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
-#include <fstream>
 
 namespace veltrano {
 namespace {
@@ -63,10 +65,17 @@ bool IsCaptureMagic(std::span<const std::uint8_t> first) {
 }
 
 bool FileBeginsAsCapture(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
+  // Only a regular file is looked at: opening a FIFO must not wait for a writer, and a device
+  // is no capture.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat status {};
   std::array<std::uint8_t, 4> first{};
-  if (!file.read(reinterpret_cast<char*>(first.data()), first.size())) return false;
-  return IsCaptureMagic(first);
+  const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  const bool read =
+      regular && ::read(fd, first.data(), first.size()) == static_cast<ssize_t>(first.size());
+  ::close(fd);
+  return read && IsCaptureMagic(first);
 }
 
 std::unique_ptr<PacketCapture> PcapCaptureOpener::OpenFile(const std::string& path) {
