@@ -24,8 +24,10 @@ int main(int argc, char** argv) {
       "--version", std::string(veltrano::kRecorderProgram) + " " + std::string(veltrano::kVersion));
   app.add_option(std::string(veltrano::kPortOption), options.port,
                  "where the status byte comes from, as VELTRANO_PORT: parport (the default), "
-                 "parport:/dev/parportN, serial:DEVICE, gpio:CHIP:FA,FB,BA,BB, play:FILE, "
-                 "replay:FILE or demo; or an E1 span, recorded a file a channel into the folder "
+                 "parport:/dev/parportN, serial:DEVICE, gpio:CHIP:FA,FB,BA,BB, "
+                 "sigrok:DRIVER[,conn=..][,fa=CH,fb=CH,ba=CH,bb=CH][,rate=RATE][,invert] (a logic "
+                 "analyser), play:FILE, replay:FILE (replay:FILE.sr converts a sigrok session "
+                 "file and ends) or demo; or an E1 span, recorded a file a channel into the folder "
                  "OUTPUT: e1raw:FORWARD,BACKWARD[,start=T], satop:FILE[,fwd=PORT,bwd=PORT] or "
                  "satop-live:IFACE[,fwd=PORT,bwd=PORT], each [,channel=N]")
       ->type_name("SETTING");

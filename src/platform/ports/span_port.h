@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/trace.h"
 #include "platform/ports/span_source.h"
 #include "platform/ports/status_port.h"
-#include "formats/trace.h"
 #include "platform/process/clock.h"
 #include "platform/process/precise_clock.h"
 

@@ -21,8 +21,7 @@ constexpr std::size_t kRawChunkOctets = 64 * 1024;
 // The octets behind the last one fed that a receiver may still report events of (a multiframe
 // waits for the signal after it; the search window), and the segments of a pseudowire's timeline
 // kept.
-constexpr std::int64_t kReceiverLookbackOctets =
-    (2 * e1::kMultiframeFrames + 4) * e1::kFrameOctets;
+constexpr std::int64_t kReceiverLookbackOctets = (2 * e1::kMultiframeFrames + 4) * e1::kFrameOctets;
 constexpr std::size_t kTimelineSegments = 64;
 constexpr int kPacketsPerRead = 512;
 
