@@ -145,14 +145,12 @@ void LiveTrunk::Take(std::string_view bytes) {
                                     std::to_string(kTraceLineLimit) + " bytes");
     }
   } catch (const analysis::AnalysisError& error) {
+    // What came before the fault stands.
+    if (analysis_) analysis_->Settle();
     problem_ = error.what();
     input_.reset();
   }
   jsonl_->Flush();
-  if (!problem_.empty()) {
-    events_.Publish("trunk",
-                    json({{"type", "trunk"}, {"trunk", name_}, {"problem", problem_}}).dump());
-  }
 }
 
 void LiveTrunk::StartPicture() {
@@ -163,6 +161,7 @@ void LiveTrunk::StartPicture() {
 
 void LiveTrunk::OnChange(const analysis::InterpretedChange& change) {
   const std::int64_t time = change.change.time;
+  if (input_) info_->dated = input_->info().dated;  // known from the first change on
   const std::int64_t day = TraceDay(time);
   if (day_ != day) {
     day_ = day;

@@ -18,9 +18,9 @@ const Histogram::BucketBoundaries kAnswerBuckets = {1, 2, 5, 10, 20, 30, 60, 120
 const Histogram::BucketBoundaries kConversationBuckets = {10,  30,   60,   120, 300,
                                                           600, 1800, 3600, 7200};
 
-constexpr double kSecondsPerMicrosecond = 1e-6;
+constexpr double kMicrosecondsPerSecondF = 1e6;
 
-double Seconds(std::int64_t us) { return static_cast<double>(us) * kSecondsPerMicrosecond; }
+double Seconds(std::int64_t us) { return static_cast<double>(us) / kMicrosecondsPerSecondF; }
 
 }  // namespace
 
