@@ -21,9 +21,15 @@ foreach(program IN LISTS VELTRANO_PROGRAMS)
 endforeach()
 
 # Release hardening of what is installed: fortified string and memory calls where the build
-# optimises (a Debug build would warn, and warnings are errors), and a read-only relocation
-# table bound at start.
-target_compile_definitions(veltrano_core PUBLIC $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+# optimises (a Debug build would warn), and a read-only relocation table bound at start. The
+# fortify level is the builder's where the flags choose one (Debian's dpkg-buildflags, or
+# CXXFLAGS="-D_FORTIFY_SOURCE=3"): it is defined here only where they set none.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type_upper)
+string(REGEX MATCH "_FORTIFY_SOURCE" VELTRANO_FORTIFY_GIVEN
+       "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type_upper}} $ENV{CPPFLAGS}")
+if(NOT VELTRANO_FORTIFY_GIVEN)
+  target_compile_definitions(veltrano_core PUBLIC $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+endif()
 foreach(program IN LISTS VELTRANO_INSTALLED_PROGRAMS)
   target_link_options(${program} PRIVATE -Wl,-z,relro -Wl,-z,now)
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
