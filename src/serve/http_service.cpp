@@ -29,6 +29,8 @@ constexpr std::string_view kPagePolicy =
 constexpr int kBadRequest = 400;
 constexpr int kNotFound = 404;
 constexpr int kMethodNotAllowed = 405;
+constexpr int kPayloadTooLarge = 413;
+constexpr int kUriTooLong = 414;
 constexpr int kHeadersTooLarge = 431;
 constexpr int kInternalError = 500;
 constexpr int kUnavailable = 503;
@@ -105,9 +107,9 @@ std::string StatusText(int status) {
       return "not found";
     case kMethodNotAllowed:
       return "only GET and HEAD";
-    case 413:
+    case kPayloadTooLarge:
       return "the request is too large";
-    case 414:
+    case kUriTooLong:
       return "the URL is too long";
     case kHeadersTooLarge:
       return "too many header fields";
@@ -178,6 +180,14 @@ void HttpService::Routes() {
     if (req.method != "GET" && req.method != "HEAD") {
       res.set_header("Allow", "GET, HEAD");
       Answer(res, kMethodNotAllowed, StatusText(kMethodNotAllowed));
+      return Handled::Handled;
+    }
+    // The routes take no body: one announced is refused, and the connection closed, so that its
+    // bytes are never read as a request of their own.
+    const std::string length = req.get_header_value("Content-Length");
+    if ((!length.empty() && length != "0") || req.has_header("Transfer-Encoding")) {
+      Answer(res, kPayloadTooLarge, StatusText(kPayloadTooLarge));
+      res.set_header("Connection", "close");
       return Handled::Handled;
     }
     if (req.headers.size() > limits_.max_headers) {
