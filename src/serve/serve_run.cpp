@@ -109,6 +109,10 @@ int ServeRun(const ServeOptions& options, FollowedFiles& files, ServeMachine& ma
     return kServeExitBadUsage;
   }
   std::thread serving([&service] { service.Run(); });
+  const bool v6 = address->host.find(':') != std::string::npos;
+  say("following " + std::to_string(board.trunks().size()) + " trunks on http://" +
+      (v6 ? "[" + address->host + "]" : address->host) + ":" + std::to_string(service.port()) +
+      "/");
   if (listening) listening(service.port());
 
   std::vector<std::string> changed;
