@@ -23,7 +23,7 @@ constexpr std::string_view kMetricsType = "text/plain; version=0.0.4; charset=ut
 // The page's scripts and styles are its own, inline; it loads nothing from elsewhere.
 constexpr std::string_view kPagePolicy =
     "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
-    "img-src 'self'; connect-src 'self'; base-uri 'none'; form-action 'none'; "
+    "img-src 'self' data:; connect-src 'self'; base-uri 'none'; form-action 'none'; "
     "frame-ancestors 'none'";
 
 constexpr int kBadRequest = 400;

@@ -87,7 +87,9 @@ function draw(entry) {
     "last finding " + timeOf(s.last_finding.time) + " " + s.last_finding.kind + ": " +
     s.last_finding.text : "no finding";
   p.finding.classList.toggle("finding", !!s.last_finding);
-  p.counts.textContent = "today " + s.changes_today + " changes, " + s.calls_today + " calls";
+  const plural = (n, word) => n + " " + word + (n === 1 ? "" : "s");
+  p.counts.textContent = "today " + plural(s.changes_today, "change") + ", " +
+    plural(s.calls_today, "call");
   p.problem.textContent = s.problem ? "problem: " + s.problem : "";
   p.problem.hidden = !s.problem;
 }
@@ -126,9 +128,11 @@ function showDetail() {
       const now = trunks.get(selected);
       if (!now || now.state.code === null) return;
       diagramShown = now.state.changes;
+      $("diagram").dataset.changes = String(diagramShown);
       $("diagram").src = apiOf(selected) + "/diagram.svg?changes=" + diagramShown;
       $("diagram-caption").textContent = now.state.call ?
-        "call " + now.state.call.number + " in progress" : "the line since the last call began";
+        "call " + now.state.call.number + " in progress" : "the last call and the line since";
+      showDetail();  // a change that came meanwhile
     }, diagramShown < 0 ? 0 : kDiagramPause);
   }
 }
