@@ -15,8 +15,8 @@
 
 #include "analysis/analyze_run.h"
 #include "doubles/memory_output.h"
+#include "formats/trace.h"
 #include "platform/files/linux_line_input.h"
-#include "platform/ports/trace.h"
 
 namespace veltrano {
 namespace {

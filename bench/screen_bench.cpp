@@ -17,13 +17,13 @@
 
 #include "console/screen_writer.h"
 #include "doubles/memory_output.h"
-#include "monitor/code_tables.h"
+#include "line/code_table.h"
 #include "platform/files/recording_file.h"
 #include "platform/ports/recording_port.h"
 #include "platform/process/real_clock.h"
-#include "platform/terminal/cp866.h"
 #include "platform/terminal/standard_output.h"
 #include "platform/terminal/terminal_display.h"
+#include "text/cp866.h"
 
 namespace veltrano {
 namespace {

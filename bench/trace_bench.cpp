@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ports/trace.h"
+#include "platform/ports/trace_file.h"
 
 namespace veltrano {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/writers.h"
-#include "monitor/code_tables.h"
+#include "line/signalling_systems.h"
 #include "platform/files/line_input.h"
 #include "platform/files/output_file.h"
 #include "platform/terminal/standard_output.h"

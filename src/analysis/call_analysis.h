@@ -16,7 +16,7 @@
 
 #include "analysis/limits.h"
 #include "analysis/machines.h"
-#include "monitor/code_tables.h"
+#include "line/signalling_systems.h"
 
 namespace veltrano::analysis {
 

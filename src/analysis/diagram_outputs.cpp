@@ -34,11 +34,6 @@ PictureClock::PictureClock(const InputInfo& info, std::int64_t first_time) {
   date_ = chrono::year_month_day{chrono::sys_days{chrono::days{day}}};
 }
 
-std::string SystemName(SignallingType system) {
-  const std::string_view title = Title(system);
-  return std::string(title.substr(title.find_first_not_of(' ')));
-}
-
 void DiagramSink::BeginInput(const InputInfo& info) {
   info_ = &info;
   fresh_ = true;
@@ -51,7 +46,7 @@ void DiagramSink::OnChange(const InterpretedChange& interpreted) {
     const PictureClock clock(*info_, change.time);
     diagram::PictureTitle title;
     title.file = info_->name;
-    title.system = SystemName(info_->system);
+    title.system = std::string(TrimmedTitle(info_->system));
     title.date = clock.date();
     inputs_.push_back({clock, clock(change.time), diagram::PictureCollector(title)});
   }
@@ -107,7 +102,7 @@ void VcdOutputWriter::OnChange(const InterpretedChange& interpreted) {
     clock_.emplace(info(), change.time);
     writer_.emplace(
         buffer_, timescale_,
-        diagram::VcdStart{clock_->date(), info().name + ", " + SystemName(info().system)});
+        diagram::VcdStart{clock_->date(), info().name + ", " + std::string(TrimmedTitle(info().system))});
   }
   writer_->Change((*clock_)(change.time), change.code);
   last_ = change.time;

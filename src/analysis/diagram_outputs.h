@@ -28,9 +28,6 @@ class PictureClock {
   std::chrono::year_month_day date_{};
 };
 
-// The signalling system's name for titles: its title without the leading blanks.
-std::string SystemName(SignallingType system);
-
 // Gathers what a diagram shows, for every input analysed.
 class DiagramSink : public AnalysisSink {
  public:

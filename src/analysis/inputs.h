@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "analysis/call_analysis.h"
-#include "monitor/code_tables.h"
+#include "formats/trace.h"
+#include "line/code_table.h"
 #include "platform/files/line_input.h"
-#include "platform/ports/trace.h"
 
 namespace veltrano::analysis {
 

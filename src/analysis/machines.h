@@ -1,5 +1,5 @@
 // The interpretation rules of the three signalling systems: for each, the phase a call (or the
-// idle line) enters on a LineCode, given the phase it stands in. The monitor's code tables name
+// idle line) enters on a LineCode, given the phase it stands in. The systems' meanings name
 // the bit patterns and leave the ambiguity to the reader (under R2 code 11 is the seizure
 // acknowledgement or the clear-back, under CL/OCL and TCL it is a decadic pulse or the answer);
 // these tables resolve it by the phase. A pair that is not in a table is a transition the system
@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "monitor/code_tables.h"
+#include "line/signalling_systems.h"
 
 namespace veltrano::analysis {
 
@@ -39,10 +39,12 @@ inline constexpr int kPhaseCount = static_cast<int>(Phase::kClearForward) + 1;
 // The phase's name as the outputs write it ("seizure-ack").
 std::string_view PhaseName(Phase phase);
 
-// One rule of a system: in phase `from`, LineCode `code` leads to phase `to`.
+// One rule of a system: in phase `from`, LineCode `code` leads to phase `to`. `pairs` shows the
+// code's forward and backward a-b pairs ("0-0 1-0"), as the code table does.
 struct Transition {
   Phase from;
   LineCode code;
+  std::string_view pairs;
   Phase to;
 };
 
@@ -51,12 +53,6 @@ std::span<const Transition> Transitions(SignallingType system);
 
 // The LineCode of the idle line (and of the release guard): 2 under R2, 5 under CL/OCL and TCL.
 LineCode IdleCode(SignallingType system);
-
-// Whether the system's code table gives the LineCode a meaning.
-bool HasMeaning(SignallingType system, LineCode code);
-
-// The meaning text of the LineCode's line ("SEIZURE ACK / CLEAR BACK"); empty when it has none.
-std::string_view Meaning(SignallingType system, LineCode code);
 
 // The phase that LineCode `code` leads to from `from`; nothing when the system does not expect it.
 std::optional<Phase> NextPhase(SignallingType system, Phase from, LineCode code);

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/time_text.h"
-#include "monitor/code_tables.h"
+#include "line/signalling_systems.h"
 
 namespace veltrano::analysis {
 namespace {
@@ -24,10 +24,6 @@ constexpr std::string_view kFindingSeparator = "; ";
 constexpr std::string_view kWarningColour = "\x1b[1;33m";
 constexpr std::string_view kCallColour = "\x1b[1m";
 constexpr std::string_view kNormalColour = "\x1b[0m";
-
-constexpr std::string_view kSystemNames[] = {"R2 digital", "CL/OCL", "TCL"};
-
-std::string_view SystemName(SignallingType system) { return kSystemNames[system - 1]; }
 
 json OptionalMs(const std::optional<std::int64_t>& us) {
   return us ? json(Milliseconds(*us)) : json(nullptr);
@@ -190,7 +186,7 @@ class ReportWriter : public OutputWriter {
     const std::string name =
         input.name == kStandardInputName ? std::string("standard input") : input.name;
     Put(name + ": " + (input.log_file ? "log file" : "recording") + ", " +
-        std::string(SystemName(input.system)) + "\n\n");
+        std::string(ShortName(input.system)) + "\n\n");
   }
 
   void OnChange(const InterpretedChange&) override {}

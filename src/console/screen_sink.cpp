@@ -1,6 +1,6 @@
 #include "console/screen_sink.h"
 
-#include "platform/text/line_end.h"
+#include "text/line_end.h"
 
 namespace veltrano {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "monitor/code_tables.h"
+#include "line/line_code.h"
 
 namespace veltrano::diagram {
 

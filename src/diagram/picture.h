@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/code_tables.h"
+#include "line/line_code.h"
 
 namespace veltrano::diagram {
 

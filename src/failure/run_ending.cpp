@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/text/line_end.h"
+#include "text/line_end.h"
 
 namespace veltrano {
 

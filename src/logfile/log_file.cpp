@@ -7,7 +7,7 @@
 
 #include "logfile/canonical_path.h"
 #include "logfile/os_errors.h"
-#include "platform/text/line_end.h"
+#include "text/line_end.h"
 
 namespace veltrano {
 namespace {

@@ -7,9 +7,9 @@
 #include "console/screen_writer.h"
 #include "failure/errors.h"
 #include "failure/run_ending.h"
+#include "line/code_table.h"
 #include "logfile/log_file.h"
 #include "logfile/os_errors.h"
-#include "monitor/code_tables.h"
 #include "monitor/texts.h"
 #include "platform/ports/recording_port.h"
 #include "platform/terminal/pc_keys.h"
@@ -17,8 +17,6 @@
 
 namespace veltrano {
 namespace {
-
-constexpr int kHundredthsPerSecond = 100;
 
 // How the capture ended: by a key or the change limit (the closing line is shown), or by the end
 // of a redirected standard input or a request from outside (no closing line).
@@ -56,7 +54,7 @@ CaptureEnd Capture(Machine& machine, ScreenWriter& screen, LogFile& log_file, Ru
     }
     previous = current;
     const double interval = static_cast<double>(ReadDayClock(machine.clock)) - start;
-    const LineCode line_code = current / kCodeCount;
+    const LineCode line_code = LineCodeOfStatus(current);
     WriteChangeRecord(screen, log_file, machine.clock, interval, code_table[line_code]);
   }
   return CaptureEnd::kNormal;
@@ -75,7 +73,8 @@ float ReadDayClock(Clock& clock) {
 
 KeyTestResult TakeKey(Keyboard& keyboard, bool input_is_console) {
   if (!input_is_console) {
-    // Redirected standard input: one byte, waited for, is the key.
+    // Redirected standard input: the byte that is waiting (or the end) is the key; ReadKey
+    // does not wait for it.
     const Keystroke byte = keyboard.ReadKey();
     if (byte.kind != KeyKind::kKey) return {{}, 0, true};
     return {{static_cast<char>(byte.character), 0}, 1, false};

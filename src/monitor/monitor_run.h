@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "monitor/code_tables.h"
+#include "line/code_table.h"
 #include "platform/machine/machine.h"
 #include "platform/process/clock.h"
 #include "platform/terminal/keyboard.h"
@@ -26,8 +26,9 @@ float ReadDayClock(Clock& clock);
 
 // The key test of the capture loop. Empty when no keystroke is waiting; otherwise the oldest
 // keystroke as one or two bytes. Ctrl-Break and the extended-only combinations are discarded.
-// With standard input redirected it reads one byte, waiting for it. The end of a redirected
-// standard input, and a request from outside to end, come back as `ended`.
+// With standard input redirected a byte that can be read at once is the keystroke (from a file
+// the next byte is always there); the end of a redirected standard input, and a request from
+// outside to end, come back as `ended`.
 struct KeyTestResult {
   // The keystroke's one or two bytes, held in place: the capture loop builds an empty result on
   // every poll, and this must cost no more than the port read beside it.
@@ -39,13 +40,13 @@ struct KeyTestResult {
   std::string_view key() const { return {bytes, size}; }
 };
 
-// The part of KeyTest that takes a keystroke (or, redirected, waits for a byte).
+// The part of KeyTest that takes the waiting keystroke (or, redirected, the waiting byte).
 KeyTestResult TakeKey(Keyboard& keyboard, bool input_is_console);
 
 // The capture loop calls this on every poll, so the usual answer (nothing waiting on the
-// terminal) costs one look at the keyboard's flag and nothing more.
+// terminal or the pipe) costs one look at the keyboard's flag and nothing more.
 inline KeyTestResult KeyTest(Keyboard& keyboard, bool input_is_console) {
-  if (input_is_console && !keyboard.KeyWaiting()) return {};
+  if (!keyboard.KeyWaiting()) return {};
   return TakeKey(keyboard, input_is_console);
 }
 

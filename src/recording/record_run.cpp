@@ -28,7 +28,7 @@ int RecordRun(const RecordOptions& options, RecorderMachine& machine) {
     const PlatformSettings settings =
         ParsePlatformSettings(nullptr, options.port.empty() ? nullptr : options.port.c_str());
     port_setting = settings.port_value;
-    source = machine.ports.Open(settings.port, settings.port_value).port;
+    source = machine.ports.Open(settings.port, settings.port_value, kPortOption).port;
   } catch (const SettingsError& error) {
     SayAsRecorder(machine.errors, AsPortOption(error.what()));
     return kBadUsageExitCode;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "monitor/code_tables.h"
+#include "line/line_code.h"
 
 namespace veltrano {
 namespace {

@@ -7,9 +7,11 @@
 #include "analysis/limits.h"
 #include "analysis/time_text.h"
 #include "diagram/renderer.h"
-#include "monitor/code_tables.h"
-#include "platform/ports/trace.h"
-#include "records/headings.h"
+#include "formats/log_record.h"
+#include "formats/trace.h"
+#include "line/code_table.h"
+#include "line/line_code.h"
+#include "line/signalling_systems.h"
 
 namespace veltrano::serve {
 namespace {
@@ -19,9 +21,6 @@ using json = nlohmann::ordered_json;
 constexpr std::string_view kTypeField = R"({"type":")";
 constexpr char kLineFeed = '\n';
 constexpr std::size_t kLogFileHeadingLines = 4;
-
-// The analyzer's names of the systems, for people.
-constexpr std::string_view kSystemNames[] = {"R2 digital", "CL/OCL", "TCL"};
 
 }  // namespace
 
@@ -237,7 +236,7 @@ json LiveTrunk::State() const {
   state["problem"] = problem_.empty() ? json(nullptr) : json(problem_);
   const std::optional<SignallingType> system = info_ ? std::optional(info_->system) : system_;
   state["system"] = system ? json(*system) : json(nullptr);
-  state["system_name"] = system ? json(kSystemNames[*system - 1]) : json(nullptr);
+  state["system_name"] = system ? json(ShortName(*system)) : json(nullptr);
   if (code_ && system) {
     const SignallingBits bits = BitsOf(*code_);
     state["code"] = *code_;
@@ -246,7 +245,7 @@ json LiveTrunk::State() const {
                      {"backward_a", bits.backward_a},
                      {"backward_b", bits.backward_b}};
     state["code_line"] = std::string(LoadCodeTable(*system)[static_cast<std::size_t>(*code_)]);
-    state["meaning"] = std::string(analysis::Meaning(*system, *code_));
+    state["meaning"] = std::string(Meaning(*system, *code_));
     state["last_change"] = analysis::TimeText(last_change_, *info_, 'T');
   } else {
     state["code"] = nullptr;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "monitor/code_tables.h"
+#include "line/signalling_systems.h"
 #include "platform/files/followed_files.h"
 #include "platform/machine/serve_machine.h"
 #include "platform/terminal/standard_output.h"

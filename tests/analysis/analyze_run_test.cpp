@@ -13,9 +13,9 @@
 #include "analysis/analysis_fixture.h"
 #include "analysis/diagram_outputs.h"
 #include "doubles/memory_line_input.h"
-#include "monitor/code_tables.h"
-#include "platform/ports/trace.h"
-#include "records/headings.h"
+#include "formats/log_record.h"
+#include "formats/trace.h"
+#include "line/code_table.h"
 #include "records/records.h"
 
 namespace veltrano::analysis {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "doubles/memory_output.h"
-#include "monitor/code_tables.h"
+#include "line/code_table.h"
 #include "platform/terminal/cell_memory_display.h"
 #include "platform/terminal/display.h"
 #include "platform/terminal/standard_output.h"

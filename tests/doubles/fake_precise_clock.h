@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/ports/trace.h"
+#include "formats/trace.h"
 #include "platform/process/precise_clock.h"
 
 namespace veltrano {

@@ -16,7 +16,8 @@ namespace veltrano {
 
 class ScriptedPortOpener : public PortOpener {
  public:
-  OpenedPort Open(const PortSetting& /*setting*/, std::string_view setting_value) override {
+  OpenedPort Open(const PortSetting& /*setting*/, std::string_view setting_value,
+                  std::string_view /*setting_name*/) override {
     opened.emplace_back(setting_value);
     if (refusal) throw SettingsError(*refusal);
     return {std::move(port), nullptr};

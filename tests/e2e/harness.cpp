@@ -23,7 +23,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/terminal/cp866.h"
+#include "text/cp866.h"
 
 namespace veltrano::e2e {
 

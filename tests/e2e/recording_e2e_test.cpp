@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "e2e/harness.h"
-#include "platform/ports/trace.h"
+#include "formats/trace.h"
 
 namespace veltrano::e2e {
 namespace {
@@ -343,7 +343,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"BadPort", {"--port", "bogus", "@missing"}, "--port bogus: unknown port"},
         RefusalCase{"MissingTrace",
                     {"--port", "replay:/nonexistent.trace", "@missing"},
-                    "/nonexistent.trace"}),
+                    "/nonexistent.trace"},
+        // The file was named by the option, not by the monitor's setting.
+        RefusalCase{"MissingTraceNamesTheOption",
+                    {"--port", "replay:/nonexistent.trace", "@missing"},
+                    "; check the file named in --port\n"}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace

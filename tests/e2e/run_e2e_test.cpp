@@ -126,18 +126,85 @@ INSTANTIATE_TEST_SUITE_P(
                                         true}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
-// With standard input redirected, each key test waits for a byte: the capture waits with it,
-// and the byte that comes stops it like a key.
-TEST_F(RunE2eTest, RedirectedInputKeyTestWaitsForAByte) {
-  Start("10:00:00.00 20\n", [](RunOptions& options) { options.stdin_pipe = true; });
+// With standard input from a pipe the key test takes a byte only when one has come: the capture
+// goes on while the pipe stays open and quiet, and the byte that comes stops it like a key.
+TEST_F(RunE2eTest, PipedInputStopsTheCaptureWhenAByteComes) {
+  Start("10:00:00.00 20\n10:00:03.50 A0\n", [](RunOptions& options) { options.stdin_pipe = true; });
   program().Type("run1\r1\r");
-  ASSERT_TRUE(program().WaitForRow(10, text::Headings(1)[2]));
-  program().Pump(500ms);
-  ASSERT_FALSE(program().HasExited()) << "the key test did not wait for its byte";
+  const std::vector<std::string> records = {"10:00:00    0.00000" + std::string(text::kSys1Code2),
+                                            "10:00:04    3.50000" + std::string(text::kSys1Code10)};
+  ASSERT_TRUE(program().WaitForRow(13, records[1]));
+  program().Pump(1s);
+  ASSERT_FALSE(program().HasExited()) << "the capture ended while the pipe stayed open";
+  EXPECT_EQ(program().Row(14), "");
   program().Type("x");
   ASSERT_EQ(program().WaitExit(), 0);
-  EXPECT_EQ(program().Row(12), text::kClosingLine);
-  EXPECT_EQ(Log(), LogBytes(text::Headings(1)));
+  EXPECT_EQ(program().Row(14), text::kClosingLine);
+  EXPECT_EQ(Log(), LogBytes(Concat(text::Headings(1), records)));
+}
+
+// A pipe that stays open records every change of the line, and its end ends the run at once:
+// exit code 0, every record in the log file, no closing line.
+TEST_F(RunE2eTest, PipeKeptOpenRecordsEveryChangeOfAReplay) {
+  constexpr int kStart = 10 * 3600;
+  constexpr int kChanges = 6;
+  Start(AlternatingTrace(kChanges, kStart, "20", "A0"),
+        [](RunOptions& options) { options.stdin_pipe = true; });
+  program().Type("run1\r1\r");
+  const std::vector<std::string> records =
+      AlternatingRecords(kChanges, kStart, text::kSys1Code2, text::kSys1Code10);
+  ASSERT_TRUE(program().WaitForRow(11 + kChanges, records.back()));
+  program().Pump(2s);
+  ASSERT_FALSE(program().HasExited()) << "the capture ended while the pipe stayed open";
+  program().CloseInput();
+  ASSERT_EQ(program().WaitExit(), 0);
+  ExpectRows(12, Concat(records, {""}));
+  EXPECT_EQ(Log(), LogBytes(Concat(text::Headings(1), records)));
+}
+
+// The same with a trace played in real time: its changes come seconds after the replies, while
+// the pipe is open and quiet, and each one is recorded as it comes.
+TEST_F(RunE2eTest, PipeKeptOpenRecordsEveryChangeOfAPlayedTrace) {
+  RunOptions options = OptionsFor(drive_, "play:" + drive_
+                                                        .WriteAside("play.txt",
+                                                                    "10:00:00.00 20\n"
+                                                                    "10:00:03.00 A0\n"
+                                                                    "10:00:04.00 20\n"
+                                                                    "10:00:05.00 A0\n")
+                                                        .string());
+  options.stdin_pipe = true;
+  program_ = std::make_unique<Program>(options);
+  program().Type("run1\r1\r");
+  const std::regex record(R"(\d\d:\d\d:\d\d +\d+\.\d{5}( {11}[01]-[01]   [01]-[01].*))");
+  // The rows from 12 that hold records, with their code lines.
+  const auto shown = [&] {
+    std::vector<std::string> rows;
+    std::smatch parts;
+    for (int row = 12; row <= kRows; ++row) {
+      const std::string text = program().Row(row);
+      if (!std::regex_match(text, parts, record)) break;
+      rows.push_back(text);
+    }
+    return rows;
+  };
+  // The trace ends at SEIZURE after IDLE, SEIZURE, IDLE: the last three changes come 3, 4 and 5 s
+  // after the start, long after the replies.
+  const std::string idle(text::kSys1Code2), seizure(text::kSys1Code10);
+  ASSERT_TRUE(program().WaitFor([&] {
+    const std::vector<std::string> rows = shown();
+    return rows.size() >= 3 && rows.back().ends_with(seizure);
+  }));
+  program().Pump(1s);
+  ASSERT_FALSE(program().HasExited()) << "the capture ended while the pipe stayed open";
+  program().CloseInput();
+  ASSERT_EQ(program().WaitExit(), 0);
+  const std::vector<std::string> rows = shown();
+  ASSERT_GE(rows.size(), 3u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_TRUE(rows[i].ends_with((rows.size() - i) % 2 == 1 ? seizure : idle)) << rows[i];
+  }
+  EXPECT_EQ(program().Row(12 + static_cast<int>(rows.size())), "") << "a closing line was shown";
+  EXPECT_EQ(Log(), LogBytes(Concat(text::Headings(1), rows)));
 }
 
 // During capture every keystroke stops the run, Ctrl-C included; Ctrl-Up and Alt-Enter, which

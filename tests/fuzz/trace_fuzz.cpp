@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ports/trace.h"
-#include "platform/process/quoted_text.h"
+#include "formats/trace.h"
+#include "text/quoted_text.h"
 
 namespace {
 

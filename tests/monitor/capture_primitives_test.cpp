@@ -109,5 +109,19 @@ TEST(KeyTest, TakesOneKeystrokeAndDiscardsWhatNeverStopsTheCapture) {
   }
 }
 
+// Redirected from a pipe or a device, nothing come yet is no key and no end: the capture goes
+// on; the byte that comes then is the key.
+TEST(KeyTest, RedirectedInputWithNothingComeIsNoKey) {
+  ScriptedKeyboard keyboard;
+  keyboard.set_end_when_empty(false);
+  const KeyTestResult nothing = KeyTest(keyboard, false);
+  EXPECT_TRUE(nothing.empty());
+  EXPECT_FALSE(nothing.ended);
+  keyboard.Type(CharacterKey('x'));
+  EXPECT_EQ(KeyTest(keyboard, false).key(), "x");
+  keyboard.set_end_when_empty(true);
+  EXPECT_TRUE(KeyTest(keyboard, false).ended);
+}
+
 }  // namespace
 }  // namespace veltrano

@@ -20,13 +20,14 @@
 #include "doubles/scripted_keyboard.h"
 #include "doubles/test_machine.h"
 #include "failure/run_ending.h"
-#include "monitor/code_tables.h"
+#include "formats/log_record.h"
+#include "formats/trace.h"
+#include "line/code_table.h"
 #include "monitor/monitor_run.h"
 #include "monitor/texts.h"
 #include "platform/machine/machine.h"
 #include "platform/ports/recording_port.h"
 #include "platform/ports/status_port.h"
-#include "platform/ports/trace.h"
 #include "platform/ports/trace_sources.h"
 #include "platform/process/clock.h"
 #include "platform/terminal/cell_memory_display.h"
@@ -34,7 +35,6 @@
 #include "platform/terminal/display.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/standard_output.h"
-#include "records/headings.h"
 
 namespace veltrano {
 namespace {
@@ -243,6 +243,31 @@ TEST_F(MonitorRunTest, ByteAfterTheLastReplyIsTheKey) {
   Run();
   EXPECT_EQ(LogContents(), HeadingLines(1));
   EXPECT_EQ(display.RowText(12), std::string(kClosingLine));
+}
+
+// Standard input from a pipe that stays open: while no byte has come the capture goes on and
+// records every change; a byte stops it like a key, the end of the pipe ends the run silently.
+struct PipedInputRun : RunFixture {
+  // Runs with the pipe quiet until the inputs stand still after the last change; then `then`.
+  void RunUntilStill(std::function<void()> then) {
+    flags.input_is_console = false;
+    Type("run1\r1\r");
+    line.when_still = std::move(then);
+    Run();
+    EXPECT_EQ(LogContents(), HeadingLines(1) + "10:15:30    0.00000" +
+                                 std::string(LoadCodeTable(1)[2]) + "\r\n" + "10:15:34    3.50000" +
+                                 std::string(LoadCodeTable(1)[10]) + "\r\n");
+  }
+};
+
+TEST_F(PipedInputRun, AByteThatComesStopsTheCapture) {
+  RunUntilStill([this] { keyboard.Type(CharacterKey('x')); });
+  EXPECT_EQ(display.RowText(14), std::string(kClosingLine));
+}
+
+TEST_F(PipedInputRun, TheEndOfThePipeEndsTheRunSilently) {
+  RunUntilStill([this] { keyboard.set_end_when_empty(true); });
+  EXPECT_EQ(display.RowText(14), "");
 }
 
 // Standard output redirected: the whole screen output lands there, line ends as CR LF.

@@ -16,7 +16,7 @@
 #include "doubles/test_machine.h"
 #include "failure/run_ending.h"
 #include "logfile/log_file.h"
-#include "monitor/code_tables.h"
+#include "line/code_table.h"
 #include "platform/machine/machine.h"
 #include "platform/ports/status_port.h"
 #include "platform/process/clock.h"

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "records/headings.h"
+#include "formats/log_record.h"
 #include "serve/board.h"
 #include "serve_fixture.h"
 

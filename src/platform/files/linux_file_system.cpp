@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/process/system_calls.h"
-#include "platform/terminal/cp866.h"
+#include "text/cp866.h"
 
 namespace veltrano {
 namespace {

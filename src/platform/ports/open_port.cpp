@@ -6,23 +6,37 @@
 #include "platform/ports/gpio_port.h"
 #include "platform/ports/parport_port.h"
 #include "platform/ports/serial_port.h"
-#include "platform/ports/trace.h"
+#include "platform/ports/trace_file.h"
 #include "platform/ports/trace_sources.h"
 
 namespace veltrano {
+namespace {
 
-OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value) {
+// The trace a replay or play setting names, refused as a setting when it cannot be read.
+std::vector<TraceEvent> LoadNamedTrace(const std::string& path, std::string_view setting_name) {
+  try {
+    return LoadTraceFile(path, setting_name);
+  } catch (const TraceError& error) {
+    throw SettingsError(error.what());
+  }
+}
+
+}  // namespace
+
+OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value,
+                    std::string_view setting_name) {
   return std::visit(
       [&](const auto& source) -> OpenedPort {
         using Source = std::decay_t<decltype(source)>;
         if constexpr (std::is_same_v<Source, ParallelPortSetting>) {
           return {ParportStatusPort::Open(source.device, setting_value)};
         } else if constexpr (std::is_same_v<Source, ReplaySetting>) {
-          auto replay = std::make_unique<ReplaySource>(LoadTraceFile(source.trace_path));
+          auto replay =
+              std::make_unique<ReplaySource>(LoadNamedTrace(source.trace_path, setting_name));
           Clock* clock = replay.get();
           return {std::move(replay), clock};
         } else if constexpr (std::is_same_v<Source, PlaySetting>) {
-          return {std::make_unique<PlaySource>(LoadTraceFile(source.trace_path))};
+          return {std::make_unique<PlaySource>(LoadNamedTrace(source.trace_path, setting_name))};
         } else if constexpr (std::is_same_v<Source, DemoSetting>) {
           return {std::make_unique<DemoSource>()};
         } else if constexpr (std::is_same_v<Source, SerialSetting>) {

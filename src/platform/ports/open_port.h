@@ -7,6 +7,7 @@
 #include "platform/ports/port_setting.h"
 #include "platform/ports/status_port.h"
 #include "platform/process/clock.h"
+#include "platform/process/settings_error.h"
 
 namespace veltrano {
 
@@ -17,23 +18,27 @@ struct OpenedPort {
   Clock* clock = nullptr;
 };
 
-// setting_value is the whole VELTRANO_PORT value, for the messages. Throws SettingsError, one
-// line that names the device or file, the setting and what to do, when the source cannot be
-// opened (a device missing, busy or not permitted, a trace that cannot be read).
-OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value);
+// setting_value is the whole VELTRANO_PORT value, for the messages; setting_name names the
+// setting or option that gave it. Throws SettingsError, one line that names the device or file,
+// the setting and what to do, when the source cannot be opened (a device missing, busy or not
+// permitted, a trace that cannot be read).
+OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value,
+                    std::string_view setting_name = kPortSettingName);
 
 // Opens ports for a program that is given its port as a setting of its own (the recorder).
 class PortOpener {
  public:
   virtual ~PortOpener() = default;
   // As OpenPort.
-  virtual OpenedPort Open(const PortSetting& setting, std::string_view setting_value) = 0;
+  virtual OpenedPort Open(const PortSetting& setting, std::string_view setting_value,
+                          std::string_view setting_name) = 0;
 };
 
 class LinuxPortOpener : public PortOpener {
  public:
-  OpenedPort Open(const PortSetting& setting, std::string_view setting_value) override {
-    return OpenPort(setting, setting_value);
+  OpenedPort Open(const PortSetting& setting, std::string_view setting_value,
+                  std::string_view setting_name) override {
+    return OpenPort(setting, setting_value, setting_name);
   }
 };
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/ports/trace.h"
+#include "formats/trace.h"
 
 namespace veltrano {
 namespace {

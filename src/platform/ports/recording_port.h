@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "formats/trace.h"
 #include "platform/files/recording_file.h"
 #include "platform/ports/status_port.h"
-#include "platform/ports/trace.h"
 #include "platform/process/precise_clock.h"
 
 namespace veltrano {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/ports/status_port.h"
-#include "platform/ports/trace.h"
+#include "formats/trace.h"
 #include "platform/process/clock.h"
 #include "platform/process/real_clock.h"
 #include "platform/process/wait.h"

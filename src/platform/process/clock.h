@@ -1,15 +1,10 @@
-// The local time of day of the real-time clock, cut to whole hundredths: what the operating
-// system's get-time service gave the PC.
+// The run's clock: the local time of day cut to whole hundredths (TimeOfDay), what the
+// operating system's get-time service gave the PC.
 #pragma once
 
-namespace veltrano {
+#include "time/time_units.h"
 
-struct TimeOfDay {
-  int hours = 0;       // 0 to 23
-  int minutes = 0;     // 0 to 59
-  int seconds = 0;     // 0 to 59
-  int hundredths = 0;  // 0 to 99
-};
+namespace veltrano {
 
 class Clock {
  public:

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstdint>
 
-namespace veltrano {
+#include "time/time_units.h"
 
-inline constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
+namespace veltrano {
 
 struct LocalTime {
   std::chrono::year_month_day date;

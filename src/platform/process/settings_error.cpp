@@ -1,6 +1,6 @@
 #include "platform/process/settings_error.h"
 
-#include "platform/process/quoted_text.h"
+#include "text/quoted_text.h"
 
 namespace veltrano {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/cp866.h"
 #include "platform/terminal/pc_keys.h"
-#include "platform/text/utf8.h"
+#include "text/cp866.h"
+#include "text/utf8.h"
 
 namespace veltrano {
 namespace {

@@ -1,6 +1,7 @@
 #include "platform/terminal/stream_keyboard.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,38 @@
 #include "platform/process/attention.h"
 
 namespace veltrano {
+
+StreamKeyboard::StreamKeyboard(int fd) : fd_(fd) {
+  struct stat about {};
+  if (fd_ >= 0 && ::fstat(fd_, &about) == 0) {
+    always_there_ = S_ISREG(about.st_mode) || S_ISBLK(about.st_mode);
+  }
+  if (always_there_) {
+    KeepAttentionRaised();
+  } else {
+    attention_.emplace(fd_);
+  }
+}
+
+bool StreamKeyboard::CheckWaiting() {
+  if (always_there_ || ended_ || g_termination_requested) {
+    KeepAttentionRaised();
+    return true;
+  }
+  // Cleared before looking: input that arrives from here on raises it again.
+  g_keyboard_attention = 0;
+  DrainAttentionWakeup();
+  pollfd input{fd_, POLLIN, 0};
+  const int ready = ::poll(&input, 1, 0);
+  if (ready < 0 && errno == EINTR) {
+    KeepAttentionRaised();  // not looked at: the next test looks again
+    return false;
+  }
+  if (ready == 0) return false;
+  // A byte, the end, or a descriptor that failed: ReadKey answers each at once.
+  KeepAttentionRaised();
+  return true;
+}
 
 Keystroke StreamKeyboard::ReadKey() {
   while (true) {

@@ -53,8 +53,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/terminal/cp866.h"
 #include "platform/terminal/terminal.h"
+#include "text/cp866.h"
 
 namespace veltrano {
 namespace {

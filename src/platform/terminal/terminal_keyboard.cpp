@@ -1,6 +1,5 @@
 #include "platform/terminal/terminal_keyboard.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,34 +14,11 @@ namespace {
 constexpr std::size_t kReadChunk = 256;
 constexpr auto kEscapeTimeout = std::chrono::milliseconds(kEscapeTimeoutMilliseconds);
 
-void OnInputSignal(int) { RaiseAttentionFromSignal(); }
-
 Keystroke Terminate() { return {KeyKind::kTerminate, 0, 0, false}; }
 
 }  // namespace
 
-TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd) {
-  struct sigaction action {};
-  action.sa_handler = OnInputSignal;
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGIO, &action, &saved_action_);
-
-  saved_owner_ = ::fcntl(fd_, F_GETOWN);
-  ::fcntl(fd_, F_SETOWN, ::getpid());
-  saved_status_flags_ = ::fcntl(fd_, F_GETFL);
-  if (saved_status_flags_ >= 0) ::fcntl(fd_, F_SETFL, saved_status_flags_ | O_ASYNC);
-  // Keys typed before the start are already waiting; no signal announces them.
-  g_keyboard_attention = 1;
-  SetAttentionInputFd(fd_);
-}
-
-TerminalKeyboard::~TerminalKeyboard() {
-  if (AttentionInputFd() == fd_) SetAttentionInputFd(-1);
-  if (saved_status_flags_ >= 0) ::fcntl(fd_, F_SETFL, saved_status_flags_ & ~O_ASYNC);
-  ::fcntl(fd_, F_SETOWN, saved_owner_);
-  ::sigaction(SIGIO, &saved_action_, nullptr);
-}
+TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd), attention_(fd) {}
 
 void TerminalKeyboard::RedrawWhenAsked() {
   if (!g_redraw_requested) return;

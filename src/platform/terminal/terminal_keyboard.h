@@ -5,14 +5,13 @@
 // and on the wake-up pipe together, so a request to end (SIGTERM, SIGHUP) wakes it.
 #pragma once
 
-#include <signal.h>
-
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <utility>
 
 #include "platform/process/attention.h"
+#include "platform/terminal/input_attention.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/keyboard.h"
 
@@ -20,10 +19,9 @@ namespace veltrano {
 
 class TerminalKeyboard : public Keyboard {
  public:
-  // fd must be a terminal in raw mode; InitAttention() must have run. Installs the SIGIO handler
-  // and switches on input signalling for fd until destruction.
+  // fd must be a terminal in raw mode; InitAttention() must have run. Input on fd raises the
+  // attention flag (InputAttention) for as long as the keyboard lives.
   explicit TerminalKeyboard(int fd);
-  ~TerminalKeyboard() override;
   TerminalKeyboard(const TerminalKeyboard&) = delete;
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
 
@@ -55,9 +53,7 @@ class TerminalKeyboard : public Keyboard {
   std::chrono::steady_clock::time_point held_since_{};
   bool lost_ = false;    // the terminal hung up or failed
   bool pending_ = true;  // keys queued, bytes held, or the terminal lost: KeyWaiting must look
-  int saved_status_flags_ = -1;
-  int saved_owner_ = 0;
-  struct sigaction saved_action_ {};
+  InputAttention attention_;
 };
 
 }  // namespace veltrano

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "monitor/code_tables.h"
+#include "line/code_table.h"
 
 namespace veltrano {
 namespace {

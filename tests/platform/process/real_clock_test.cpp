@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ports/trace.h"
+#include "formats/trace.h"
 
 namespace veltrano {
 namespace {

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <string>
+#include <thread>
 
 #include "platform/process/attention.h"
+#include "platform/process/wait.h"
 #include "platform/terminal/keystroke_print.h"
 
 namespace veltrano {
@@ -91,6 +94,62 @@ TEST_F(StreamKeyboardTest, AClosedOrEmptyInputEndsAtOnce) {
   EXPECT_EQ(StreamKeyboard(null).ReadKey(), kEnd);
   ::close(null);
   EXPECT_EQ(StreamKeyboard(-1).ReadKey(), kEnd);
+}
+
+// A pipe: a key is waiting only once a byte (or the end) has come, and what comes raises the
+// attention flag by itself, so that the key test looks only then.
+TEST_F(StreamKeyboardTest, APipeWaitsOnlyWhenSomethingHasCome) {
+  StreamKeyboard keyboard(pipe_[0]);
+  EXPECT_FALSE(keyboard.KeyWaiting());
+  EXPECT_EQ(g_keyboard_attention, 0) << "a quiet pipe must cost the key test no system call";
+  EXPECT_FALSE(keyboard.KeyWaiting());
+  Write("x");
+  const auto until = std::chrono::steady_clock::now() + kGenerous;
+  while (!g_keyboard_attention && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(g_keyboard_attention, 1) << "the byte raised no attention";
+  EXPECT_TRUE(keyboard.KeyWaiting());
+  EXPECT_EQ(keyboard.ReadKey(), CharacterKey('x'));
+  EXPECT_FALSE(keyboard.KeyWaiting());
+  CloseWriteEnd();
+  EXPECT_TRUE(keyboard.KeyWaiting());
+  EXPECT_EQ(keyboard.ReadKey(), kEnd);
+}
+
+// The source's wait sleeps while the pipe is quiet and wakes for the byte that comes.
+TEST_F(StreamKeyboardTest, AWaitWakesForAPipedByte) {
+  StreamKeyboard keyboard(pipe_[0]);
+  ASSERT_FALSE(keyboard.KeyWaiting());
+  auto end = std::async(std::launch::async,
+                        [] { return SystemWaiter().WaitUntil(WaitClock::now() + 3 * kGenerous); });
+  EXPECT_EQ(end.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  Write("x");
+  ASSERT_EQ(end.wait_for(kGenerous), std::future_status::ready);
+  EXPECT_EQ(end.get(), WaitEnd::kAttention);
+}
+
+// The pipe is left as found: no input signalling, no longer the input the waits look at.
+TEST_F(StreamKeyboardTest, APipeIsLeftAsFound) {
+  const int flags = ::fcntl(pipe_[0], F_GETFL);
+  { StreamKeyboard keyboard(pipe_[0]); }
+  EXPECT_EQ(::fcntl(pipe_[0], F_GETFL), flags);
+  EXPECT_EQ(AttentionInputFd(), -1);
+}
+
+// A file always has its next byte or its end at once: the first test takes it.
+TEST_F(StreamKeyboardTest, AFileIsAlwaysWaiting) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  std::fputs("a", file);
+  std::fflush(file);
+  std::rewind(file);
+  StreamKeyboard keyboard(::fileno(file));
+  EXPECT_TRUE(keyboard.KeyWaiting());
+  EXPECT_EQ(keyboard.ReadKey(), CharacterKey('a'));
+  EXPECT_TRUE(keyboard.KeyWaiting());
+  EXPECT_EQ(keyboard.ReadKey(), kEnd);
+  std::fclose(file);
 }
 
 }  // namespace

@@ -17,10 +17,10 @@
 
 #include "console/screen_writer.h"
 #include "doubles/memory_output.h"
-#include "monitor/code_tables.h"
+#include "line/code_table.h"
 #include "platform/terminal/cell_memory_display.h"
-#include "platform/terminal/cp866.h"
 #include "platform/terminal/standard_output.h"
+#include "text/cp866.h"
 
 namespace veltrano {
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "doubles/fake_clock.h"
+#include "formats/log_record.h"
 #include "monitor/monitor_run.h"
 #include "platform/process/clock.h"
-#include "records/records.h"
 
 namespace veltrano {
 namespace {

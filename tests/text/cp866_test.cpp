@@ -1,6 +1,6 @@
 // The one glyph table of code page 866: its upper half checked against the C library's own CP866
 // converter, the control bytes against the PC's glyphs for them.
-#include "platform/terminal/cp866.h"
+#include "text/cp866.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

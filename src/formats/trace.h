@@ -1,5 +1,6 @@
 // Traces and recordings: a course of the four signalling inputs, one event a line. The format
-// lives here, its reading and its writing.
+// lives here, its reading and its writing; the platform's trace file (platform/ports/trace_file.h)
+// loads a whole file through the reader.
 //
 //   # veltrano recording
 //   # port demo
@@ -35,17 +36,18 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/process/clock.h"
-#include "platform/process/precise_clock.h"
-#include "platform/process/settings_error.h"
+#include <stdexcept>
+
+#include "time/time_units.h"
 
 namespace veltrano {
 
-inline constexpr std::int64_t kMicrosecondsPerDay = 86'400 * kMicrosecondsPerSecond;
 // 512 MiB: some 28 million events of recordings, 35 million of two-digit traces.
 inline constexpr std::int64_t kTraceFileLimit = std::int64_t{512} << 20;
 // The longest line of a trace file, in bytes without its line end.
 inline constexpr std::size_t kTraceLineLimit = 65'536;
+// The shortest event line, "HH:MM:SS.f V": no shorter line can hold an event.
+inline constexpr std::size_t kShortestEventLine = 12;
 
 inline constexpr std::string_view kRecordingTitle = "veltrano recording";
 inline constexpr std::string_view kRecordingPortWord = "port";
@@ -61,10 +63,11 @@ struct TraceEvent {
 };
 static_assert(sizeof(TraceEvent) == 16);
 
-// A malformed trace, or one that cannot be read: the text names the file (and the line).
-class TraceError : public SettingsError {
+// A malformed trace, or one that cannot be read: the text names the file (and the line). Whoever
+// was given the file's name tells the user which setting or option named it.
+class TraceError : public std::runtime_error {
  public:
-  using SettingsError::SettingsError;
+  using std::runtime_error::runtime_error;
 };
 
 // Reads a trace one line at a time, so a file can be read in pieces or followed as it grows.
@@ -95,11 +98,9 @@ class TraceReader {
   bool date_line_since_event_ = false;    // a date line stands between the last event and now
 };
 
-// The events of a trace's text; file_name is for the messages. At least one event.
+// The events of a trace's text; file_name is for the messages. At least one event. The tests and
+// the benchmarks read traces from memory with it; the programs read files (LoadTraceFile).
 std::vector<TraceEvent> ParseTrace(std::string_view text, std::string_view file_name);
-// Reads and parses the trace file at path: a regular file within kTraceFileLimit and
-// kTraceLineLimit.
-std::vector<TraceEvent> LoadTraceFile(const std::string& path);
 
 // The parts of an event time.
 inline std::int64_t TraceDay(std::int64_t time) {

@@ -1,8 +1,8 @@
-#include "platform/process/quoted_text.h"
+#include "text/quoted_text.h"
 
 #include <cstdint>
 
-#include "platform/text/utf8.h"
+#include "text/utf8.h"
 
 namespace veltrano {
 namespace {
