@@ -110,7 +110,8 @@ int ServeRun(const ServeOptions& options, FollowedFiles& files, ServeMachine& ma
   }
   std::thread serving([&service] { service.Run(); });
   const bool v6 = address->host.find(':') != std::string::npos;
-  say("following " + std::to_string(board.trunks().size()) + " trunks on http://" +
+  const std::size_t count = board.trunks().size();
+  say("following " + std::to_string(count) + (count == 1 ? " trunk" : " trunks") + " on http://" +
       (v6 ? "[" + address->host + "]" : address->host) + ":" + std::to_string(service.port()) +
       "/");
   if (listening) listening(service.port());

@@ -132,7 +132,11 @@ try {
   const cells = await row.first().locator("td").allTextContents();
   assert.equal(cells[0], "1");
   assert.equal(cells[3], "answered");
-  assert.equal(cells[4], "0.600 s");
+  // The acknowledgement as the analysis timed the recording (a played trace's times are the
+  // machine's, so they are read, not assumed).
+  const [call] = await (await fetch(`http://127.0.0.1:${port}/api/trunks/demo/calls`)).json();
+  assert.equal(cells[4], (call.seizure_ack_ms / 1000).toFixed(3) + " s");
+  assert.equal(cells[2], "–");
   assert.equal(cells[7], "1");
   // The diagram drawn after the last change: the whole call.
   await page.waitForFunction((changes) => {
