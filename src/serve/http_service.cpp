@@ -2,6 +2,7 @@
 #include "serve/http_service.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <charconv>
 #include <condition_variable>
@@ -35,11 +36,18 @@ constexpr int kHeadersTooLarge = 431;
 constexpr int kInternalError = 500;
 constexpr int kUnavailable = 503;
 
-// A connection beyond what the service holds is answered by the thread that accepted it.
-thread_local bool refused_connection = false;
+// The library listens with a backlog of 5 connections: a burst of clients beyond it would have
+// their connections dropped and tried again a second later, out of their order. The service's
+// socket is given the system's largest backlog instead.
+class ListeningServer : public httplib::Server {
+ public:
+  void WidenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+};
 
-// The connections' workers: a fixed number of threads, a bounded queue of connections waiting
-// for one; a connection beyond both is refused at once (503) on the accepting thread.
+// The connections' workers: a fixed number of threads and a bounded queue of connections waiting
+// for one. When both are full the accepting thread waits for room, and further connections wait
+// in the kernel's backlog: a burst of clients is served in turn, a client that sends nothing is
+// dropped at the read timeout, and the process never holds more than its limit.
 class BoundedPool : public httplib::TaskQueue {
  public:
   BoundedPool(std::size_t workers, std::size_t waiting) : waiting_limit_(waiting) {
@@ -48,17 +56,10 @@ class BoundedPool : public httplib::TaskQueue {
   ~BoundedPool() override { shutdown(); }
 
   void enqueue(std::function<void()> job) override {
-    {
-      const std::lock_guard lock(mutex_);
-      if (!shut_ && jobs_.size() < waiting_limit_) {
-        jobs_.push_back(std::move(job));
-        ready_.notify_one();
-        return;
-      }
-    }
-    refused_connection = true;
-    job();
-    refused_connection = false;
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [this] { return shut_ || jobs_.size() < waiting_limit_; });
+    jobs_.push_back(std::move(job));
+    ready_.notify_one();
   }
 
   void shutdown() override {
@@ -68,6 +69,7 @@ class BoundedPool : public httplib::TaskQueue {
       shut_ = true;
     }
     ready_.notify_all();
+    room_.notify_all();
     for (std::thread& thread : threads_) thread.join();
   }
 
@@ -82,6 +84,7 @@ class BoundedPool : public httplib::TaskQueue {
         job = std::move(jobs_.front());
         jobs_.pop_front();
       }
+      room_.notify_one();
       job();
     }
   }
@@ -89,6 +92,7 @@ class BoundedPool : public httplib::TaskQueue {
   std::size_t waiting_limit_;
   std::mutex mutex_;
   std::condition_variable ready_;
+  std::condition_variable room_;
   std::list<std::function<void()>> jobs_;
   std::vector<std::thread> threads_;
   bool shut_ = false;
@@ -138,7 +142,7 @@ std::optional<int> SinceOf(const httplib::Request& req) {
 }  // namespace
 
 HttpService::HttpService(Board& board, std::string_view page, HttpLimits limits)
-    : board_(board), page_(page), limits_(limits), server_(std::make_unique<httplib::Server>()) {
+    : board_(board), page_(page), limits_(limits), server_(std::make_unique<ListeningServer>()) {
   const std::size_t workers = limits_.max_connections;
   server_->new_task_queue = [workers] { return new BoundedPool(workers, workers); };
   const auto timeout = static_cast<time_t>(limits_.timeout.count());
@@ -154,10 +158,12 @@ HttpService::~HttpService() = default;
 bool HttpService::Bind(const std::string& host, int port) {
   if (port == 0) {
     port_ = server_->bind_to_any_port(host);
-    return port_ > 0;
+  } else {
+    port_ = server_->bind_to_port(host, port) ? port : -1;
   }
-  port_ = port;
-  return server_->bind_to_port(host, port);
+  if (port_ <= 0) return false;
+  static_cast<ListeningServer&>(*server_).WidenBacklog();
+  return true;
 }
 
 void HttpService::Run() { server_->listen_after_bind(); }
@@ -172,11 +178,6 @@ void HttpService::Routes() {
   httplib::Server& s = *server_;
   s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     using Handled = httplib::Server::HandlerResponse;
-    if (refused_connection) {
-      Answer(res, kUnavailable, StatusText(kUnavailable));
-      res.set_header("Connection", "close");
-      return Handled::Handled;
-    }
     if (req.method != "GET" && req.method != "HEAD") {
       res.set_header("Allow", "GET, HEAD");
       Answer(res, kMethodNotAllowed, StatusText(kMethodNotAllowed));

@@ -85,10 +85,12 @@ Metrics::Metrics(const analysis::Limits& limits)
 }
 
 std::unique_ptr<TrunkMetrics> Metrics::Add(const std::string& trunk) {
+  Changed();
   return std::make_unique<TrunkMetrics>(*this, trunk);
 }
 
 void Metrics::Remove(TrunkMetrics& trunk) {
+  Changed();
   code_.Remove(&trunk.code_);
   for (prometheus::Gauge* gauge : trunk.phase_) phase_.Remove(gauge);
   changes_.Remove(&trunk.changes_);
@@ -101,12 +103,19 @@ void Metrics::Remove(TrunkMetrics& trunk) {
   last_change_.Remove(&trunk.last_change_);
 }
 
-std::string Metrics::Text() const {
-  return prometheus::TextSerializer().Serialize(registry_->Collect());
+std::string Metrics::Text() {
+  const std::lock_guard lock(text_mutex_);
+  const std::uint64_t generation = generation_.load(std::memory_order_relaxed);
+  if (generation != text_generation_) {
+    text_ = prometheus::TextSerializer().Serialize(registry_->Collect());
+    text_generation_ = generation;
+  }
+  return text_;
 }
 
 TrunkMetrics::TrunkMetrics(Metrics& metrics, const std::string& trunk)
-    : code_(metrics.code_.Add({{"trunk", trunk}})),
+    : metrics_(metrics),
+      code_(metrics.code_.Add({{"trunk", trunk}})),
       changes_(metrics.changes_.Add({{"trunk", trunk}})),
       metering_(metrics.metering_.Add({{"trunk", trunk}})),
       seizure_ack_(metrics.seizure_ack_.Add({{"trunk", trunk}}, kSeizureAckBuckets)),
@@ -129,6 +138,7 @@ TrunkMetrics::TrunkMetrics(Metrics& metrics, const std::string& trunk)
 }
 
 void TrunkMetrics::Change(LineCode code, analysis::Phase phase, double unix_seconds) {
+  metrics_.Changed();
   code_.Set(code);
   if (phase != shown_phase_) {
     phase_[static_cast<int>(shown_phase_)]->Set(0);
@@ -140,12 +150,17 @@ void TrunkMetrics::Change(LineCode code, analysis::Phase phase, double unix_seco
 }
 
 void TrunkMetrics::Finding(analysis::FindingKind kind) {
+  metrics_.Changed();
   findings_[static_cast<int>(kind)]->Increment();
 }
 
-void TrunkMetrics::Metering(int pulses) { metering_.Increment(pulses); }
+void TrunkMetrics::Metering(int pulses) {
+  metrics_.Changed();
+  metering_.Increment(pulses);
+}
 
 void TrunkMetrics::CallEnded(const analysis::Call& call) {
+  metrics_.Changed();
   calls_[static_cast<int>(OutcomeOf(call))]->Increment();
   if (call.seizure_ack) seizure_ack_.Observe(Seconds(*call.seizure_ack));
   if (call.answer) {

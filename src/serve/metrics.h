@@ -14,7 +14,10 @@
 #include <prometheus/registry.h>
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -39,11 +42,17 @@ class Metrics {
   // The series of a new trunk; they go when it is handed back to Remove.
   std::unique_ptr<TrunkMetrics> Add(const std::string& trunk);
   void Remove(TrunkMetrics& trunk);
-  // The exposition of every series.
-  std::string Text() const;
+  // The exposition of every series. It is made anew only when a series has changed since the
+  // last one: scrapes between changes cost what a static text of its size costs.
+  std::string Text();
 
  private:
   friend class TrunkMetrics;
+  void Changed() { generation_.fetch_add(1, std::memory_order_relaxed); }
+  std::atomic<std::uint64_t> generation_{1};
+  std::mutex text_mutex_;
+  std::uint64_t text_generation_ = 0;
+  std::string text_;
   std::shared_ptr<prometheus::Registry> registry_;
   prometheus::Family<prometheus::Gauge>& code_;
   prometheus::Family<prometheus::Gauge>& phase_;
@@ -70,6 +79,7 @@ class TrunkMetrics {
 
  private:
   friend class Metrics;
+  Metrics& metrics_;
   prometheus::Gauge& code_;
   std::array<prometheus::Gauge*, analysis::kPhaseCount> phase_{};
   analysis::Phase shown_phase_ = analysis::Phase::kUnknown;

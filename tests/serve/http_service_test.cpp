@@ -190,15 +190,17 @@ TEST_F(HttpServiceTest, HostileRequestsAreRefusedAndTheServiceGoesOn) {
   }
 }
 
-// More idle connections than the service holds: the ones beyond its workers and its queue are
-// refused at once, and once the idle ones time out it answers again.
-TEST_F(HttpServiceTest, ManyIdleConnectionsAreRefusedBeyondTheLimit) {
+// More idle connections than the service serves and queues: the ones beyond wait their turn,
+// and once the idle ones are dropped at the read timeout every waiting request is answered.
+TEST_F(HttpServiceTest, ManyIdleConnectionsMakeTheOthersWaitTheirTurn) {
   std::vector<std::unique_ptr<RawClient>> idle;
-  for (int i = 0; i < 16; ++i) idle.push_back(std::make_unique<RawClient>(service_->port()));
-  RawClient extra(service_->port());
-  extra.Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
-  EXPECT_THAT(extra.StatusLine(), StartsWith("HTTP/1.1 503"));
-  idle.clear();
+  for (int i = 0; i < 24; ++i) idle.push_back(std::make_unique<RawClient>(service_->port()));
+  std::vector<std::unique_ptr<RawClient>> waiting;
+  for (int i = 0; i < 4; ++i) {
+    waiting.push_back(std::make_unique<RawClient>(service_->port()));
+    waiting.back()->Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+  }
+  for (auto& client : waiting) EXPECT_THAT(client->StatusLine(), StartsWith("HTTP/1.1 200"));
   EXPECT_TRUE(Healthy());
 }
 

@@ -211,6 +211,11 @@ TEST(LiveTrunk, MetricsCountTheTrunk) {
   // The last change, 15:00:01.6 on 2026-12-24 (taken as UTC here).
   EXPECT_THAT(text,
               HasSubstr("veltrano_last_change_timestamp_seconds{trunk=\"ch01\"} 1798124401.6"));
+  // The exposition is made again after every change, and only then.
+  f.trunk.Take("15:01:00.000000 A0\n");
+  EXPECT_THAT(f.board.MetricsText(), HasSubstr(R"(veltrano_changes_total{trunk="ch01"} 14)"));
+  EXPECT_THAT(f.board.MetricsText(),
+              HasSubstr(R"(veltrano_phase{phase="seizure",trunk="ch01"} 1)"));
   f.board.Remove("ch01");
   EXPECT_THAT(f.board.MetricsText(), ::testing::Not(HasSubstr("ch01")));
 }
