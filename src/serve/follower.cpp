@@ -163,6 +163,7 @@ void Follower::Follow(const std::string& name, Followed& followed) {
     problem = files_.KindOf(file) == FollowedFiles::Kind::kMissing
                   ? "no such file or folder: " + file
                   : "not a recording file: " + file;
+    if (followed.file.empty()) watch_.Watch(file);  // taken up when it comes
     file.clear();
   }
   if (file != followed.file || file.empty()) {
@@ -229,7 +230,7 @@ void Follower::Changed(const std::string& path) {
   for (auto& [name, followed] : trunks_) {
     if (followed.file == path) {
       Read(name, followed);
-    } else if (followed.daily && followed.source == path) {
+    } else if (followed.source == path && (followed.daily || followed.file.empty())) {
       Follow(name, followed);
     }
   }

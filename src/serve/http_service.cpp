@@ -166,11 +166,16 @@ bool HttpService::Bind(const std::string& host, int port) {
   return true;
 }
 
-void HttpService::Run() { server_->listen_after_bind(); }
+void HttpService::Run() {
+  server_->listen_after_bind();
+  ran_ = true;
+}
 
 void HttpService::Stop() {
   stopping_ = true;
   board_.events().Close();
+  // The library's stop is lost on a server that has not begun to listen yet.
+  while (!server_->is_running() && !ran_) std::this_thread::yield();
   server_->stop();
 }
 

@@ -45,7 +45,7 @@ class HttpService {
   // address cannot be had.
   bool Bind(const std::string& host, int port);
   int port() const { return port_; }
-  // Serves until Stop().
+  // Serves until Stop(). Stop() may come before Run has begun to listen: it waits for that.
   void Run();
   void Stop();
 
@@ -57,6 +57,7 @@ class HttpService {
   std::unique_ptr<httplib::Server> server_;
   std::atomic<std::size_t> streams_{0};
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> ran_{false};  // Run has returned
   int port_ = 0;
 };
 

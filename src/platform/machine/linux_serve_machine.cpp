@@ -3,10 +3,10 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -16,11 +16,6 @@
 namespace veltrano {
 namespace {
 
-// A file written to or closed after writing, a folder that got an entry, or a watched path that
-// went away.
-constexpr std::uint32_t kWatchedEvents =
-    IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
-constexpr std::size_t kEventBuffer = 64 * 1024;
 constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
 constexpr std::int64_t kSecondsPerDay = 86'400;
 
@@ -40,26 +35,29 @@ LinuxServeMachine::LinuxServeMachine() {
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
   ::signal(SIGPIPE, SIG_IGN);  // a client gone: the write fails, the service goes on
   signals_ = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-  inotify_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (signals_ < 0 || inotify_ < 0) throw std::runtime_error("cannot watch files or signals");
+  if (signals_ < 0) throw std::runtime_error("cannot take the signals");
 }
 
 LinuxServeMachine::~LinuxServeMachine() {
-  ::close(inotify_);
   ::close(signals_);
   const sigset_t set = RunSignals();
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void LinuxServeMachine::Watch(const std::string& path) {
-  const int wd = ::inotify_add_watch(inotify_, path.c_str(), kWatchedEvents);
-  if (wd >= 0) watches_[wd] = path;
+  const WatchStart start = files_.Watch(path);
+  if (start.watched()) {
+    watches_[start.watch] = path;
+  } else {
+    unwatched_.insert(path);
+  }
 }
 
 void LinuxServeMachine::Unwatch(const std::string& path) {
+  unwatched_.erase(path);
   for (auto it = watches_.begin(); it != watches_.end(); ++it) {
     if (it->second == path) {
-      ::inotify_rm_watch(inotify_, it->first);
+      files_.Unwatch(it->first);
       watches_.erase(it);
       return;
     }
@@ -68,9 +66,14 @@ void LinuxServeMachine::Unwatch(const std::string& path) {
 
 ServeMachine::Woken LinuxServeMachine::Wait(std::vector<std::string>& changed) {
   changed.clear();
+  auto add = [&changed](const std::string& path) {
+    if (std::find(changed.begin(), changed.end(), path) == changed.end()) changed.push_back(path);
+  };
   for (;;) {
-    pollfd fds[] = {{signals_, POLLIN, 0}, {inotify_, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    pollfd fds[] = {{signals_, POLLIN, 0}, {files_.fd(), POLLIN, 0}};
+    const int timeout = unwatched_.empty() ? -1 : static_cast<int>(kUnwatchedLookInterval.count());
+    const int ready = ::poll(fds, files_.fd() >= 0 ? 2 : 1, timeout);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       return Woken::kStop;
     }
@@ -78,20 +81,28 @@ ServeMachine::Woken LinuxServeMachine::Wait(std::vector<std::string>& changed) {
     if (::read(signals_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
       return info.ssi_signo == SIGHUP ? Woken::kReread : Woken::kStop;
     }
-    alignas(inotify_event) char buffer[kEventBuffer];
-    const ssize_t got = ::read(inotify_, buffer, sizeof buffer);
-    for (ssize_t at = 0; at < got;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      const auto found = watches_.find(event->wd);
-      if (found == watches_.end()) continue;
-      if (event->mask & IN_IGNORED) {
-        watches_.erase(found);
+    for (const FileChange& change : files_.TakeChanges()) {
+      if (change.kind == FileChangeKind::kOverflow) {
+        for (const auto& [watch, path] : watches_) add(path);
         continue;
       }
-      bool known = false;
-      for (const std::string& path : changed) known = known || path == found->second;
-      if (!known) changed.push_back(found->second);
+      const auto found = watches_.find(change.watch);
+      if (found == watches_.end()) continue;
+      add(found->second);
+      if (change.kind == FileChangeKind::kGone && change.name.empty()) {
+        // The path itself went: looked at until something is there again.
+        unwatched_.insert(found->second);
+        watches_.erase(found);
+      }
+    }
+    if (ready == 0) {
+      // The paths without a watch: looked at, and watched from now on where they can be.
+      const std::set<std::string> unwatched = std::move(unwatched_);
+      unwatched_.clear();
+      for (const std::string& path : unwatched) {
+        add(path);
+        Watch(path);
+      }
     }
     if (!changed.empty()) return Woken::kChanged;
   }

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Linux machine of veltrano-serve: the watch through inotify (a file's writes, a folder's new
-// entries), SIGINT, SIGTERM and SIGHUP taken through a signalfd (blocked for every thread the
-// program starts after it), and the local time zone of the C library.
+// The Linux machine of veltrano-serve: the watch through the platform's file watch (inotify; a
+// path it cannot watch, such as one on a network file system or one not there yet, is looked at
+// every kUnwatchedLookInterval instead), SIGINT, SIGTERM and SIGHUP taken through a signalfd
+// (blocked for every thread the program starts after it), and the local time zone of the C
+// library.
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 
+#include "platform/files/linux_file_watch.h"
 #include "platform/machine/serve_machine.h"
 
 namespace veltrano {
@@ -25,9 +29,10 @@ class LinuxServeMachine : public ServeMachine {
   double UnixSeconds(std::int64_t local_us) override;
 
  private:
-  int inotify_ = -1;
+  LinuxFileWatch files_;
   int signals_ = -1;
-  std::map<int, std::string> watches_;  // by watch descriptor
+  std::map<WatchId, std::string> watches_;
+  std::set<std::string> unwatched_;  // looked at every kUnwatchedLookInterval
 };
 
 }  // namespace veltrano
