@@ -8,8 +8,10 @@
 //   process CPU clock, read from outside) over 2 s as a share of the window; the floor is 1 %.
 // - ServeMetrics: GET /metrics of 1000 trunks, and GET of a static body of the same size from the
 //   same HTTP service (the page route serving those bytes); the figure is the ratio, at most 2.
+//   metrics:2 has a trunk change before each scrape, so each is made anew (what a scrape costs
+//   when the trunks have moved since the last one).
 // - ServeMemoryOverADay: a trunk fed a simulated day of calls (one every 90 s); the
-//   heap in use after the first 100 calls and at the end of the day (960 calls).
+//   heap in use after the first 400 calls (the event ring full) and at the end of the day.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -52,8 +54,8 @@ constexpr auto kPatience = 10s;
 constexpr auto kIdleWindow = 2s;
 constexpr int kIdleTrunks = 100;
 constexpr int kMetricsTrunks = 1000;
-constexpr int kCallsADay = 960;  // one every 90 s
-constexpr int kCallsEarly = 100;
+constexpr int kCallsADay = 960;   // one every 90 s
+constexpr int kCallsEarly = 400;  // the event ring full by then
 constexpr int kCallSpacingMs = 90'000;
 
 constexpr std::string_view kHeader = "# veltrano recording\n# port demo\n# date 2026-12-24\n";
@@ -311,7 +313,7 @@ class MetricsBoard {
   Board board{analysis::Limits(), testing::UtcSeconds};
 };
 
-enum class Body { kStatic, kMetrics };
+enum class Body { kStatic, kMetrics, kMetricsAfterChange };
 
 void ServeMetrics(benchmark::State& state) {
   static MetricsBoard* const metrics = new MetricsBoard;
@@ -329,7 +331,14 @@ void ServeMetrics(benchmark::State& state) {
   const std::string path = body == Body::kStatic ? "/" : "/metrics";
   while (!client.Get("/healthz")) std::this_thread::sleep_for(1ms);
   std::size_t bytes = 0;
+  int change = 0;
   for (auto _ : state) {
+    if (body == Body::kMetricsAfterChange) {
+      // A change of one trunk between two scrapes: the exposition is made anew.
+      const std::lock_guard lock(metrics->board.mutex());
+      metrics->board.Find("ch0")->Take(change++ % 2 == 0 ? "15:01:00.000000 A0\n"
+                                                         : "15:01:00.000000 20\n");
+    }
     const auto res = client.Get(path);
     if (!res || res->status != 200) {
       state.SkipWithError("no answer");
@@ -346,6 +355,7 @@ BENCHMARK(ServeMetrics)
     ->ArgName("metrics")
     ->Arg(static_cast<int>(Body::kStatic))
     ->Arg(static_cast<int>(Body::kMetrics))
+    ->Arg(static_cast<int>(Body::kMetricsAfterChange))
     ->Unit(benchmark::kMillisecond);
 
 // A day of calls: one every 90 s, each the designed call moved to its time.

@@ -124,6 +124,16 @@ std::string StatusText(int status) {
   }
 }
 
+// A text that stays as it is, served from where it lies without a copy.
+void Serve(httplib::Response& res, std::shared_ptr<const std::string> text, std::string_view type) {
+  const std::size_t size = text->size();
+  res.set_content_provider(
+      size, std::string(type),
+      [text = std::move(text)](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        return sink.write(text->data() + offset, length);
+      });
+}
+
 std::string EventText(const Event& event) {
   return "id: " + std::to_string(event.sequence) + "\nevent: " + event.type +
          "\ndata: " + event.data + "\n\n";
@@ -142,7 +152,10 @@ std::optional<int> SinceOf(const httplib::Request& req) {
 }  // namespace
 
 HttpService::HttpService(Board& board, std::string_view page, HttpLimits limits)
-    : board_(board), page_(page), limits_(limits), server_(std::make_unique<ListeningServer>()) {
+    : board_(board),
+      page_(std::make_shared<const std::string>(page)),
+      limits_(limits),
+      server_(std::make_unique<ListeningServer>()) {
   const std::size_t workers = limits_.max_connections;
   server_->new_task_queue = [workers] { return new BoundedPool(workers, workers); };
   const auto timeout = static_cast<time_t>(limits_.timeout.count());
@@ -214,13 +227,13 @@ void HttpService::Routes() {
     res.set_header("Content-Security-Policy", std::string(kPagePolicy));
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Referrer-Policy", "no-referrer");
-    res.set_content(page_, std::string(kHtmlType));
+    Serve(res, page_, kHtmlType);
   });
   s.Get("/healthz", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("ok\n", std::string(kTextType));
   });
   s.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_content(board_.MetricsText(), std::string(kMetricsType));
+    Serve(res, board_.Exposition(), kMetricsType);
   });
   s.Get("/api/trunks", [this](const httplib::Request&, httplib::Response& res) {
     res.set_content(board_.TrunksJson(), std::string(kJsonType));

@@ -52,7 +52,7 @@ class HttpService {
  private:
   void Routes();
   Board& board_;
-  std::string page_;
+  std::shared_ptr<const std::string> page_;
   HttpLimits limits_;
   std::unique_ptr<httplib::Server> server_;
   std::atomic<std::size_t> streams_{0};

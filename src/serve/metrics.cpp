@@ -103,11 +103,12 @@ void Metrics::Remove(TrunkMetrics& trunk) {
   last_change_.Remove(&trunk.last_change_);
 }
 
-std::string Metrics::Text() {
+std::shared_ptr<const std::string> Metrics::Text() {
   const std::lock_guard lock(text_mutex_);
   const std::uint64_t generation = generation_.load(std::memory_order_relaxed);
-  if (generation != text_generation_) {
-    text_ = prometheus::TextSerializer().Serialize(registry_->Collect());
+  if (generation != text_generation_ || !text_) {
+    text_ = std::make_shared<const std::string>(
+        prometheus::TextSerializer().Serialize(registry_->Collect()));
     text_generation_ = generation;
   }
   return text_;

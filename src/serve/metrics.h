@@ -44,7 +44,7 @@ class Metrics {
   void Remove(TrunkMetrics& trunk);
   // The exposition of every series. It is made anew only when a series has changed since the
   // last one: scrapes between changes cost what a static text of its size costs.
-  std::string Text();
+  std::shared_ptr<const std::string> Text();
 
  private:
   friend class TrunkMetrics;
@@ -52,7 +52,7 @@ class Metrics {
   std::atomic<std::uint64_t> generation_{1};
   std::mutex text_mutex_;
   std::uint64_t text_generation_ = 0;
-  std::string text_;
+  std::shared_ptr<const std::string> text_;
   std::shared_ptr<prometheus::Registry> registry_;
   prometheus::Family<prometheus::Gauge>& code_;
   prometheus::Family<prometheus::Gauge>& phase_;
