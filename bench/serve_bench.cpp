@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_tools.h"
 #include "serve/board.h"
 #include "serve/http_service.h"
 #include "serve/serve_fixture.h"
@@ -60,24 +61,8 @@ constexpr int kCallSpacingMs = 90'000;
 
 constexpr std::string_view kHeader = "# veltrano recording\n# port demo\n# date 2026-12-24\n";
 
-double Microseconds(Clock::duration span) {
-  return std::chrono::duration<double, std::micro>(span).count();
-}
-
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = std::filesystem::is_directory("/dev/shm")
-                              ? "/dev/shm/veltrano-serve-XXXXXX"
-                              : "/tmp/veltrano-serve-XXXXXX";
-    base_ = ::mkdtemp(pattern.data());
-  }
-  ~Scratch() { std::filesystem::remove_all(base_); }
-  const std::filesystem::path& base() const { return base_; }
-
- private:
-  std::filesystem::path base_;
-};
+using bench::Microseconds;
+using Scratch = bench::ScratchFolder;
 
 // The real program, its standard error read until it says where it serves.
 class ServeProcess {
@@ -166,15 +151,6 @@ std::string ChangeLine(int k) {
   return line;
 }
 
-void Report(benchmark::State& state, std::vector<double> latencies_us) {
-  if (latencies_us.empty()) return;
-  std::sort(latencies_us.begin(), latencies_us.end());
-  state.counters["median_us"] = latencies_us[latencies_us.size() / 2];
-  state.counters["p99_us"] =
-      latencies_us[std::min(latencies_us.size() - 1, latencies_us.size() * 99 / 100)];
-  state.counters["changes"] = static_cast<double>(latencies_us.size());
-}
-
 enum class Reader { kInotify, kServe };
 
 void ServeChangeToEvent(benchmark::State& state) {
@@ -255,7 +231,7 @@ void ServeChangeToEvent(benchmark::State& state) {
     }
     listener.join();
     if (inotify >= 0) ::close(inotify);
-    Report(state, latencies);
+    bench::ReportLatencies(state, latencies, "changes");
   }
 }
 BENCHMARK(ServeChangeToEvent)
