@@ -7,6 +7,7 @@
 #include "analysis/diagram_outputs.h"
 #include "analysis/inputs.h"
 #include "analysis/limits.h"
+#include "analysis/output_formats.h"
 
 namespace veltrano::analysis {
 namespace {
@@ -75,9 +76,27 @@ std::optional<diagram::DiagramSelection> Selection(const AnalyzeOptions& options
   }
   if (selection.from && selection.to && *selection.to <= *selection.from &&
       options.to.find_first_of("T ") == std::string::npos) {
-    *selection.to += diagram::kMicrosPerDay;  // a time of day before --from lies on the next day
+    *selection.to += kMicrosecondsPerDay;  // a time of day before --from lies on the next day
   }
   return selection;
+}
+
+// Draws the diagram the options ask for into its file; the refusal, or nothing.
+std::optional<std::string> DrawDiagram(const AnalyzeOptions& options,
+                                       const PictureSettings& pictures, const DiagramSink& sink,
+                                       OutputOpener& outputs) {
+  std::string why;
+  const auto selection = Selection(options, sink, why);
+  if (!selection) return why;
+  const auto picture = sink.Build(*selection);
+  if (!picture) {
+    return options.call ? "--call " + std::to_string(*options.call) + ": no such call in the input"
+                        : std::string("--diagram: the window holds no time of the input");
+  }
+  const std::unique_ptr<OutputStream> image = outputs.Open(options.diagram);
+  image->Write(diagram::RenderPicture(*picture, *pictures.format, pictures.size));
+  image->Commit();
+  return std::nullopt;
 }
 
 }  // namespace
@@ -100,15 +119,8 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
       return kExitComplete;
     }
 
-    VcdOutputWriter* dump = nullptr;
-    std::unique_ptr<OutputWriter> writer;
-    if (options.format == OutputFormat::kVcd) {
-      auto vcd = std::make_unique<VcdOutputWriter>(*out, pictures.timescale);
-      dump = vcd.get();
-      writer = std::move(vcd);
-    } else {
-      writer = MakeWriter(options.format, *out, out->colour());
-    }
+    const std::unique_ptr<OutputWriter> writer =
+        MakeWriter(options.format, {*out, out->colour(), pictures.timescale});
     DiagramSink diagram_sink;
     TeeSink both(*writer, diagram_sink);
     AnalysisSink& sink = pictures.format ? static_cast<AnalysisSink&>(both) : *writer;
@@ -135,24 +147,13 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     writer->OnSummary(total);
     writer->Flush();
     if (pictures.format) {
-      std::string why;
-      const auto selection = Selection(options, diagram_sink, why);
-      if (!selection) return refuse(why);
-      const auto picture = diagram_sink.Build(*selection);
-      if (!picture) {
-        return refuse(
-            options.call ? "--call " + std::to_string(*options.call) + ": no such call in the input"
-                         : std::string("--diagram: the window holds no time of the input"));
+      if (const auto refused = DrawDiagram(options, pictures, diagram_sink, outputs)) {
+        return refuse(*refused);
       }
-      const std::unique_ptr<OutputStream> image = outputs.Open(options.diagram);
-      image->Write(diagram::RenderPicture(*picture, *pictures.format, pictures.size));
-      image->Commit();
     }
     out->Commit();
-    if (dump) {
-      if (const auto warning = MergedChangesWarning(dump->MergedChanges(), pictures.timescale)) {
-        errors.Write(std::string(kAnalyzeProgramName) + ": " + *warning + "\n");
-      }
+    if (const auto warning = writer->CompletionWarning()) {
+      errors.Write(std::string(kAnalyzeProgramName) + ": " + *warning + "\n");
     }
     return options.strict && total.FindingCount() > 0 ? kExitFindings : kExitComplete;
   } catch (const AnalysisError& error) {

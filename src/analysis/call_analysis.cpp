@@ -183,6 +183,23 @@ void CallAnalysis::Enter(Phase to, std::int64_t time) {
   if (to == from) return;
   if (call_ && !call_->phases.empty()) call_->phases.back().end = time;
 
+  StartCallOrLineEvent(from, to, time);
+  if (call_) {
+    Call& call = *call_;
+    TimeSeizureAck(call, to, time);
+    TimeDigits(from, to, time);
+    TimeAnswerAndMetering(call, from, to, time);
+    RecordClears(call, to, time);
+    if (to == Phase::kIdle) {
+      GuardRelease(call, from, time);
+    } else {
+      call.phases.push_back({to, time, time});
+    }
+  }
+  phase_ = to;
+}
+
+void CallAnalysis::StartCallOrLineEvent(Phase from, Phase to, std::int64_t time) {
   if (to == Phase::kSeizure && !call_) {
     call_.emplace();
     call_->number = ++call_count_;
@@ -195,85 +212,90 @@ void CallAnalysis::Enter(Phase to, std::int64_t time) {
   if (from == Phase::kBlocked && to == Phase::kIdle) {
     line_event_ = LineEvent{LineEventKind::kUnblocking, time};
   }
+}
 
-  if (call_) {
-    Call& call = *call_;
-    if (to == Phase::kSeizureAck && !call.seizure_ack) {
-      call.seizure_ack = time - call.start;
-      if (*call.seizure_ack > limits_[Limit::kSeizureAck]) {
-        Find(FindingKind::kTiming, time,
-             "seizure acknowledged after " + FormatMilliseconds(*call.seizure_ack) +
-                 ", more than the seizure-ack limit of " +
-                 FormatMilliseconds(limits_[Limit::kSeizureAck]));
-      }
-    }
-    // Decadic pulses: a break (to kPulse), then its make (back to kDialling).
-    if (to == Phase::kPulse) {
-      if (from == Phase::kDialling && digit_) {
-        const std::int64_t make = time - make_start_;
-        if (make >= limits_[Limit::kInterDigit]) {
-          CloseDigit();
-        } else if (make < limits_[Limit::kMakeMin] || make > limits_[Limit::kMakeMax]) {
-          Find(FindingKind::kTiming, time,
-               "decadic make of " + FormatMilliseconds(make) + ", outside " +
-                   FormatMilliseconds(limits_[Limit::kMakeMin]) + " to " +
-                   FormatMilliseconds(limits_[Limit::kMakeMax]));
-        }
-      }
-      if (!digit_) digit_.emplace();
-      break_start_ = time;
-    }
-    if (from == Phase::kPulse && to == Phase::kDialling && digit_) {
-      const std::int64_t width = time - break_start_;
-      if (width < limits_[Limit::kBreakMin] || width > limits_[Limit::kBreakMax]) {
-        Find(FindingKind::kTiming, time,
-             "decadic break of " + FormatMilliseconds(width) + ", outside " +
-                 FormatMilliseconds(limits_[Limit::kBreakMin]) + " to " +
-                 FormatMilliseconds(limits_[Limit::kBreakMax]));
-      }
-      digit_->pulses.push_back({break_start_, time});
-      make_start_ = time;
-    }
-    if (IsDialling(from) && !IsDialling(to)) CloseDigit();
+void CallAnalysis::TimeSeizureAck(Call& call, Phase to, std::int64_t time) {
+  if (to != Phase::kSeizureAck || call.seizure_ack) return;
+  call.seizure_ack = time - call.start;
+  if (*call.seizure_ack > limits_[Limit::kSeizureAck]) {
+    Find(FindingKind::kTiming, time,
+         "seizure acknowledged after " + FormatMilliseconds(*call.seizure_ack) +
+             ", more than the seizure-ack limit of " +
+             FormatMilliseconds(limits_[Limit::kSeizureAck]));
+  }
+}
 
-    if (to == Phase::kAnswer && !call.answer) call.answer = time;
-    if (to == Phase::kMetering) call.metering.push_back({time, time});
-    if (from == Phase::kMetering && to == Phase::kAnswer && !call.metering.empty()) {
-      call.metering.back().end = time;
-      const std::int64_t width = time - call.metering.back().start;
-      if (width > limits_[Limit::kMeteringPulse]) {
+// Decadic pulses: a break (to kPulse), then its make (back to kDialling).
+void CallAnalysis::TimeDigits(Phase from, Phase to, std::int64_t time) {
+  if (to == Phase::kPulse) {
+    if (from == Phase::kDialling && digit_) {
+      const std::int64_t make = time - make_start_;
+      if (make >= limits_[Limit::kInterDigit]) {
+        CloseDigit();
+      } else if (make < limits_[Limit::kMakeMin] || make > limits_[Limit::kMakeMax]) {
         Find(FindingKind::kTiming, time,
-             "metering pulse of " + FormatMilliseconds(width) + ", longer than " +
-                 FormatMilliseconds(limits_[Limit::kMeteringPulse]));
+             "decadic make of " + FormatMilliseconds(make) + ", outside " +
+                 FormatMilliseconds(limits_[Limit::kMakeMin]) + " to " +
+                 FormatMilliseconds(limits_[Limit::kMakeMax]));
       }
     }
-    if (to == Phase::kBusy) call.busy = true;
-    if (to == Phase::kForcedRelease) call.forced_release = true;
-    if (IsClearByA(to) || IsClearByB(to)) {
-      if (!call.cleared_by) call.cleared_by = IsClearByB(to) ? kClearedByB : kClearedByA;
-      if (call.answer && !call.conversation_end) call.conversation_end = time;
+    if (!digit_) digit_.emplace();
+    break_start_ = time;
+  }
+  if (from == Phase::kPulse && to == Phase::kDialling && digit_) {
+    const std::int64_t width = time - break_start_;
+    if (width < limits_[Limit::kBreakMin] || width > limits_[Limit::kBreakMax]) {
+      Find(FindingKind::kTiming, time,
+           "decadic break of " + FormatMilliseconds(width) + ", outside " +
+               FormatMilliseconds(limits_[Limit::kBreakMin]) + " to " +
+               FormatMilliseconds(limits_[Limit::kBreakMax]));
     }
-    if (to == Phase::kClearForward && !call.clear_forward) call.clear_forward = time;
-    if (to == Phase::kIdle) {
-      if (from == Phase::kClearForward && call.clear_forward) {
-        call.release_guard = time - *call.clear_forward;
-        if (*call.release_guard > limits_[Limit::kReleaseGuard]) {
-          Find(FindingKind::kTiming, time,
-               "release guard after " + FormatMilliseconds(*call.release_guard) +
-                   ", more than the release-guard limit of " +
-                   FormatMilliseconds(limits_[Limit::kReleaseGuard]));
-        }
-      } else if (from != Phase::kUnknown && !call.clear_forward) {
-        // Straight back to idle: A cleared forward, and the idle line is the release guard.
-        call.clear_forward = time;
-        if (!call.cleared_by) call.cleared_by = kClearedByA;
-        if (call.answer && !call.conversation_end) call.conversation_end = time;
-      }
-    } else {
-      call.phases.push_back({to, time, time});
+    digit_->pulses.push_back({break_start_, time});
+    make_start_ = time;
+  }
+  if (IsDialling(from) && !IsDialling(to)) CloseDigit();
+}
+
+void CallAnalysis::TimeAnswerAndMetering(Call& call, Phase from, Phase to, std::int64_t time) {
+  if (to == Phase::kAnswer && !call.answer) call.answer = time;
+  if (to == Phase::kMetering) call.metering.push_back({time, time});
+  if (from == Phase::kMetering && to == Phase::kAnswer && !call.metering.empty()) {
+    call.metering.back().end = time;
+    const std::int64_t width = time - call.metering.back().start;
+    if (width > limits_[Limit::kMeteringPulse]) {
+      Find(FindingKind::kTiming, time,
+           "metering pulse of " + FormatMilliseconds(width) + ", longer than " +
+               FormatMilliseconds(limits_[Limit::kMeteringPulse]));
     }
   }
-  phase_ = to;
+}
+
+void CallAnalysis::RecordClears(Call& call, Phase to, std::int64_t time) {
+  if (to == Phase::kBusy) call.busy = true;
+  if (to == Phase::kForcedRelease) call.forced_release = true;
+  if (IsClearByA(to) || IsClearByB(to)) {
+    if (!call.cleared_by) call.cleared_by = IsClearByB(to) ? kClearedByB : kClearedByA;
+    if (call.answer && !call.conversation_end) call.conversation_end = time;
+  }
+  if (to == Phase::kClearForward && !call.clear_forward) call.clear_forward = time;
+}
+
+// The line is idle again: after the clear-forward, the release guard has come.
+void CallAnalysis::GuardRelease(Call& call, Phase from, std::int64_t time) {
+  if (from == Phase::kClearForward && call.clear_forward) {
+    call.release_guard = time - *call.clear_forward;
+    if (*call.release_guard > limits_[Limit::kReleaseGuard]) {
+      Find(FindingKind::kTiming, time,
+           "release guard after " + FormatMilliseconds(*call.release_guard) +
+               ", more than the release-guard limit of " +
+               FormatMilliseconds(limits_[Limit::kReleaseGuard]));
+    }
+  } else if (from != Phase::kUnknown && !call.clear_forward) {
+    // Straight back to idle: A cleared forward, and the idle line is the release guard.
+    call.clear_forward = time;
+    if (!call.cleared_by) call.cleared_by = kClearedByA;
+    if (call.answer && !call.conversation_end) call.conversation_end = time;
+  }
 }
 
 void CallAnalysis::EndCall(std::int64_t time, bool open) {

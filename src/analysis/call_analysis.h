@@ -157,7 +157,16 @@ class CallAnalysis {
  private:
   // glitch: how long the change's state stood, when that was shorter than the glitch limit.
   void Interpret(const Change& change, std::optional<std::int64_t> glitch);
+  // The phase `to` begins at `time`: the steps below, one after the other.
   void Enter(Phase to, std::int64_t time);
+  // A call begins with the seizure; blocking and unblocking are events of the line.
+  void StartCallOrLineEvent(Phase from, Phase to, std::int64_t time);
+  // The steps within a call.
+  void TimeSeizureAck(Call& call, Phase to, std::int64_t time);
+  void TimeDigits(Phase from, Phase to, std::int64_t time);
+  void TimeAnswerAndMetering(Call& call, Phase from, Phase to, std::int64_t time);
+  void RecordClears(Call& call, Phase to, std::int64_t time);
+  void GuardRelease(Call& call, Phase from, std::int64_t time);
   void CloseDigit();
   void EndCall(std::int64_t time, bool open);
   void Find(FindingKind kind, std::int64_t time, std::string text);

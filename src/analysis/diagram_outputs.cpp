@@ -8,19 +8,6 @@ namespace {
 
 namespace chrono = std::chrono;
 
-// The band shows the phases a person follows; a decadic pulse and a metering pulse are marked
-// over the lanes instead, so they stay in the phase around them.
-Phase BandPhase(Phase phase) {
-  switch (phase) {
-    case Phase::kPulse:
-      return Phase::kDialling;
-    case Phase::kMetering:
-      return Phase::kAnswer;
-    default:
-      return phase;
-  }
-}
-
 std::string FindingText(const Finding& finding) {
   return std::string(FindingKindName(finding.kind)) + ": " + finding.text;
 }
@@ -29,8 +16,8 @@ std::string FindingText(const Finding& finding) {
 
 PictureClock::PictureClock(const InputInfo& info, std::int64_t first_time) {
   if (!info.dated) return;
-  const std::int64_t day = first_time / diagram::kMicrosPerDay;
-  midnight_ = day * diagram::kMicrosPerDay;
+  const std::int64_t day = first_time / kMicrosecondsPerDay;
+  midnight_ = day * kMicrosecondsPerDay;
   date_ = chrono::year_month_day{chrono::sys_days{chrono::days{day}}};
 }
 
@@ -101,16 +88,21 @@ void VcdOutputWriter::OnChange(const InterpretedChange& interpreted) {
   if (!writer_) {
     clock_.emplace(info(), change.time);
     writer_.emplace(
-        buffer_, timescale_,
-        diagram::VcdStart{clock_->date(), info().name + ", " + std::string(TrimmedTitle(info().system))});
+        Text(), timescale_,
+        diagram::VcdStart{clock_->date(),
+                          info().name + ", " + std::string(TrimmedTitle(info().system))});
   }
   writer_->Change((*clock_)(change.time), change.code);
   last_ = change.time;
-  if (buffer_.size() >= kVcdFlushSize) Flush();
+  Put({});
 }
 
 void VcdOutputWriter::OnSummary(const Summary&) {
   if (writer_) writer_->Finish((*clock_)(last_));
+}
+
+std::optional<std::string> VcdOutputWriter::CompletionWarning() const {
+  return MergedChangesWarning(MergedChanges(), timescale_);
 }
 
 std::optional<std::string> MergedChangesWarning(std::int64_t merged,

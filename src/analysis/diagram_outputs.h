@@ -100,9 +100,10 @@ class VcdOutputWriter : public OutputWriter {
 
   // Changes the dump left out because the next one came within the same unit of its timescale.
   std::int64_t MergedChanges() const { return writer_ ? writer_->MergedChanges() : 0; }
+  // MergedChangesWarning of the dump.
+  std::optional<std::string> CompletionWarning() const override;
 
  private:
-  static constexpr std::size_t kVcdFlushSize = 1 << 16;
   diagram::VcdTimescale timescale_;
   std::optional<PictureClock> clock_;
   std::optional<diagram::VcdWriter> writer_;

@@ -9,12 +9,9 @@ namespace {
 constexpr char kCarriageReturn = '\r';
 constexpr std::int64_t kMicrosecondsPerIntervalUnit = kMicrosecondsPerSecond / kIntervalScale;
 
-std::string Shown(const std::string& name) {
-  return name == kStandardInputName ? std::string("standard input") : ShownText(name);
-}
-
 [[noreturn]] void Refuse(const std::string& name, int line, std::string_view reason) {
-  throw AnalysisError(Shown(name) + " line " + std::to_string(line) + ": " + std::string(reason));
+  throw AnalysisError(ShownInputName(name) + " line " + std::to_string(line) + ": " +
+                      std::string(reason));
 }
 
 std::string_view WithoutCarriageReturn(std::string_view line) {
@@ -150,9 +147,9 @@ std::unique_ptr<ChangeInput> OpenChangeInput(TextLineReader& reader, const std::
     return std::make_unique<LogFileInput>(reader, std::move(info), *title_system,
                                           kHeadingLineCount);
   }
-  if (!first) throw AnalysisError(Shown(name) + ": the input is empty");
+  if (!first) throw AnalysisError(ShownInputName(name) + ": the input is empty");
   if (!system) {
-    throw AnalysisError(Shown(name) +
+    throw AnalysisError(ShownInputName(name) +
                         ": not a log file of the monitor, so a recording: give its signalling "
                         "system with --system 1|2|3");
   }

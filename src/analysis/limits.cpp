@@ -78,19 +78,6 @@ void Limits::Apply(std::string_view setting) {
   Set(found->limit, std::llround(number * static_cast<double>(scale)));
 }
 
-std::string FormatMilliseconds(std::int64_t us) {
-  std::string text = std::to_string(us / kMicrosecondsPerMillisecond);
-  std::int64_t fraction = us % kMicrosecondsPerMillisecond;
-  if (fraction < 0) fraction = -fraction;
-  if (fraction != 0) {
-    std::string digits = std::to_string(fraction + kMicrosecondsPerMillisecond).substr(1);
-    while (digits.back() == '0') digits.pop_back();
-    if (us < 0 && us > -kMicrosecondsPerMillisecond) text = "-" + text;
-    text += "." + digits;
-  }
-  return text + " ms";
-}
-
 std::string LimitsText(const Limits& limits) {
   std::string text =
       "Timing limits (set with --limit NAME=VALUE; the defaults suit common equipment, set them "

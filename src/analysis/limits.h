@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace veltrano::analysis {
+#include "time/time_text.h"
 
-inline constexpr std::int64_t kMicrosecondsPerMillisecond = 1000;
+namespace veltrano::analysis {
 
 enum class Limit : std::uint8_t {
   kGlitch,         // a state shorter than this is a glitch
@@ -56,9 +56,6 @@ class Limits {
  private:
   std::array<std::int64_t, kLimitCount> values_{};
 };
-
-// A duration as the outputs write it, in milliseconds: "20 ms", "1.5 ms".
-std::string FormatMilliseconds(std::int64_t us);
 
 // The table in force with each default's basis, as --limits prints it.
 std::string LimitsText(const Limits& limits);

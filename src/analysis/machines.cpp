@@ -11,12 +11,6 @@ namespace {
 
 using P = Phase;
 
-constexpr std::array<std::string_view, kPhaseCount> kPhaseNames = {
-    "unknown",    "idle",    "blocked", "seizure",        "seizure-ack",   "pulse",
-    "dialling",   "b-free",  "ringing", "answer",         "metering",      "busy",
-    "clear-back", "b-clear", "a-clear", "forced-release", "clear-forward",
-};
-
 // R2 digital line signalling (idle 2 = forward 1-0, backward 1-0).
 constexpr Transition kR2[] = {
     {P::kIdle, 10, "0-0 1-0", P::kSeizure},            // SEIZURE
@@ -127,8 +121,6 @@ static_assert(RulesNameTheirCodes(2, kClOcl));
 static_assert(RulesNameTheirCodes(3, kTcl));
 
 }  // namespace
-
-std::string_view PhaseName(Phase phase) { return kPhaseNames[static_cast<int>(phase)]; }
 
 std::span<const Transition> Transitions(SignallingType system) {
   switch (system) {

@@ -11,33 +11,16 @@
 #include <span>
 #include <string_view>
 
+#include "line/phases.h"
 #include "line/signalling_systems.h"
 
 namespace veltrano::analysis {
 
-enum class Phase : std::uint8_t {
-  kUnknown,        // before the line is first seen idle, or after a transition out of the rules
-  kIdle,           // idle (after a call: the release guard has come)
-  kBlocked,        // blocked by the far end, outside any call
-  kSeizure,        // A has seized the line
-  kSeizureAck,     // B has acknowledged the seizure
-  kPulse,          // a decadic pulse: forward a broken
-  kDialling,       // between decadic pulses and digits
-  kBFree,          // TCL: subscriber B free
-  kRinging,        // TCL: ringing sent
-  kAnswer,         // B has answered: the conversation
-  kMetering,       // R2: a metering pulse during the conversation
-  kBusy,           // B or the path busy
-  kClearBack,      // R2: B has cleared back
-  kBClear,         // CL/OCL and TCL: B has cleared
-  kAClear,         // CL/OCL: A has cleared
-  kForcedRelease,  // TCL: forced release of B
-  kClearForward,   // A has cleared forward; the release guard is awaited
-};
-inline constexpr int kPhaseCount = static_cast<int>(Phase::kClearForward) + 1;
-
-// The phase's name as the outputs write it ("seizure-ack").
-std::string_view PhaseName(Phase phase);
+// The phases (line/phases.h), named here as the analysis always named them.
+using veltrano::BandPhase;
+using veltrano::kPhaseCount;
+using veltrano::Phase;
+using veltrano::PhaseName;
 
 // One rule of a system: in phase `from`, LineCode `code` leads to phase `to`. `pairs` shows the
 // code's forward and backward a-b pairs ("0-0 1-0"), as the code table does.

@@ -1,12 +1,14 @@
-// Times and durations as the outputs write them. A time is microseconds since the midnight that
-// begins day 0: with a date (a dated recording) day 0 is 1970-01-01; without one, the first
-// change's day, and later days are counted as "+N".
+// Times as the outputs of the analysis write them, with the input's date and decimals (the texts
+// themselves, and the durations, are time/time_text.h's). A time is microseconds since the
+// midnight that begins day 0: with a date (a dated recording) day 0 is 1970-01-01; without one, the
+// first change's day, and later days are counted as "+N".
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "analysis/inputs.h"
+#include "time/time_text.h"
 
 namespace veltrano::analysis {
 
@@ -22,8 +24,6 @@ inline constexpr std::size_t kMaxTimeText = 40;
 char* WriteTimeText(char* out, std::int64_t time, const InputInfo& info);
 // Seconds with the input's decimals: "0.05000".
 std::string SecondsText(std::int64_t us, const InputInfo& info);
-// A duration for a reader: "85 ms", "2.35 s", "3 min 05.2 s", "1 h 02 min 05 s".
-std::string DurationText(std::int64_t us);
 // Milliseconds as a JSON number.
 inline double Milliseconds(std::int64_t us) { return static_cast<double>(us) / 1000.0; }
 

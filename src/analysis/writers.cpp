@@ -39,7 +39,7 @@ class JsonlWriter : public OutputWriter {
   using OutputWriter::OutputWriter;
 
   void OnChange(const InterpretedChange& change) override {
-    AppendChangeJson(buffer_, change, info());
+    AppendChangeJson(Text(), change, info());
     Put({});
   }
   void OnFinding(const Finding& finding) override {
@@ -100,7 +100,7 @@ class JsonlWriter : public OutputWriter {
  private:
   void Line(const json& object) {
     nlohmann::detail::serializer<json> serializer(
-        nlohmann::detail::output_adapter<char, std::string>(buffer_), ' ');
+        nlohmann::detail::output_adapter<char, std::string>(Text()), ' ');
     serializer.dump(object, false, false, 0);
     Put(kLineFeed);
   }
@@ -113,37 +113,37 @@ class JsonlWriter : public OutputWriter {
 class CsvWriter : public OutputWriter {
  public:
   CsvWriter(OutputStream& out) : OutputWriter(out) {
-    buffer_.append(kCsvHeader);
-    buffer_.append(kCsvLineEnd);
+    Text().append(kCsvHeader);
+    Text().append(kCsvLineEnd);
   }
 
   void OnChange(const InterpretedChange& interpreted) override {
     const Change& change = interpreted.change;
     const SignallingBits bits = BitsOf(change.code);
-    AppendCsvField(buffer_, DateText(change.time, info()));
-    buffer_ += ',';
-    buffer_ += TimeOfDayText(change.time, info());
-    buffer_ += ',';
-    buffer_ += SecondsText(change.interval, info());
+    AppendCsvField(Text(), DateText(change.time, info()));
+    Text() += ',';
+    Text() += TimeOfDayText(change.time, info());
+    Text() += ',';
+    Text() += SecondsText(change.interval, info());
     for (int bit : {bits.forward_a, bits.forward_b, bits.backward_a, bits.backward_b}) {
-      buffer_ += ',';
-      buffer_ += static_cast<char>('0' + bit);
+      Text() += ',';
+      Text() += static_cast<char>('0' + bit);
     }
-    buffer_ += ',';
-    buffer_ += std::to_string(change.code);
-    buffer_ += ',';
-    AppendCsvField(buffer_, Meaning(info().system, change.code));
-    buffer_ += ',';
-    if (interpreted.call) buffer_ += std::to_string(*interpreted.call);
-    buffer_ += ',';
-    buffer_ += PhaseName(interpreted.phase);
-    buffer_ += ',';
+    Text() += ',';
+    Text() += std::to_string(change.code);
+    Text() += ',';
+    AppendCsvField(Text(), Meaning(info().system, change.code));
+    Text() += ',';
+    if (interpreted.call) Text() += std::to_string(*interpreted.call);
+    Text() += ',';
+    Text() += PhaseName(interpreted.phase);
+    Text() += ',';
     std::string findings;
     for (const Finding& finding : interpreted.findings) {
       if (!findings.empty()) findings += kFindingSeparator;
       findings += std::string(FindingKindName(finding.kind)) + ": " + finding.text;
     }
-    AppendCsvField(buffer_, findings);
+    AppendCsvField(Text(), findings);
     Put(kCsvLineEnd);
   }
   void OnFinding(const Finding&) override {}
@@ -165,9 +165,7 @@ struct ReportPhase {
 std::vector<ReportPhase> ReportPhases(const Call& call) {
   std::vector<ReportPhase> phases;
   for (const PhaseSpan& span : call.phases) {
-    Phase phase = span.phase;
-    if (phase == Phase::kPulse) phase = Phase::kDialling;
-    if (phase == Phase::kMetering) phase = Phase::kAnswer;
+    const Phase phase = BandPhase(span.phase);
     if (!phases.empty() && phases.back().phase == phase) {
       phases.back().end = span.end;
     } else {
@@ -183,8 +181,7 @@ class ReportWriter : public OutputWriter {
 
   void BeginInput(const InputInfo& input) override {
     OutputWriter::BeginInput(input);
-    const std::string name =
-        input.name == kStandardInputName ? std::string("standard input") : input.name;
+    const std::string name = ShownInputName(input.name);
     Put(name + ": " + (input.log_file ? "log file" : "recording") + ", " +
         std::string(ShortName(input.system)) + "\n\n");
   }
@@ -292,15 +289,16 @@ void OutputWriter::Flush() {
   buffer_.clear();
 }
 
-std::unique_ptr<OutputWriter> MakeWriter(OutputFormat format, OutputStream& out, bool colour) {
-  switch (format) {
-    case OutputFormat::kCsv:
-      return std::make_unique<CsvWriter>(out);
-    case OutputFormat::kJsonl:
-      return std::make_unique<JsonlWriter>(out);
-    default:
-      return std::make_unique<ReportWriter>(out, colour);
-  }
+std::unique_ptr<OutputWriter> MakeReportWriter(OutputStream& out, bool colour) {
+  return std::make_unique<ReportWriter>(out, colour);
+}
+
+std::unique_ptr<OutputWriter> MakeCsvWriter(OutputStream& out) {
+  return std::make_unique<CsvWriter>(out);
+}
+
+std::unique_ptr<OutputWriter> MakeJsonlWriter(OutputStream& out) {
+  return std::make_unique<JsonlWriter>(out);
 }
 
 void AppendChangeJson(std::string& out, const InterpretedChange& change, const InputInfo& info) {

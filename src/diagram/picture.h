@@ -10,17 +10,14 @@
 #include <vector>
 
 #include "line/line_code.h"
+#include "time/time_units.h"
 
 namespace veltrano::diagram {
 
 // A point in time: microseconds since the local midnight that began the picture's date. A span
 // that crosses midnight simply goes on past 24 hours.
+// (The units are time/time_units.h's.)
 using Micros = std::int64_t;
-inline constexpr Micros kMicrosPerMilli = 1000;
-inline constexpr Micros kMicrosPerSecond = 1000 * kMicrosPerMilli;
-inline constexpr Micros kMicrosPerMinute = 60 * kMicrosPerSecond;
-inline constexpr Micros kMicrosPerHour = 60 * kMicrosPerMinute;
-inline constexpr Micros kMicrosPerDay = 24 * kMicrosPerHour;
 
 // The line took `code` at `time`.
 struct LaneChange {

@@ -123,7 +123,7 @@ bool Expect(std::string_view text, std::size_t& at, char c) {
 std::optional<Micros> ParseDiagramTime(std::string_view text,
                                        const std::chrono::year_month_day& date, Micros day_of) {
   std::size_t at = 0;
-  Micros midnight = day_of - day_of % kMicrosPerDay;
+  Micros midnight = day_of - day_of % kMicrosecondsPerDay;
   if (text.size() > 10 && (text[10] == 'T' || text[10] == ' ')) {
     const auto year = Digits(text, at, 4);
     if (!year || !Expect(text, at, '-')) return std::nullopt;
@@ -135,18 +135,19 @@ std::optional<Micros> ParseDiagramTime(std::string_view text,
     const std::chrono::year_month_day given{
         std::chrono::year{*year} / static_cast<unsigned>(*month) / static_cast<unsigned>(*day)};
     if (!given.ok() || !date.ok()) return std::nullopt;
-    midnight = (std::chrono::sys_days(given) - std::chrono::sys_days(date)).count() * kMicrosPerDay;
+    midnight =
+        (std::chrono::sys_days(given) - std::chrono::sys_days(date)).count() * kMicrosecondsPerDay;
   }
   const auto hours = Digits(text, at, 2);
   if (!hours || *hours > 23 || !Expect(text, at, ':')) return std::nullopt;
   const auto minutes = Digits(text, at, 2);
   if (!minutes || *minutes > 59) return std::nullopt;
-  Micros time = midnight + *hours * kMicrosPerHour + *minutes * kMicrosPerMinute;
+  Micros time = midnight + *hours * kMicrosecondsPerHour + *minutes * kMicrosecondsPerMinute;
   if (at == text.size()) return time;
   if (!Expect(text, at, ':')) return std::nullopt;
   const auto seconds = Digits(text, at, 2);
   if (!seconds || *seconds > 59) return std::nullopt;
-  time += *seconds * kMicrosPerSecond;
+  time += *seconds * kMicrosecondsPerSecond;
   if (at == text.size()) return time;
   if (!Expect(text, at, '.') || at == text.size() || text.size() - at > 6) return std::nullopt;
   const std::size_t decimals = text.size() - at;

@@ -14,7 +14,7 @@
 namespace veltrano::diagram {
 
 // The room shown before a call's seizure and after its end, and after the input's last change.
-inline constexpr Micros kCallMargin = kMicrosPerSecond;
+inline constexpr Micros kCallMargin = kMicrosecondsPerSecond;
 
 // What to draw: one call, a window of time, or (neither) the whole input.
 struct DiagramSelection {

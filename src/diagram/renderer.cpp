@@ -14,7 +14,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -22,193 +21,12 @@
 
 #include "diagram/label_space.h"
 #include "diagram/lanes.h"
+#include "diagram/layout.h"
+#include "diagram/palette.h"
 #include "diagram/time_map.h"
 
 namespace veltrano::diagram {
 namespace {
-
-// ---- Measures, in pixels ----
-constexpr double kMargin = 16;
-constexpr double kLaneLabelWidth = 96;  // left of the lanes: their names
-constexpr double kTitleHeight = 50;
-constexpr double kCallRowHeight = 20;
-constexpr double kFindingRowHeight = 20;
-constexpr double kMarkRowHeight = 22;
-constexpr double kDefaultLaneHeight = 46;
-constexpr double kSmallestLaneHeight = 30;
-constexpr double kLargestLaneHeight = 90;
-constexpr double kLaneSwing = 0.6;  // share of a lane between its low and its high level
-constexpr double kPhaseBandHeight = 24;
-constexpr double kAxisHeight = 36;
-constexpr double kKeyRowHeight = 24;
-constexpr double kLegendLineHeight = 17;
-constexpr double kLabelGap = 6;  // the least room between two labels of a row
-constexpr double kTickLength = 5;
-constexpr double kBreakMarkHalf = 5;  // half the width of a break mark's strokes
-constexpr double kSmallestAutoWidth = 1200;
-constexpr double kLargestAutoWidth = 4800;
-constexpr double kAutoWidthPerChange = 12;
-
-constexpr double kTitleFontSize = 16;
-constexpr double kTextFontSize = 12;
-constexpr double kLaneFontSize = 13;
-constexpr double kSmallFontSize = 10;
-constexpr const char* kFontFamily = "DejaVu Sans";
-
-// ---- Colours ----
-struct Colour {
-  double r, g, b;
-};
-constexpr Colour Rgb(std::uint32_t rgb) {
-  return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0};
-}
-constexpr Colour kBackground = Rgb(0xFFFFFF);
-constexpr Colour kText = Rgb(0x222222);
-constexpr Colour kQuietText = Rgb(0x666666);
-constexpr Colour kGrid = Rgb(0xE4E4E4);
-constexpr Colour kAxis = Rgb(0x555555);
-constexpr Colour kForwardLane = Rgb(0x1F5FBF);
-constexpr Colour kBackwardLane = Rgb(0x2E8B57);
-constexpr double kLaneFillAlpha = 0.14;
-constexpr Colour kDigit = Rgb(0x6A1B9A);
-constexpr Colour kMetering = Rgb(0xA66A00);
-constexpr Colour kFinding = Rgb(0xD9480F);
-constexpr Colour kBreak = Rgb(0x888888);
-constexpr Colour kCall = Rgb(0x444444);
-
-// The colours of the phase band. Each phase of the analysis keeps its own colour in every
-// picture, of every system (the answer is green wherever it is drawn); a phase of another name
-// takes the next colour not yet taken in its picture, in the order in which it first appears.
-constexpr std::array<Colour, 16> kPhaseColours = {
-    Rgb(0xE3E3E3), Rgb(0xF5EDB8), Rgb(0xCFE3F7), Rgb(0xD8F0D2), Rgb(0xF9D6D5), Rgb(0xFCE4C4),
-    Rgb(0xE6DAF2), Rgb(0xD3EEEE), Rgb(0xF3D9EA), Rgb(0xDDE8C5), Rgb(0xC9D4F2), Rgb(0xEFDCC8),
-    Rgb(0xE8C4C4), Rgb(0xCCCCCC), Rgb(0xF4F4F4), Rgb(0xE0F2E9),
-};
-struct NamedColour {
-  std::string_view name;
-  std::size_t colour;  // index in kPhaseColours
-};
-constexpr std::array<NamedColour, 15> kFixedPhaseColours = {{
-    {"idle", 0},
-    {"seizure", 1},
-    {"seizure-ack", 2},
-    {"answer", 3},
-    {"clear-back", 4},
-    {"clear-forward", 5},
-    {"dialling", 6},
-    {"b-free", 7},
-    {"b-clear", 8},
-    {"ringing", 9},
-    {"busy", 10},
-    {"a-clear", 11},
-    {"forced-release", 12},
-    {"blocked", 13},
-    {"unknown", 14},
-}};
-
-class PhasePalette {
- public:
-  explicit PhasePalette(const std::vector<PhaseSpan>& phases) {
-    std::vector<bool> taken(kPhaseColours.size(), false);
-    for (const NamedColour& fixed : kFixedPhaseColours) taken[fixed.colour] = true;
-    std::size_t next = 0;
-    for (const PhaseSpan& phase : phases) {
-      if (Find(phase.name)) continue;
-      const auto fixed = std::find_if(kFixedPhaseColours.begin(), kFixedPhaseColours.end(),
-                                      [&](const NamedColour& f) { return f.name == phase.name; });
-      if (fixed != kFixedPhaseColours.end()) {
-        names_.push_back({phase.name, fixed->colour});
-        continue;
-      }
-      while (next < taken.size() && taken[next]) ++next;
-      const std::size_t colour = next < taken.size() ? next : names_.size() % taken.size();
-      if (next < taken.size()) taken[next] = true;
-      names_.push_back({phase.name, colour});
-    }
-  }
-  const Colour& Of(const std::string& name) const { return kPhaseColours[Find(name)->second]; }
-  // The names in the order they first appear.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : names_) names.push_back(entry.first);
-    return names;
-  }
-
- private:
-  const std::pair<std::string, std::size_t>* Find(const std::string& name) const {
-    for (const auto& entry : names_) {
-      if (entry.first == name) return &entry;
-    }
-    return nullptr;
-  }
-  std::vector<std::pair<std::string, std::size_t>> names_;
-};
-
-const Colour& LaneColour(Lane lane) {
-  return (lane == Lane::kForwardA || lane == Lane::kForwardB) ? kForwardLane : kBackwardLane;
-}
-
-// ---- Layout ----
-struct Layout {
-  double width = 0;
-  double height = 0;
-  double x_start = 0;  // the time axis runs from x_start to x_end
-  double x_end = 0;
-  double call_row = -1;  // the top of each row; -1 when the picture has none
-  double finding_row = -1;
-  double mark_row = -1;
-  double lanes_top = 0;
-  double lane_height = 0;
-  double phase_band = -1;
-  double axis = 0;
-  double key_row = 0;
-  double legend = 0;
-  int legend_lines = 0;  // finding lines that fit
-};
-
-int LegendLinesWanted(const Picture& picture) {
-  return picture.findings.empty() ? 0 : static_cast<int>(picture.findings.size()) + 1;
-}
-
-double FixedHeight(const Picture& picture) {
-  double height = 2 * kMargin + kTitleHeight + kAxisHeight + kKeyRowHeight;
-  if (picture.calls.size() > 1) height += kCallRowHeight;
-  if (!picture.findings.empty()) height += kFindingRowHeight;
-  if (!picture.digits.empty() || !picture.metering.empty()) height += kMarkRowHeight;
-  if (!picture.phases.empty()) height += kPhaseBandHeight;
-  return height;
-}
-
-Layout PlanLayout(const Picture& picture, ImageSize size) {
-  Layout layout;
-  layout.width = size.width;
-  layout.height = size.height;
-  layout.x_start = kMargin + kLaneLabelWidth;
-  layout.x_end = size.width - kMargin;
-
-  const double fixed = FixedHeight(picture);
-  const int wanted = LegendLinesWanted(picture);
-  double room = size.height - fixed - wanted * kLegendLineHeight;
-  layout.lane_height = std::clamp(room / kLaneCount, kSmallestLaneHeight, kLargestLaneHeight);
-  room = size.height - fixed - kLaneCount * layout.lane_height;
-  layout.legend_lines =
-      std::clamp(static_cast<int>(std::floor(room / kLegendLineHeight)), 0, wanted);
-
-  double y = kMargin + kTitleHeight;
-  if (picture.calls.size() > 1) layout.call_row = y, y += kCallRowHeight;
-  if (!picture.findings.empty()) layout.finding_row = y, y += kFindingRowHeight;
-  if (!picture.digits.empty() || !picture.metering.empty())
-    layout.mark_row = y, y += kMarkRowHeight;
-  layout.lanes_top = y;
-  y += kLaneCount * layout.lane_height;
-  if (!picture.phases.empty()) layout.phase_band = y, y += kPhaseBandHeight;
-  layout.axis = y;
-  y += kAxisHeight;
-  layout.key_row = y;
-  y += kKeyRowHeight;
-  layout.legend = y;
-  return layout;
-}
 
 // ---- Drawing helpers ----
 class Pen {
@@ -279,13 +97,6 @@ class Pen {
   cairo_t* cr_;
 };
 
-std::string FormatDate(const std::chrono::year_month_day& date) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text;
-}
-
 // ---- The rows ----
 void DrawTitle(const Pen& pen, const Picture& picture, const Layout& layout) {
   const PictureTitle& title = picture.title;
@@ -315,9 +126,9 @@ void DrawTitle(const Pen& pen, const Picture& picture, const Layout& layout) {
     add(std::to_string(picture.calls.size()) + " calls");
   }
   if (title.date.ok()) {
-    add(FormatDate(title.date) + " " + FormatTimeOfDay(title.start, 3));
+    add(DateText(title.date) + " " + TimeOfDayText(title.start, 3));
   } else {
-    add(FormatTimeOfDay(title.start, 3));
+    add(TimeOfDayText(title.start, 3));
   }
   if (!title.digits.empty()) add("digits " + title.digits);
   pen.Font(kLaneFontSize);
@@ -543,7 +354,7 @@ void DrawAxis(const Pen& pen, const TimeMap& map, const TickStep& step, const La
   pen.Font(kTextFontSize);
   for (const TimeSegment& segment : map.Segments()) {
     if (segment.shortened) continue;
-    const std::string text = FormatTimeOfDay(segment.start, std::max(step.decimals, 0));
+    const std::string text = TimeOfDayText(segment.start, std::max(step.decimals, 0));
     pen.Colour(kText);
     pen.Line(segment.x_start + 0.5, layout.axis, segment.x_start + 0.5,
              layout.axis + kTickLength + 2, 1.4);
@@ -558,7 +369,7 @@ void DrawAxis(const Pen& pen, const TimeMap& map, const TickStep& step, const La
       const double x = std::round(map.X(t)) + 0.5;
       pen.Colour(kAxis);
       pen.Line(x, layout.axis, x, layout.axis + kTickLength, 1);
-      pen.CentredLabel(space, x, layout.axis, baseline, FormatTimeOfDay(t, step.decimals));
+      pen.CentredLabel(space, x, layout.axis, baseline, TimeOfDayText(t, step.decimals));
     }
   }
   pen.Font(kSmallFontSize);
@@ -620,7 +431,7 @@ void DrawLegend(const Pen& pen, const Picture& picture, const Layout& layout) {
     pen.Colour(kText);
     const std::string text =
         last_room ? "… and " + std::to_string(picture.findings.size() - i) + " more findings"
-                  : FormatTimeOfDay(finding.time, 3) + "   " + finding.text;
+                  : TimeOfDayText(finding.time, 3) + "   " + finding.text;
     pen.Text(kMargin + 40, y, pen.Fitted(text, right - kMargin - 40));
   }
 }
@@ -636,7 +447,7 @@ void Draw(cairo_t* cr, const Picture& picture, const Layout& layout) {
   }
   const TimeMap map = TimeMap::Fit(moments, layout.x_start, layout.x_end);
   pen.Font(kTextFontSize);
-  const double label_width = pen.TextWidth(FormatTimeOfDay(0, 4));
+  const double label_width = pen.TextWidth(TimeOfDayText(0, 4));
   const TickStep step = ChooseTickStep(map.Scale(), label_width + 3 * kLabelGap);
 
   DrawTitle(pen, picture, layout);
@@ -712,7 +523,7 @@ std::string RenderPicture(const Picture& picture, ImageFormat format, ImageSize 
   const ImageSize automatic = AutomaticSize(picture);
   if (size.width == 0) size.width = automatic.width;
   if (size.height == 0) size.height = automatic.height;
-  const Layout layout = PlanLayout(picture, size);
+  const Layout layout = PlanLayout(picture, size.width, size.height);
 
   std::string bytes;
   Surface surface(nullptr, cairo_surface_destroy);

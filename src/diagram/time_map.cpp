@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 
 namespace veltrano::diagram {
 namespace {
@@ -14,30 +13,30 @@ constexpr std::array<TickStep, 27> kTickSteps = {{
     {100, 4},
     {200, 4},
     {500, 4},
-    {kMicrosPerMilli, 3},
-    {2 * kMicrosPerMilli, 3},
-    {5 * kMicrosPerMilli, 3},
-    {10 * kMicrosPerMilli, 2},
-    {20 * kMicrosPerMilli, 2},
-    {50 * kMicrosPerMilli, 2},
-    {100 * kMicrosPerMilli, 1},
-    {200 * kMicrosPerMilli, 1},
-    {500 * kMicrosPerMilli, 1},
-    {kMicrosPerSecond, 0},
-    {2 * kMicrosPerSecond, 0},
-    {5 * kMicrosPerSecond, 0},
-    {10 * kMicrosPerSecond, 0},
-    {15 * kMicrosPerSecond, 0},
-    {30 * kMicrosPerSecond, 0},
-    {kMicrosPerMinute, -1},
-    {2 * kMicrosPerMinute, -1},
-    {5 * kMicrosPerMinute, -1},
-    {10 * kMicrosPerMinute, -1},
-    {15 * kMicrosPerMinute, -1},
-    {30 * kMicrosPerMinute, -1},
-    {kMicrosPerHour, -1},
-    {3 * kMicrosPerHour, -1},
-    {6 * kMicrosPerHour, -1},
+    {kMicrosecondsPerMillisecond, 3},
+    {2 * kMicrosecondsPerMillisecond, 3},
+    {5 * kMicrosecondsPerMillisecond, 3},
+    {10 * kMicrosecondsPerMillisecond, 2},
+    {20 * kMicrosecondsPerMillisecond, 2},
+    {50 * kMicrosecondsPerMillisecond, 2},
+    {100 * kMicrosecondsPerMillisecond, 1},
+    {200 * kMicrosecondsPerMillisecond, 1},
+    {500 * kMicrosecondsPerMillisecond, 1},
+    {kMicrosecondsPerSecond, 0},
+    {2 * kMicrosecondsPerSecond, 0},
+    {5 * kMicrosecondsPerSecond, 0},
+    {10 * kMicrosecondsPerSecond, 0},
+    {15 * kMicrosecondsPerSecond, 0},
+    {30 * kMicrosecondsPerSecond, 0},
+    {kMicrosecondsPerMinute, -1},
+    {2 * kMicrosecondsPerMinute, -1},
+    {5 * kMicrosecondsPerMinute, -1},
+    {10 * kMicrosecondsPerMinute, -1},
+    {15 * kMicrosecondsPerMinute, -1},
+    {30 * kMicrosecondsPerMinute, -1},
+    {kMicrosecondsPerHour, -1},
+    {3 * kMicrosecondsPerHour, -1},
+    {6 * kMicrosecondsPerHour, -1},
 }};
 
 // The width of all stretches at a scale: to scale, or shortened to `cap` when long.
@@ -58,7 +57,7 @@ TimeMap TimeMap::Fit(std::span<const Micros> moments, double x_start, double x_e
   std::vector<Micros> points(moments.begin(), moments.end());
   std::sort(points.begin(), points.end());
   points.erase(std::unique(points.begin(), points.end()), points.end());
-  if (points.size() == 1) points.push_back(points.front() + kMicrosPerMilli);
+  if (points.size() == 1) points.push_back(points.front() + kMicrosecondsPerMillisecond);
 
   std::vector<Micros> gaps;
   for (std::size_t i = 1; i < points.size(); ++i) gaps.push_back(points[i] - points[i - 1]);
@@ -111,49 +110,6 @@ TickStep ChooseTickStep(double scale, double min_spacing) {
     if (static_cast<double>(step.step) * scale >= min_spacing) return step;
   }
   return kTickSteps.back();
-}
-
-std::string FormatTimeOfDay(Micros time, int decimals) {
-  Micros of_day = time % kMicrosPerDay;
-  if (of_day < 0) of_day += kMicrosPerDay;
-  const int hours = static_cast<int>(of_day / kMicrosPerHour);
-  const int minutes = static_cast<int>(of_day / kMicrosPerMinute % 60);
-  char text[32];
-  if (decimals < 0) {
-    std::snprintf(text, sizeof text, "%02d:%02d", hours, minutes);
-    return text;
-  }
-  const int seconds = static_cast<int>(of_day / kMicrosPerSecond % 60);
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", hours, minutes, seconds);
-  std::string result = text;
-  if (decimals > 0) {
-    std::snprintf(text, sizeof text, ".%06lld", static_cast<long long>(of_day % kMicrosPerSecond));
-    result.append(text, static_cast<std::size_t>(1 + std::min(decimals, 6)));
-  }
-  return result;
-}
-
-std::string FormatDuration(Micros duration) {
-  char text[48];
-  const double seconds = static_cast<double>(duration) / kMicrosPerSecond;
-  if (duration < kMicrosPerMilli) {
-    std::snprintf(text, sizeof text, "%lld µs", static_cast<long long>(duration));
-  } else if (duration < kMicrosPerSecond) {
-    std::snprintf(text, sizeof text, "%lld ms", static_cast<long long>(duration / kMicrosPerMilli));
-  } else if (duration < 10 * kMicrosPerSecond) {
-    std::snprintf(text, sizeof text, "%.1f s", seconds);
-  } else if (duration < kMicrosPerMinute) {
-    std::snprintf(text, sizeof text, "%.0f s", std::floor(seconds));
-  } else if (duration < kMicrosPerHour) {
-    std::snprintf(text, sizeof text, "%lld min %lld s",
-                  static_cast<long long>(duration / kMicrosPerMinute),
-                  static_cast<long long>(duration / kMicrosPerSecond % 60));
-  } else {
-    std::snprintf(text, sizeof text, "%lld h %lld min",
-                  static_cast<long long>(duration / kMicrosPerHour),
-                  static_cast<long long>(duration / kMicrosPerMinute % 60));
-  }
-  return text;
 }
 
 }  // namespace veltrano::diagram

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "diagram/picture.h"
+#include "time/time_text.h"
 
 namespace veltrano::diagram {
 
@@ -19,7 +20,7 @@ struct TimeMapRules {
   double break_share;     // a shortened stretch is at least this share of an equal division
 };
 inline constexpr TimeMapRules kTimeMapRules = {
-    .shortest_break = kMicrosPerSecond,
+    .shortest_break = kMicrosecondsPerSecond,
     .break_width = 64.0,
     .break_share = 1.2,
 };
@@ -60,9 +61,7 @@ struct TickStep {
 // The finest step of the grid whose ticks lie at least `min_spacing` pixels apart at `scale`.
 TickStep ChooseTickStep(double scale, double min_spacing);
 
-// A time of day as the axis writes it: "14:58:46.123" (decimals 3), "14:58" (decimals -1).
-std::string FormatTimeOfDay(Micros time, int decimals);
-// A duration as a break mark writes it: "850 ms", "3.2 s", "12 s", "4 min 10 s", "2 h 5 min".
-std::string FormatDuration(Micros duration);
+// The axis writes its times of day with TimeOfDayText and its break marks with FormatDuration
+// (time/time_text.h).
 
 }  // namespace veltrano::diagram

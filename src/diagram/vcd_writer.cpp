@@ -2,7 +2,6 @@
 #include "diagram/vcd_writer.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "diagram/time_map.h"
 
@@ -19,13 +18,9 @@ VcdWriter::VcdWriter(std::string& out, VcdTimescale timescale, VcdStart start)
     : out_(out), timescale_(timescale), start_(std::move(start)) {}
 
 void VcdWriter::WriteHeader(Micros first) {
-  std::string start = FormatTimeOfDay(first, 6);
+  std::string start = TimeOfDayText(first, 6);
   if (start_.date.ok()) {
-    char date[16];
-    std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(start_.date.year()),
-                  static_cast<unsigned>(start_.date.month()),
-                  static_cast<unsigned>(start_.date.day()));
-    start = std::string(date) + ' ' + start;
+    start = DateText(start_.date) + ' ' + start;
   }
   out_ += "$date " + start + " $end\n";
   out_ += "$version " + std::string(kVcdVersion) + " $end\n";

@@ -29,7 +29,7 @@ inline constexpr std::array<VcdTimescale, 4> kVcdTimescales = {{
     {"1us", 1},
     {"10us", 10},
     {"100us", 100},
-    {"1ms", kMicrosPerMilli},
+    {"1ms", kMicrosecondsPerMillisecond},
 }};
 inline constexpr VcdTimescale kDefaultVcdTimescale = kVcdTimescales[3];
 

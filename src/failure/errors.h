@@ -50,13 +50,12 @@ inline constexpr FailureLocation kCaptureRead{0x0D6A, 0x0200};     // the captur
 inline constexpr FailureLocation kRecordingWrite{0x0D6A, 0x0220};  // that read's recording
 inline constexpr FailureLocation kRecordWrite{0x0D6A, 0x0240};     // WriteChangeRecord: a block
 inline constexpr FailureLocation kCloseLogFile{0x0D6A, 0x0280};    // Close at the end of capture
-// EndRun closing the LogFile after an earlier failure. That close reports nothing more (the first
-// report already names the cause); the value is kept so the step has its place in the table.
-inline constexpr FailureLocation kEndRunClose{0x0D6A, 0x02C0};
+// EndRun closing the LogFile after an earlier failure has no location: that close reports nothing
+// more, the first report already names the cause.
 
 inline constexpr FailureLocation kAll[] = {
     kFileNameReply, kMenuReply,      kCanonicalPath, kOpenLogFile,  kHeadingsWrite,
-    kCaptureRead,   kRecordingWrite, kRecordWrite,   kCloseLogFile, kEndRunClose,
+    kCaptureRead,   kRecordingWrite, kRecordWrite,   kCloseLogFile,
 };
 }  // namespace location
 

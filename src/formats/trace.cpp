@@ -1,10 +1,10 @@
 #include "formats/trace.h"
 
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "text/quoted_text.h"
+#include "time/time_text.h"
 
 namespace veltrano {
 namespace {
@@ -116,13 +116,6 @@ std::optional<std::chrono::year_month_day> ParseDate(std::string_view text) {
 
 std::int64_t DayNumber(std::chrono::year_month_day date) {
   return std::chrono::sys_days(date).time_since_epoch().count();
-}
-
-std::string DateText(std::chrono::year_month_day date) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text;
 }
 
 }  // namespace

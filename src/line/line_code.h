@@ -12,8 +12,10 @@ using LineCode = int;  // 0 to 15
 
 inline constexpr int kCodeCount = 16;
 
-// The four status bits that carry the signalling lines (bits 7 to 4), and the LineCode of a status
-// byte as the port presents it: the masked byte divided by the code count.
+// The four status bits that carry the signalling lines (bits 7 to 4 of the status register of the
+// PC's first parallel port, I/O address 0x379; the platform opens the port by its device), and
+// the LineCode of a status byte as the port presents it: the masked byte divided by the code
+// count.
 inline constexpr std::uint8_t kPortMask = 0xF0;
 constexpr LineCode LineCodeOfStatus(std::uint8_t status) {
   return (status & kPortMask) / kCodeCount;

@@ -15,10 +15,6 @@
 namespace veltrano {
 
 inline constexpr int kChangeLimit = 1000;
-// The status register of the first parallel port on the PC (LPT1 at 0x378, its status at +1). Not
-// read here, the platform opens the port by its device; it stays to document what the status
-// byte is.
-inline constexpr std::uint16_t kPortAddress = 0x379;
 
 // Seconds since local midnight, a single-precision value made from whole hundredths: the number
 // of hundredths divided by 100 and rounded to the nearest single.

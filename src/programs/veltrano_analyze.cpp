@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis/analyze_run.h"
+#include "analysis/output_formats.h"
 #include "platform/files/linux_line_input.h"
 #include "platform/files/linux_output_file.h"
 #include "platform/machine/standard_handles.h"
@@ -19,12 +20,16 @@ namespace {
 
 namespace analysis = veltrano::analysis;
 
-const std::map<std::string, analysis::OutputFormat> kFormats = {
-    {"report", analysis::OutputFormat::kReport},
-    {"csv", analysis::OutputFormat::kCsv},
-    {"jsonl", analysis::OutputFormat::kJsonl},
-    {"vcd", analysis::OutputFormat::kVcd},
-};
+// --format's names, from the formats' table.
+std::map<std::string, analysis::OutputFormat> FormatNames() {
+  std::map<std::string, analysis::OutputFormat> names;
+  for (const analysis::OutputFormatRow& row : analysis::OutputFormats()) {
+    names.emplace(row.name, row.format);
+  }
+  return names;
+}
+
+const std::map<std::string, analysis::OutputFormat> kFormats = FormatNames();
 
 }  // namespace
 

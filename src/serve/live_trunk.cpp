@@ -93,7 +93,7 @@ LiveTrunk::LiveTrunk(std::string name, std::string source, std::optional<Signall
       series_(metrics.Add(name_)),
       unix_time_(std::move(unix_time)),
       stream_(std::make_unique<EventStream>(*this)),
-      jsonl_(analysis::MakeWriter(analysis::OutputFormat::kJsonl, *stream_, false)) {}
+      jsonl_(analysis::MakeJsonlWriter(*stream_)) {}
 
 LiveTrunk::~LiveTrunk() { metrics_.Remove(*series_); }
 

@@ -9,8 +9,8 @@
 
 namespace veltrano::diagram::testing {
 
-inline constexpr Micros kMs = kMicrosPerMilli;
-inline constexpr Micros kS = kMicrosPerSecond;
+inline constexpr Micros kMs = kMicrosecondsPerMillisecond;
+inline constexpr Micros kS = kMicrosecondsPerSecond;
 
 // Builds a picture change by change: each step holds a code for a while under a phase name.
 class PictureBuilder {

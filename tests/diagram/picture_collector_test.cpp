@@ -11,7 +11,7 @@ using testing::kMs;
 using testing::kS;
 
 const std::chrono::year_month_day kDate{std::chrono::year{2026} / 12 / 23};
-constexpr Micros kTen = 10 * kMicrosPerHour;
+constexpr Micros kTen = 10 * kMicrosecondsPerHour;
 
 DiagramSelection OfCall(int number) { return {number, std::nullopt, std::nullopt}; }
 DiagramSelection Window(Micros from, Micros to) { return {std::nullopt, from, to}; }
@@ -106,17 +106,17 @@ TEST_F(PictureCollectorTest, TheWholeInputAndAWindow) {
 }
 
 TEST(ParseDiagramTimeTest, TimesOfDayAndDatedTimes) {
-  const Micros day_of = kMicrosPerDay + kTen;  // the input began on the day after kDate
+  const Micros day_of = kMicrosecondsPerDay + kTen;  // the input began on the day after kDate
   const struct {
     const char* text;
     std::optional<Micros> time;
   } cases[] = {
-      {"14:58", kMicrosPerDay + 14 * kMicrosPerHour + 58 * kMicrosPerMinute},
-      {"14:58:46", kMicrosPerDay + (14 * 3600 + 58 * 60 + 46) * kS},
-      {"14:58:46.5", kMicrosPerDay + (14 * 3600 + 58 * 60 + 46) * kS + 500 * kMs},
-      {"00:00:00.000001", kMicrosPerDay + 1},
-      {"2026-12-23T14:58", 14 * kMicrosPerHour + 58 * kMicrosPerMinute},
-      {"2026-12-25 00:00:01", 2 * kMicrosPerDay + kS},
+      {"14:58", kMicrosecondsPerDay + 14 * kMicrosecondsPerHour + 58 * kMicrosecondsPerMinute},
+      {"14:58:46", kMicrosecondsPerDay + (14 * 3600 + 58 * 60 + 46) * kS},
+      {"14:58:46.5", kMicrosecondsPerDay + (14 * 3600 + 58 * 60 + 46) * kS + 500 * kMs},
+      {"00:00:00.000001", kMicrosecondsPerDay + 1},
+      {"2026-12-23T14:58", 14 * kMicrosecondsPerHour + 58 * kMicrosecondsPerMinute},
+      {"2026-12-25 00:00:01", 2 * kMicrosecondsPerDay + kS},
       {"24:00", std::nullopt},
       {"14:60", std::nullopt},
       {"14:58:46.", std::nullopt},

@@ -72,21 +72,5 @@ TEST(TimeMapTest, TickStepSuitsTheScale) {
   }
 }
 
-TEST(TimeMapTest, TimesAndDurationsAsTheAxisWritesThem) {
-  const Micros t = (14 * 3600 + 58 * 60 + 46) * kS + 123456;
-  EXPECT_EQ(FormatTimeOfDay(t, 6), "14:58:46.123456");
-  EXPECT_EQ(FormatTimeOfDay(t, 3), "14:58:46.123");
-  EXPECT_EQ(FormatTimeOfDay(t, 1), "14:58:46.1");
-  EXPECT_EQ(FormatTimeOfDay(t, 0), "14:58:46");
-  EXPECT_EQ(FormatTimeOfDay(t, -1), "14:58");
-  EXPECT_EQ(FormatTimeOfDay(kMicrosPerDay + 5 * kS, 0), "00:00:05");  // the next day
-  EXPECT_EQ(FormatDuration(250), "250 µs");
-  EXPECT_EQ(FormatDuration(850 * kMs), "850 ms");
-  EXPECT_EQ(FormatDuration(3200 * kMs), "3.2 s");
-  EXPECT_EQ(FormatDuration(42 * kS + 900 * kMs), "42 s");
-  EXPECT_EQ(FormatDuration(250 * kS), "4 min 10 s");
-  EXPECT_EQ(FormatDuration(7500 * kS), "2 h 5 min");
-}
-
 }  // namespace
 }  // namespace veltrano::diagram

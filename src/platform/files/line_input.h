@@ -1,6 +1,6 @@
 // Lines of a named file or of standard input, for the programs that read captures. In follow
-// mode the end of a file is not its end: the reader waits for more, as `tail -f` does, until
-// SIGINT or SIGTERM asks it to stop.
+// mode the end of a file is not its end: the reader waits for more, as `tail -f` does, until a
+// request to end (SIGINT, SIGTERM, SIGHUP) asks it to stop.
 #pragma once
 
 #include <functional>
@@ -10,10 +10,19 @@
 #include <string>
 #include <string_view>
 
+#include "text/quoted_text.h"
+
 namespace veltrano {
 
-// The name that stands for standard input.
+// The name that stands for standard input, and how messages and reports call it.
 inline constexpr std::string_view kStandardInputName = "-";
+inline constexpr std::string_view kStandardInputText = "standard input";
+
+// An input's name as messages and reports show it: "standard input", or the name as ShownText
+// shows outside text (quoted when it holds anything that could drive a terminal).
+inline std::string ShownInputName(std::string_view name) {
+  return name == kStandardInputName ? std::string(kStandardInputText) : ShownText(name);
+}
 
 // A file that cannot be opened or read: the text names it and says why.
 class LineInputError : public std::runtime_error {

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -15,42 +14,25 @@ namespace veltrano {
 namespace {
 
 constexpr std::size_t kReadSize = 1 << 16;
-constexpr int kStopSignals[] = {SIGINT, SIGTERM};
 
-volatile std::sig_atomic_t stop_requested = 0;
-
-void AskToStop(int) { stop_requested = 1; }
-
-std::string Describe(const std::string& name) {
-  return name == kStandardInputName ? std::string("standard input") : name;
-}
+// The reader holds no terminal, so the signals have none to give back or take again.
+void NoTerminal() {}
+constexpr TerminalSignalActions kNoTerminalActions{NoTerminal, NoTerminal, NoTerminal};
 
 class FdTextLineReader : public TextLineReader {
  public:
-  FdTextLineReader(int fd, bool owned, std::string name, bool follow)
-      : fd_(fd), owned_(owned), name_(std::move(name)), follow_(follow) {
+  FdTextLineReader(int fd, bool owned, std::string name, bool follow, StopRequests& stops)
+      : fd_(fd), owned_(owned), name_(std::move(name)), follow_(follow), stops_(stops) {
     buffer_.resize(kReadSize);
     if (follow_) {
       struct stat status {};
       follow_ = ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
     }
-    if (follow_) {
-      stop_requested = 0;
-      struct sigaction action {};
-      action.sa_handler = AskToStop;
-      sigemptyset(&action.sa_mask);
-      action.sa_flags = 0;  // no SA_RESTART: the wait is cut short
-      for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-        ::sigaction(kStopSignals[i], &action, &previous_[i]);
-      }
-    }
+    // A request cuts the wait between polls short (a sleep is never resumed after a handler).
+    if (follow_) watch_ = std::make_unique<ScopedStopWatch>(stops_);
   }
   ~FdTextLineReader() override {
-    if (follow_) {
-      for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-        ::sigaction(kStopSignals[i], &previous_[i], nullptr);
-      }
-    }
+    watch_.reset();
     if (owned_) ::close(fd_);
   }
 
@@ -83,7 +65,7 @@ class FdTextLineReader : public TextLineReader {
     }
     if (buffer_.size() - end_ < kReadSize) buffer_.resize(end_ + kReadSize);
     for (;;) {
-      if (follow_ && stop_requested) {
+      if (follow_ && stops_.requested()) {
         at_end_ = true;
         end_ = begin_;  // a line still being written is not taken
         return;
@@ -96,7 +78,7 @@ class FdTextLineReader : public TextLineReader {
       }
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
-        throw LineInputError("cannot read " + Describe(name_) + ": " + std::strerror(errno));
+        throw LineInputError("cannot read " + ShownInputName(name_) + ": " + std::strerror(errno));
       }
       if (!follow_) {
         at_end_ = true;
@@ -120,23 +102,28 @@ class FdTextLineReader : public TextLineReader {
   std::size_t end_ = 0;
   bool at_end_ = false;
   bool waiting_ = false;  // the hook has been called for this wait
-  struct sigaction previous_[std::size(kStopSignals)]{};
+  StopRequests& stops_;
+  std::unique_ptr<ScopedStopWatch> watch_;
 };
 
 }  // namespace
 
+LinuxLineInput::LinuxLineInput()
+    : own_stops_(std::make_unique<LinuxStopRequests>(kNoTerminalActions)), stops_(*own_stops_) {}
+
 std::unique_ptr<TextLineReader> LinuxLineInput::Open(const std::string& name, bool follow) {
   if (name == kStandardInputName) {
-    return std::make_unique<FdTextLineReader>(STDIN_FILENO, false, name, follow);
+    return std::make_unique<FdTextLineReader>(STDIN_FILENO, false, name, follow, stops_);
   }
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw LineInputError("cannot open " + name + ": " + std::strerror(errno));
+  if (fd < 0)
+    throw LineInputError("cannot open " + ShownInputName(name) + ": " + std::strerror(errno));
   struct stat status {};
   if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
     ::close(fd);
-    throw LineInputError("cannot read " + name + ": " + std::strerror(EISDIR));
+    throw LineInputError("cannot read " + ShownInputName(name) + ": " + std::strerror(EISDIR));
   }
-  return std::make_unique<FdTextLineReader>(fd, true, name, follow);
+  return std::make_unique<FdTextLineReader>(fd, true, name, follow, stops_);
 }
 
 }  // namespace veltrano

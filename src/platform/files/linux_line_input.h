@@ -1,10 +1,13 @@
 // LineInput on Linux: read(2) through one buffer. Following a regular file polls its end every
-// kFollowPollInterval; SIGINT and SIGTERM, while a reader follows, only ask it to stop.
+// kFollowPollInterval; while a reader follows, a request to end (platform/process/stop_requests.h:
+// SIGINT, SIGTERM, SIGHUP) only asks it to stop.
 #pragma once
 
 #include <chrono>
+#include <memory>
 
 #include "platform/files/line_input.h"
+#include "platform/process/stop_requests.h"
 
 namespace veltrano {
 
@@ -12,7 +15,14 @@ inline constexpr std::chrono::milliseconds kFollowPollInterval{100};
 
 class LinuxLineInput : public LineInput {
  public:
+  // The process's stop requests, for a program that holds no terminal.
+  LinuxLineInput();
+  explicit LinuxLineInput(StopRequests& stops) : stops_(stops) {}
   std::unique_ptr<TextLineReader> Open(const std::string& name, bool follow) override;
+
+ private:
+  std::unique_ptr<StopRequests> own_stops_;
+  StopRequests& stops_;
 };
 
 }  // namespace veltrano

@@ -6,6 +6,7 @@
 namespace veltrano {
 
 void LinuxStopRequests::Watch() {
+  g_termination_requested = 0;  // a request of an earlier watch is no request now
   InitAttention();
   InstallSignalHandlers(terminal_);
 }

@@ -54,6 +54,23 @@ TEST_F(CaptureFilesTest, MissingFileAndFolderAreRefused) {
   EXPECT_THROW(input.Open(dir_.string(), false), LineInputError);
 }
 
+// A name from outside reaches standard error quoted: an escape sequence in it cannot drive the
+// terminal.
+TEST_F(CaptureFilesTest, RefusalsQuoteTheName) {
+  LinuxLineInput input;
+  for (const std::string& name : {(dir_ / "a\x1B[2Jb").string(), dir_.string() + "\x1B"}) {
+    if (name.back() == '\x1B') fs::create_directories(name);
+    try {
+      input.Open(name, false);
+      ADD_FAILURE() << "opened";
+    } catch (const LineInputError& error) {
+      const std::string message = error.what();
+      EXPECT_EQ(message.find('\x1B'), std::string::npos) << message;
+      EXPECT_NE(message.find("\\x1B"), std::string::npos) << message;
+    }
+  }
+}
+
 TEST_F(CaptureFilesTest, FollowingWaitsForMoreUntilAskedToStop) {
   const std::string path = Write("rec.txt", "a\nb\n");
   LinuxLineInput input;
