@@ -6,6 +6,7 @@
 const trunks = new Map(); // name -> {state, received, card}
 let selected = decodeURIComponent((location.hash.match(/^#trunk=(.*)$/) || [])[1] || "");
 let diagramTimer = null;
+let diagramLoading = false; // a diagram is on its way: the next waits for it
 let diagramShown = -1;
 const kDiagramPause = 500; // ms between two loads of the diagram
 
@@ -122,19 +123,25 @@ function showDetail() {
   $("detail-title").textContent = selected;
   const s = entry.state;
   $("diagram-box").hidden = s.code === null;
-  if (s.code !== null && s.changes !== diagramShown && diagramTimer === null) {
+  if (s.code !== null && s.changes !== diagramShown && diagramTimer === null && !diagramLoading) {
     diagramTimer = setTimeout(() => {
       diagramTimer = null;
       const now = trunks.get(selected);
       if (!now || now.state.code === null) return;
       diagramShown = now.state.changes;
+      diagramLoading = true;
       $("diagram").dataset.changes = String(diagramShown);
       $("diagram").src = apiOf(selected) + "/diagram.svg?changes=" + diagramShown;
       $("diagram-caption").textContent = now.state.call ?
         "call " + now.state.call.number + " in progress" : "the last call and the line since";
-      showDetail();  // a change that came meanwhile
     }, diagramShown < 0 ? 0 : kDiagramPause);
   }
+}
+
+// Once a diagram has come (or failed), the changes that came meanwhile get theirs.
+function diagramDone() {
+  diagramLoading = false;
+  showDetail();
 }
 
 async function loadCalls() {
@@ -176,6 +183,9 @@ function connect() {
     $("link").textContent = "connection lost, trying again…";
   });
 }
+
+$("diagram").addEventListener("load", diagramDone);
+$("diagram").addEventListener("error", diagramDone);
 
 setInterval(() => {
   for (const entry of trunks.values()) {
