@@ -73,6 +73,7 @@ class CountingOpener : public OutputOpener {
   std::unique_ptr<OutputStream> Open(const std::string&) override {
     return std::make_unique<CountingStream>();
   }
+  bool SameFile(const std::string&, const std::string&) override { return false; }
 };
 
 void BM_AnalyzeJsonl(benchmark::State& state) {

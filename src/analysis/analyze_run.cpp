@@ -1,13 +1,17 @@
 #include "analysis/analyze_run.h"
 
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "analysis/call_analysis.h"
 #include "analysis/diagram_outputs.h"
 #include "analysis/inputs.h"
 #include "analysis/limits.h"
 #include "analysis/output_formats.h"
+#include "text/quoted_text.h"
 
 namespace veltrano::analysis {
 namespace {
@@ -26,7 +30,8 @@ std::optional<std::string> CheckPictureSettings(const AnalyzeOptions& options,
   if (!options.diagram.empty()) {
     settings.format = diagram::ImageFormatOfPath(options.diagram);
     if (!settings.format) {
-      return "--diagram " + options.diagram + ": the name must end in .svg, .png or .pdf";
+      return "--diagram " + ShownText(options.diagram) +
+             ": the name must end in .svg, .png or .pdf";
     }
     if (options.follow) return "--diagram draws a complete input; it cannot --follow";
   } else if (options.call || window || !options.size.empty()) {
@@ -39,7 +44,7 @@ std::optional<std::string> CheckPictureSettings(const AnalyzeOptions& options,
   if (!options.size.empty()) {
     const auto size = diagram::ParseImageSize(options.size);
     if (!size) {
-      return "--size " + options.size + ": give WIDTHxHEIGHT in pixels, from " +
+      return "--size " + ShownText(options.size) + ": give WIDTHxHEIGHT in pixels, from " +
              std::to_string(diagram::kSmallestImage.width) + "x" +
              std::to_string(diagram::kSmallestImage.height) + " to " +
              std::to_string(diagram::kLargestImage.width) + "x" +
@@ -50,7 +55,8 @@ std::optional<std::string> CheckPictureSettings(const AnalyzeOptions& options,
   if (!options.timescale.empty()) {
     if (options.format != OutputFormat::kVcd) return "--timescale is for --format vcd";
     const auto timescale = diagram::ParseVcdTimescale(options.timescale);
-    if (!timescale) return "--timescale " + options.timescale + ": give 1us, 10us, 100us or 1ms";
+    if (!timescale)
+      return "--timescale " + ShownText(options.timescale) + ": give 1us, 10us, 100us or 1ms";
     settings.timescale = *timescale;
   }
   if (options.format == OutputFormat::kVcd && options.inputs.size() > 1) {
@@ -69,8 +75,15 @@ std::optional<diagram::DiagramSelection> Selection(const AnalyzeOptions& options
                                          std::tuple{&options.to, "--to", &selection.to}}) {
     if (text->empty()) continue;
     if (origin) *time = diagram::ParseDiagramTime(*text, origin->first, origin->second);
+    if (!*time && origin && !origin->first.ok() && diagram::DiagramTimeHasDate(*text)) {
+      why = std::string(name) + " " + ShownText(*text) +
+            ": the input has no date (a log file, or a trace without a date line), so no time "
+            "of it has one; give HH:MM[:SS[.f]]";
+      return std::nullopt;
+    }
     if (!*time) {
-      why = std::string(name) + " " + *text + ": give HH:MM[:SS[.f]] or YYYY-MM-DDTHH:MM[:SS[.f]]";
+      why = std::string(name) + " " + ShownText(*text) +
+            ": give HH:MM[:SS[.f]] or YYYY-MM-DDTHH:MM[:SS[.f]]";
       return std::nullopt;
     }
   }
@@ -79,6 +92,36 @@ std::optional<diagram::DiagramSelection> Selection(const AnalyzeOptions& options
     *selection.to += kMicrosecondsPerDay;  // a time of day before --from lies on the next day
   }
   return selection;
+}
+
+// Whether two paths name one file: spelt alike once "." and ".." are taken out, or one file
+// that exists.
+bool OneFile(const std::string& a, const std::string& b, OutputOpener& outputs) {
+  return std::filesystem::path(a).lexically_normal() ==
+             std::filesystem::path(b).lexically_normal() ||
+         outputs.SameFile(a, b);
+}
+
+// The reason the outputs are refused: one that is an input, or both one file (writing one would
+// destroy the other); or nothing.
+std::optional<std::string> CheckOutputsApart(const AnalyzeOptions& options, OutputOpener& outputs) {
+  const std::pair<std::string_view, const std::string*> named[] = {{"-o", &options.output},
+                                                                   {"--diagram", &options.diagram}};
+  for (const auto& [option, path] : named) {
+    if (path->empty()) continue;
+    for (const std::string& input : options.inputs) {
+      if (input != kStandardInputName && OneFile(*path, input, outputs)) {
+        return std::string(option) + " " + ShownText(*path) +
+               ": it is an input too, and the output would replace it; name another file";
+      }
+    }
+  }
+  if (!options.output.empty() && !options.diagram.empty() &&
+      OneFile(options.output, options.diagram, outputs)) {
+    return "-o " + ShownText(options.output) + " and --diagram " + ShownText(options.diagram) +
+           " are one file, and one output would replace the other; name two files";
+  }
+  return std::nullopt;
 }
 
 // Draws the diagram the options ask for into its file; the refusal, or nothing.
@@ -110,8 +153,10 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
   try {
     Limits limits;
     for (const std::string& setting : options.limits) limits.Apply(setting);
+    limits.CheckRanges();
     PictureSettings pictures;
     if (const auto refused = CheckPictureSettings(options, pictures)) return refuse(*refused);
+    if (const auto refused = CheckOutputsApart(options, outputs)) return refuse(*refused);
     const std::unique_ptr<OutputStream> out = outputs.Open(options.output);
     if (options.show_limits) {
       out->Write(LimitsText(limits));
@@ -126,23 +171,38 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     AnalysisSink& sink = pictures.format ? static_cast<AnalysisSink&>(both) : *writer;
     Summary total;
     int next_call = 1;
+    // Said once the run is complete: a refusal is its only line.
+    std::vector<std::string> warnings;
     for (const std::string& name : options.inputs) {
       const std::unique_ptr<TextLineReader> reader = files.Open(name, options.follow);
-      const std::unique_ptr<ChangeInput> input = OpenChangeInput(*reader, name, options.system);
-      writer->BeginInput(input->info());
-      diagram_sink.BeginInput(input->info());
-      CallAnalysis analysis(input->info().system, limits, sink, next_call);
-      if (options.follow) {
-        reader->set_wait_hook([&analysis, &writer] {
-          analysis.Settle();
-          writer->Flush();
-        });
+      // A followed file that was cut is analysed again from its start, as a new input.
+      for (bool again = true; again;) {
+        const std::unique_ptr<ChangeInput> input =
+            OpenChangeInput(*reader, name, options.system, !options.follow);
+        writer->BeginInput(input->info());
+        diagram_sink.BeginInput(input->info());
+        CallAnalysis analysis(input->info().system, limits, sink, next_call);
+        if (options.follow) {
+          reader->set_wait_hook([&analysis, &writer] {
+            analysis.Settle();
+            writer->Flush();
+          });
+        }
+        while (const std::optional<Change> change = input->Next()) {
+          analysis.Feed(*change);
+        }
+        total.Add(analysis.Finish());
+        if (const std::optional<std::string> warning = input->warning()) {
+          warnings.push_back(*warning);
+        }
+        next_call = analysis.last_call() + 1;
+        again = reader->StartedOver();
+        if (again) {
+          reader->set_wait_hook({});
+          errors.Write(std::string(kAnalyzeProgramName) + ": " + ShownText(name) +
+                       ": truncated; reading it again from its start\n");
+        }
       }
-      while (const std::optional<Change> change = input->Next()) {
-        analysis.Feed(*change);
-      }
-      total.Add(analysis.Finish());
-      next_call = analysis.last_call() + 1;
     }
     writer->OnSummary(total);
     writer->Flush();
@@ -152,8 +212,9 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
       }
     }
     out->Commit();
-    if (const auto warning = writer->CompletionWarning()) {
-      errors.Write(std::string(kAnalyzeProgramName) + ": " + *warning + "\n");
+    if (const auto warning = writer->CompletionWarning()) warnings.push_back(*warning);
+    for (const std::string& warning : warnings) {
+      errors.Write(std::string(kAnalyzeProgramName) + ": " + warning + "\n");
     }
     return options.strict && total.FindingCount() > 0 ? kExitFindings : kExitComplete;
   } catch (const AnalysisError& error) {
@@ -163,7 +224,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
   } catch (const OutputError& error) {
     return refuse(error.what());
   } catch (const diagram::RenderError& error) {
-    return refuse(options.diagram + ": " + error.what());
+    return refuse(ShownText(options.diagram) + ": " + error.what());
   }
 }
 

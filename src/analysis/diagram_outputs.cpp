@@ -2,6 +2,7 @@
 #include "analysis/diagram_outputs.h"
 
 #include "analysis/machines.h"
+#include "text/quoted_text.h"
 
 namespace veltrano::analysis {
 namespace {
@@ -32,7 +33,7 @@ void DiagramSink::OnChange(const InterpretedChange& interpreted) {
     fresh_ = false;
     const PictureClock clock(*info_, change.time);
     diagram::PictureTitle title;
-    title.file = info_->name;
+    title.file = ShownText(info_->name);  // a picture's text is UTF-8, never a control
     title.system = std::string(TrimmedTitle(info_->system));
     title.date = clock.date();
     inputs_.push_back({clock, clock(change.time), diagram::PictureCollector(title)});
@@ -89,8 +90,8 @@ void VcdOutputWriter::OnChange(const InterpretedChange& interpreted) {
     clock_.emplace(info(), change.time);
     writer_.emplace(
         Text(), timescale_,
-        diagram::VcdStart{clock_->date(),
-                          info().name + ", " + std::string(TrimmedTitle(info().system))});
+        diagram::VcdStart{clock_->date(), diagram::VcdCommentText(info().name) + ", " +
+                                              std::string(TrimmedTitle(info().system))});
   }
   writer_->Change((*clock_)(change.time), change.code);
   last_ = change.time;

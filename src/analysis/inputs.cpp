@@ -69,10 +69,18 @@ class LogFileInput : public ChangeInput {
 // signalling inputs as they were is no change.
 class RecordingInput : public ChangeInput {
  public:
-  RecordingInput(TextLineReader& reader, InputInfo info, std::string_view first_line)
-      : reader_(reader), info_(std::move(info)), trace_(info_.name), first_line_(first_line) {}
+  // require_event: an input that ends without an event is refused (a whole file; not one that
+  // is followed, which may not have begun).
+  RecordingInput(TextLineReader& reader, InputInfo info, std::string_view first_line,
+                 bool require_event)
+      : reader_(reader),
+        info_(std::move(info)),
+        trace_(info_.name),
+        first_line_(first_line),
+        require_event_(require_event) {}
 
   const InputInfo& info() const override { return info_; }
+  std::optional<std::string> warning() const override { return warning_; }
 
   std::optional<Change> Next() override {
     for (;;) {
@@ -82,12 +90,25 @@ class RecordingInput : public ChangeInput {
       } else {
         line = reader_.NextLine();
       }
-      if (!line) return std::nullopt;
+      if (!line) {
+        if (!started_ && require_event_) NoEvent();
+        return std::nullopt;
+      }
+      // A carriage return inside a line: the file's lines end in one alone, which is no line end
+      // here, so that what looks like many lines is one.
+      const std::size_t return_at = line->find('\r');
+      lone_return_ =
+          lone_return_ || (return_at != std::string_view::npos &&
+                           line->find_first_not_of(" \t\r", return_at) != std::string_view::npos);
       std::optional<TraceEvent> event;
       try {
         event = trace_.Feed(*line);
       } catch (const TraceError& error) {
-        throw AnalysisError(error.what());
+        // A recording whose last line a failed write or a power cut tore: what comes before it
+        // stands.
+        if (!started_ || !reader_.LastLineUnended()) throw AnalysisError(error.what());
+        warning_ = TornLastLineWarning(error.what());
+        return std::nullopt;
       }
       first_line_.reset();
       if (!event) continue;
@@ -107,10 +128,22 @@ class RecordingInput : public ChangeInput {
   }
 
  private:
+  [[noreturn]] void NoEvent() const {
+    throw AnalysisError(ShownInputName(info_.name) +
+                        ": holds no event; give at least one line \"HH:MM:SS.f VALUE\"" +
+                        (lone_return_
+                             ? " (its lines end in a carriage return alone, which ends no line: "
+                               "convert them to line feeds)"
+                             : ""));
+  }
+
   TextLineReader& reader_;
   InputInfo info_;
   TraceReader trace_;
   std::optional<std::string> first_line_;
+  std::optional<std::string> warning_;
+  bool require_event_;
+  bool lone_return_ = false;
   bool started_ = false;
   LineCode code_ = 0;
   std::int64_t time_ = 0;
@@ -119,7 +152,8 @@ class RecordingInput : public ChangeInput {
 }  // namespace
 
 std::unique_ptr<ChangeInput> OpenChangeInput(TextLineReader& reader, const std::string& name,
-                                             std::optional<SignallingType> system) {
+                                             std::optional<SignallingType> system,
+                                             bool require_event) {
   InputInfo info;
   info.name = name;
   const std::optional<std::string_view> first = reader.NextLine();
@@ -154,7 +188,7 @@ std::unique_ptr<ChangeInput> OpenChangeInput(TextLineReader& reader, const std::
                         "system with --system 1|2|3");
   }
   info.system = *system;
-  return std::make_unique<RecordingInput>(reader, std::move(info), *first);
+  return std::make_unique<RecordingInput>(reader, std::move(info), *first, require_event);
 }
 
 }  // namespace veltrano::analysis

@@ -29,11 +29,15 @@ class ChangeInput {
   virtual const InputInfo& info() const = 0;
   // The next change; nothing at the end. Throws AnalysisError "NAME line N: ...".
   virtual std::optional<Change> Next() = 0;
+  // Said once the input has ended: its last line, cut short, was left out.
+  virtual std::optional<std::string> warning() const { return std::nullopt; }
 };
 
 // Recognises the input from its first lines. `system` overrides a log file's title and is
-// required for a recording. Throws AnalysisError.
+// required for a recording. With require_event, a recording that ends without an event is
+// refused. Throws AnalysisError.
 std::unique_ptr<ChangeInput> OpenChangeInput(TextLineReader& reader, const std::string& name,
-                                             std::optional<SignallingType> system);
+                                             std::optional<SignallingType> system,
+                                             bool require_event = true);
 
 }  // namespace veltrano::analysis

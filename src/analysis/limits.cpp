@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "text/quoted_text.h"
+
 namespace veltrano::analysis {
 namespace {
 
@@ -45,7 +47,7 @@ Limits::Limits() {
 }
 
 void Limits::Apply(std::string_view setting) {
-  const std::string quoted = "--limit \"" + std::string(setting) + "\"";
+  const std::string quoted = "--limit " + QuotedText(setting);
   const std::size_t equals = setting.find('=');
   if (equals == std::string_view::npos) {
     throw AnalysisError(quoted + ": give NAME=VALUE, for example glitch=20ms (see --limits)");
@@ -57,8 +59,7 @@ void Limits::Apply(std::string_view setting) {
     if (info.name == name) found = &info;
   }
   if (found == nullptr) {
-    throw AnalysisError(quoted + ": no limit is named \"" + std::string(name) +
-                        "\" (see --limits)");
+    throw AnalysisError(quoted + ": no limit is named " + QuotedText(name) + " (see --limits)");
   }
   std::int64_t scale = kUnitScale[1];
   for (std::size_t u = 0; u < std::size(kUnits); ++u) {
@@ -76,6 +77,19 @@ void Limits::Apply(std::string_view setting) {
                         "20ms, 1.5s or 800us (milliseconds when no unit is given)");
   }
   Set(found->limit, std::llround(number * static_cast<double>(scale)));
+}
+
+void Limits::CheckRanges() const {
+  for (const LimitRange& range : kLimitRanges) {
+    if ((*this)[range.min] <= (*this)[range.max]) continue;
+    const LimitInfo& min = kLimits[static_cast<int>(range.min)];
+    const LimitInfo& max = kLimits[static_cast<int>(range.max)];
+    throw AnalysisError("--limit: " + std::string(min.name) + " " +
+                        FormatMilliseconds((*this)[range.min]) + " is above " +
+                        std::string(max.name) + " " + FormatMilliseconds((*this)[range.max]) +
+                        ", so no duration could lie between them; give a minimum at most its "
+                        "maximum");
+  }
 }
 
 std::string LimitsText(const Limits& limits) {

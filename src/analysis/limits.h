@@ -34,6 +34,16 @@ struct LimitInfo {
   std::string_view basis;
 };
 
+// The limits that bound one duration from both sides: the minimum may not exceed the maximum.
+struct LimitRange {
+  Limit min;
+  Limit max;
+};
+inline constexpr LimitRange kLimitRanges[] = {
+    {Limit::kBreakMin, Limit::kBreakMax},
+    {Limit::kMakeMin, Limit::kMakeMax},
+};
+
 // Every limit in the order of Limit.
 const std::array<LimitInfo, kLimitCount>& LimitTable();
 
@@ -52,6 +62,9 @@ class Limits {
   // "NAME=VALUE", VALUE in milliseconds or with a unit: 20, 20ms, 1.5s, 800us. Throws
   // AnalysisError naming what is wrong.
   void Apply(std::string_view setting);
+  // Once every setting is applied: each minimum at most its maximum (kLimitRanges). Throws
+  // AnalysisError naming both.
+  void CheckRanges() const;
 
  private:
   std::array<std::int64_t, kLimitCount> values_{};

@@ -120,11 +120,16 @@ bool Expect(std::string_view text, std::size_t& at, char c) {
 
 }  // namespace
 
+bool DiagramTimeHasDate(std::string_view text) {
+  constexpr std::size_t kDateLength = 10;  // YYYY-MM-DD
+  return text.size() > kDateLength && (text[kDateLength] == 'T' || text[kDateLength] == ' ');
+}
+
 std::optional<Micros> ParseDiagramTime(std::string_view text,
                                        const std::chrono::year_month_day& date, Micros day_of) {
   std::size_t at = 0;
   Micros midnight = day_of - day_of % kMicrosecondsPerDay;
-  if (text.size() > 10 && (text[10] == 'T' || text[10] == ' ')) {
+  if (DiagramTimeHasDate(text)) {
     const auto year = Digits(text, at, 4);
     if (!year || !Expect(text, at, '-')) return std::nullopt;
     const auto month = Digits(text, at, 2);

@@ -69,5 +69,7 @@ class PictureCollector {
 // "YYYY-MM-DDTHH:MM[:SS[.f]]" (a blank for the T as well) counted from the midnight of `date`.
 std::optional<Micros> ParseDiagramTime(std::string_view text,
                                        const std::chrono::year_month_day& date, Micros day_of);
+// Whether such a time gives its date (the second form).
+bool DiagramTimeHasDate(std::string_view text);
 
 }  // namespace veltrano::diagram

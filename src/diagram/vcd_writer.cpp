@@ -4,8 +4,23 @@
 #include <algorithm>
 
 #include "diagram/time_map.h"
+#include "text/quoted_text.h"
 
 namespace veltrano::diagram {
+
+std::string VcdCommentText(std::string_view outside) {
+  constexpr char kKeywordMark = '$';
+  if (outside.find(kKeywordMark) == std::string_view::npos) return ShownText(outside);
+  std::string text;
+  for (char c : QuotedText(outside)) {
+    if (c == kKeywordMark) {
+      text += "\\x24";
+    } else {
+      text.push_back(c);
+    }
+  }
+  return text;
+}
 
 std::optional<VcdTimescale> ParseVcdTimescale(std::string_view name) {
   for (const VcdTimescale& timescale : kVcdTimescales) {

@@ -43,8 +43,15 @@ inline constexpr std::string_view kVcdVersion = "veltrano-analyze";
 
 struct VcdStart {
   std::chrono::year_month_day date;  // the date of the input's first event; not ok() if unknown
-  std::string source;                // the input and its signalling system, for the comment
+  // The input and its signalling system, for the comment; text from outside in it (a file name)
+  // goes through VcdCommentText.
+  std::string source;
 };
+
+// Text from outside as it may stand in a $comment: as it is when it is plain (ShownText), and
+// otherwise quoted (QuotedText) with every "$" written \x24, so that no "$end" in it can end the
+// comment and declare what it likes after it.
+std::string VcdCommentText(std::string_view outside);
 
 // Streams the dump: it appends to `out`, which its owner may empty whenever it likes, and holds
 // nothing but the block being gathered.

@@ -37,6 +37,8 @@ std::optional<std::int64_t> TimeOfDaySeconds(std::string_view field) {
   const std::optional<int> minutes = TwoDigits(field, 3, kMinutesPerHour - 1);
   const std::optional<int> seconds = TwoDigits(field, 6, kSecondsPerMinute - 1);
   if (!hours || !minutes || !seconds) return std::nullopt;
+  // The clock's last hour has one time only: 24:00:00, the day's last half second rounded up.
+  if (*hours == kLastHourOfTheClock && (*minutes != 0 || *seconds != 0)) return std::nullopt;
   return (*hours * 60LL + *minutes) * 60 + *seconds;
 }
 

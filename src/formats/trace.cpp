@@ -236,6 +236,11 @@ std::vector<TraceEvent> ParseTrace(std::string_view text, std::string_view file_
   return events;
 }
 
+std::string TornLastLineWarning(std::string_view malformed) {
+  return std::string(malformed) +
+         "; it is the last line and has no line end, so it was cut short, and it is left out";
+}
+
 std::chrono::year_month_day TraceDate(std::int64_t time) {
   return std::chrono::year_month_day(std::chrono::sys_days(std::chrono::days(TraceDay(time))));
 }

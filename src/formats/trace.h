@@ -83,6 +83,11 @@ class TraceReader {
   bool dated() const { return dated_; }
   // The lines fed so far.
   int line_number() const { return line_number_; }
+  // In a dated trace, the day (counted as in TraceEvent) the lines have reached: that of the
+  // last date line, or of the last event when it came later.
+  std::optional<std::int64_t> reached_day() const {
+    return dated_ ? std::optional<std::int64_t>(day_) : std::nullopt;
+  }
 
  private:
   [[noreturn]] void Malformed(const std::string& reason) const;
@@ -101,6 +106,9 @@ class TraceReader {
 // The events of a trace's text; file_name is for the messages. At least one event. The tests and
 // the benchmarks read traces from memory with it; the programs read files (LoadTraceFile).
 std::vector<TraceEvent> ParseTrace(std::string_view text, std::string_view file_name);
+// The warning for a torn last line (no line end, and it does not read), after the reader's text
+// of what is wrong with it.
+std::string TornLastLineWarning(std::string_view malformed);
 
 // The parts of an event time.
 inline std::int64_t TraceDay(std::int64_t time) {

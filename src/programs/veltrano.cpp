@@ -10,6 +10,7 @@
 #include "platform/machine/linux_machine.h"
 #include "platform/machine/settings.h"
 #include "platform/machine/standard_handles.h"
+#include "platform/process/signals.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ constexpr int kUnexpectedFailureExitCode = 70;
 }  // namespace
 
 int main() {
+  veltrano::IgnoreWriteFaultSignals();
   veltrano::KeepStandardHandlesOpen();
   std::unique_ptr<veltrano::LinuxMachine> linux_machine;
   try {

@@ -13,6 +13,8 @@
 #include "platform/files/linux_line_input.h"
 #include "platform/files/linux_output_file.h"
 #include "platform/machine/standard_handles.h"
+#include "formats/trace.h"
+#include "platform/process/signals.h"
 #include "platform/terminal/standard_output.h"
 #include "version.h"
 
@@ -34,7 +36,8 @@ const std::map<std::string, analysis::OutputFormat> kFormats = FormatNames();
 }  // namespace
 
 int main(int argc, char** argv) {
-  veltrano::KeepStandardHandlesOpen();
+  veltrano::IgnoreWriteFaultSignals();
+  const veltrano::ClosedStandardHandles closed = veltrano::KeepStandardHandlesOpen();
   analysis::AnalyzeOptions options;
   CLI::App app{
       "Turns a log file written by veltrano, or a recording of the trace format, into calls with "
@@ -108,7 +111,8 @@ int main(int argc, char** argv) {
   if (system != 0) options.system = static_cast<veltrano::SignallingType>(system);
 
   veltrano::LinuxLineInput files;
-  veltrano::LinuxOutputOpener outputs;
+  files.set_line_limit(veltrano::kTraceLineLimit);
+  veltrano::LinuxOutputOpener outputs(closed.output);
   veltrano::FdOutput errors(STDERR_FILENO);
   return analysis::AnalyzeRun(options, files, outputs, errors);
 }

@@ -7,10 +7,12 @@
 
 #include "platform/machine/linux_recorder_machine.h"
 #include "platform/machine/standard_handles.h"
+#include "platform/process/signals.h"
 #include "recording/record_run.h"
 #include "version.h"
 
 int main(int argc, char** argv) {
+  veltrano::IgnoreWriteFaultSignals();
   veltrano::KeepStandardHandlesOpen();
   veltrano::RecordOptions options;
   CLI::App app{

@@ -28,7 +28,9 @@ int RecordRun(const RecordOptions& options, RecorderMachine& machine) {
     const PlatformSettings settings =
         ParsePlatformSettings(nullptr, options.port.empty() ? nullptr : options.port.c_str());
     port_setting = settings.port_value;
-    source = machine.ports.Open(settings.port, settings.port_value, kPortOption).port;
+    OpenedPort opened = machine.ports.Open(settings.port, settings.port_value, kPortOption);
+    source = std::move(opened.port);
+    if (!opened.warning.empty()) SayAsRecorder(machine.errors, AsPortOption(opened.warning));
   } catch (const SettingsError& error) {
     SayAsRecorder(machine.errors, AsPortOption(error.what()));
     return kBadUsageExitCode;
@@ -56,8 +58,14 @@ int RecordRun(const RecordOptions& options, RecorderMachine& machine) {
   } catch (const RecordingFailed& error) {
     return fail(AboutText(output.path, kCannotWriteText, error.what()));
   } catch (const RecordingOpenError& error) {
-    return fail(AboutText(DayFilePath(output.path, machine.clock.ReadLocalTime().date).string(),
-                          kCannotCreateDayText, error.what()));
+    const std::string day_file =
+        DayFilePath(output.path, machine.clock.ReadLocalTime().date).string();
+    for (const OutputRefusal& refusal : kOutputRefusals) {
+      if (refusal.os_error == error.os_error() && refusal.also_daily) {
+        return fail(AboutText(day_file, kCannotCreateDayText, refusal.text));
+      }
+    }
+    return fail(AboutText(day_file, kCannotCreateDayText, error.what()));
   }
   return kRecordedExitCode;
 }

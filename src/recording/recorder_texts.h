@@ -20,6 +20,13 @@ inline constexpr std::string_view kExistingFileText =
     "the file exists; give --append to add to it, or name a new file";
 inline constexpr std::string_view kFolderNotFileText =
     "is a folder; name a file, or give --daily for a file a day in it";
+inline constexpr std::string_view kLinkRefusedText =
+    "a symbolic link stands where the day's file goes, and day files are never written through "
+    "one: remove it";
+inline constexpr std::string_view kNotRegularText =
+    "is not a regular file (a FIFO or a device), and a recording is one: name a file";
+inline constexpr std::string_view kLockedText =
+    "another recorder writes it; stop that one first, or name another output";
 // Followed by the system's text of the error.
 inline constexpr std::string_view kCannotCreateText = "cannot create the recording";
 inline constexpr std::string_view kCannotWriteText = "cannot write the recording";

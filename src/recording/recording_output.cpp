@@ -27,13 +27,15 @@ std::unique_ptr<Recording> OpenRecordingOutput(const OutputOptions& output,
       const std::filesystem::path folder(output.path);
       return std::make_unique<Recording>(
           [folder, &files](std::chrono::year_month_day date) {
-            return files.Open(DayFilePath(folder, date).string(), ExistingRecording::kAppend);
+            return files.Open(DayFilePath(folder, date).string(), ExistingRecording::kAppend,
+                              RecordingLink::kRefuse);
           },
           port_setting, clock);
     }
     return std::make_unique<Recording>(
         files.Open(output.path,
-                   output.append ? ExistingRecording::kAppend : ExistingRecording::kRefuse),
+                   output.append ? ExistingRecording::kAppend : ExistingRecording::kRefuse,
+                   RecordingLink::kFollow),
         port_setting, clock);
   } catch (const RecordingOpenError& error) {
     SayAsRecorder(errors, OutputRefusalLine(output, error.os_error(), error.what()));

@@ -34,6 +34,9 @@ struct OutputRefusal {
 inline constexpr OutputRefusal kOutputRefusals[] = {
     {EEXIST, true, kExistingFileText},
     {EISDIR, false, kFolderNotFileText},
+    {ELOOP, true, kLinkRefusedText},
+    {kNotRegularFileError, true, kNotRegularText},
+    {kLockedRecordingError, true, kLockedText},
 };
 
 // The line that refuses output for a RecordingOpenError with os_error at its first open.

@@ -114,7 +114,8 @@ void LiveTrunk::SetProblem(std::string problem) { problem_ = std::move(problem);
 // The input is recognised from its first lines: a log file of the monitor by its four headings,
 // anything else as a recording.
 void LiveTrunk::OpenInput() {
-  input_ = analysis::OpenChangeInput(*text_, file_, system_);
+  // A followed recording may not have its first event yet.
+  input_ = analysis::OpenChangeInput(*text_, file_, system_, /*require_event=*/false);
   if (!analysis_) {
     analysis_ = std::make_unique<analysis::CallAnalysis>(input_->info().system, limits_,
                                                          static_cast<AnalysisSink&>(*this));

@@ -72,6 +72,7 @@ int ServeRun(const ServeOptions& options, FollowedFiles& files, ServeMachine& ma
   std::optional<ListenAddress> address = ParseListenAddress(options.listen);
   try {
     for (const std::string& setting : options.limits) limits.Apply(setting);
+    limits.CheckRanges();
     paths = TrunkPaths(options);
   } catch (const analysis::AnalysisError& error) {
     say(error.what());

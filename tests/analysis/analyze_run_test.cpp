@@ -149,6 +149,25 @@ TEST_F(AnalyzeRunTest, LogFileAndRecordingOfOneCourseGiveTheSameCalls) {
   EXPECT_EQ(log_lines.back()["anomalies_by_kind"]["open-call"], 1);
 }
 
+// A recording whose last line was torn (no line end, and it does not read): every change before
+// it is analysed, and one warning names the line; a torn line in the middle is still bad input.
+TEST_F(AnalyzeRunTest, ATornLastLineOfARecordingIsLeftOutWithAWarning) {
+  std::string text = RecordingOf(kR2Calls);
+  files_.Add("torn.rec", text + "10:01:00.12");
+  files_.Add("middle.rec", text + "10:01:00.12\n10:02:00.000000 20\n");
+  AnalyzeOptions options = Jsonl({"torn.rec"});
+  options.system = 1;
+  const Ran torn = Run(options);
+  EXPECT_EQ(torn.status, kExitComplete);
+  EXPECT_TRUE(torn.committed);
+  EXPECT_EQ(OfType(JsonLines(torn.out), "change").size(), kR2Calls.size());
+  EXPECT_TRUE(torn.errors.starts_with("veltrano-analyze: ")) << torn.errors;
+  EXPECT_NE(torn.errors.find("no line end"), std::string::npos) << torn.errors;
+  EXPECT_EQ(std::count(torn.errors.begin(), torn.errors.end(), '\n'), 1) << torn.errors;
+  options.inputs = {"middle.rec"};
+  EXPECT_EQ(Run(options).status, kExitBadInput);
+}
+
 TEST_F(AnalyzeRunTest, ChangeLinesHaveTheFieldsOfTheIssueAndParse) {
   files_.Add("cl.rec", RecordingOf(Course{{5, 100}, {1, 100}, {3, 500}} + Dialling("20") +
                                    Course{{12, 100}, {2, 100}}));
@@ -237,6 +256,40 @@ TEST_F(AnalyzeRunTest, StrictGivesOneWhenAnythingWasFound) {
   const auto calls = OfType(JsonLines(ran.out), "call");
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[1]["number"], 2);  // numbered on through the inputs
+}
+
+// A file name is outside text: in a dump's comment no "$end" of it can end the comment (and
+// declare a wire of its own), in a diagram a name that is not UTF-8 is drawn all the same, and
+// in the report no control of it reaches the terminal.
+TEST_F(AnalyzeRunTest, AFileNameNeverActsInAnOutput) {
+  const std::string evil = "x $end $var wire 1 ! evil $end";
+  const std::string latin1 = "caf\xE9\x1B[2J.rec";
+  files_.Add(evil, RecordingOf(kR2Calls));
+  files_.Add(latin1, RecordingOf(kR2Calls));
+  AnalyzeOptions options;
+  options.inputs = {evil};
+  options.system = 1;
+  options.format = OutputFormat::kVcd;
+  const Ran dump = Run(options);
+  ASSERT_EQ(dump.status, kExitComplete) << dump.errors;
+  std::size_t vars = 0;
+  for (std::size_t at = dump.out.find("$var"); at != std::string::npos;
+       at = dump.out.find("$var", at + 1)) {
+    ++vars;
+  }
+  EXPECT_EQ(vars, 4u) << dump.out.substr(0, 400);
+  EXPECT_NE(dump.out.find("\\x24end"), std::string::npos) << dump.out.substr(0, 400);
+
+  options.inputs = {latin1};
+  options.format = OutputFormat::kReport;
+  const Ran report = Run(options);
+  ASSERT_EQ(report.status, kExitComplete) << report.errors;
+  EXPECT_EQ(report.out.find('\x1B'), std::string::npos);
+  EXPECT_NE(report.out.find("\\xE9\\x1B"), std::string::npos) << report.out.substr(0, 200);
+  options.diagram = "calls.svg";
+  const Ran drawn = Run(options);
+  EXPECT_EQ(drawn.status, kExitComplete) << drawn.errors;
+  EXPECT_NE(drawn.out.find("<svg"), std::string::npos);
 }
 
 TEST_F(AnalyzeRunTest, VcdCountsTheChangesItsTimescaleMergedInOneWarning) {
@@ -354,6 +407,20 @@ const BadInputCase kBadInputs[] = {
     {"RecordTooShort", Headings(3) + "10:00:00\r\n", std::nullopt,
      "veltrano-analyze: in.txt line 5: a record line is too short; a record is \"HH:MM:SS\", the "
      "interval with five decimals, and a code-table line\n"},
+    // Only 24:00:00 can stand in the clock's last hour (the day's last half second).
+    {"RecordPastTheLastSecond",
+     Headings(1) + "24:59:59    0.00000           1-0   1-0       IDLE / "
+                   "RELEASE GUARD\r\n",
+     std::nullopt,
+     "veltrano-analyze: in.txt line 5: bad time of day \"24:59:59\"; a record is \"HH:MM:SS\", "
+     "the interval with five decimals, and a code-table line\n"},
+    {"RecordingWithoutEvent", "# veltrano recording\n# port demo\n", 1,
+     "veltrano-analyze: in.txt: holds no event; give at least one line \"HH:MM:SS.f VALUE\"\n"},
+    // Lines ended by a carriage return alone read as one line, here a comment.
+    {"RecordingWithCarriageReturnsAlone",
+     "# veltrano recording\r# port demo\r10:00:00.000000 20\r10:00:01.000000 A0\r", 1,
+     "veltrano-analyze: in.txt: holds no event; give at least one line \"HH:MM:SS.f VALUE\" (its "
+     "lines end in a carriage return alone, which ends no line: convert them to line feeds)\n"},
 };
 
 class BadInputTest : public AnalyzeRunTest, public ::testing::WithParamInterface<BadInputCase> {};
@@ -374,6 +441,35 @@ TEST_P(BadInputTest, GetsOneLineAndNoOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, BadInputTest, ::testing::ValuesIn(kBadInputs),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A minimum above its maximum (given, or against the default) leaves no duration between them;
+// a dated --from on an input without a date names that, not the form of the time.
+TEST_F(AnalyzeRunTest, ImpossibleLimitsAndADateForAnUndatedInputAreRefused) {
+  files_.Add("RUN1.TXT", LogFileOf(1, kR2Calls));
+  AnalyzeOptions options = Jsonl({"RUN1.TXT"});
+  for (const std::vector<std::string>& limits :
+       {std::vector<std::string>{"break-min=200", "break-max=10"},
+        std::vector<std::string>{"make-min=150"}}) {
+    options.limits = limits;
+    const Ran ran = Run(options);
+    EXPECT_EQ(ran.status, kExitBadInput) << limits[0];
+    EXPECT_TRUE(ran.errors.starts_with("veltrano-analyze: --limit: ")) << ran.errors;
+    EXPECT_NE(ran.errors.find("-min"), std::string::npos) << ran.errors;
+    EXPECT_NE(ran.errors.find("-max"), std::string::npos) << ran.errors;
+    EXPECT_FALSE(ran.committed);
+  }
+  options.limits = {"break-min=60", "break-max=60"};
+  EXPECT_EQ(Run(options).status, kExitComplete);
+
+  options.limits.clear();
+  options.diagram = "calls.svg";
+  options.from = "2026-12-23T14:59";
+  const Ran undated = Run(options);
+  EXPECT_EQ(undated.status, kExitBadInput);
+  EXPECT_EQ(undated.errors,
+            "veltrano-analyze: --from 2026-12-23T14:59: the input has no date (a log file, or a "
+            "trace without a date line), so no time of it has one; give HH:MM[:SS[.f]]\n");
+}
 
 TEST_F(AnalyzeRunTest, MissingFileAndBadLimitAreRefused) {
   AnalyzeOptions options = Jsonl({"nothing.rec"});

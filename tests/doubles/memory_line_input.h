@@ -33,13 +33,17 @@ class MemoryLineInput : public LineInput {
     std::optional<std::string_view> NextLine() override {
       if (text_.empty()) return std::nullopt;
       const std::size_t feed = text_.find('\n');
+      unended_ = feed == std::string_view::npos;
       const std::string_view line = text_.substr(0, feed);
       text_.remove_prefix(feed == std::string_view::npos ? text_.size() : feed + 1);
       return line;
     }
 
+    bool LastLineUnended() const override { return unended_; }
+
    private:
     std::string_view text_;
+    bool unended_ = false;
   };
 
   std::map<std::string, std::string> files_;
@@ -68,6 +72,8 @@ class MemoryOutputOpener : public OutputOpener {
     committed = false;
     return std::make_unique<MemoryOutputStream>(bytes, committed, colour);
   }
+  // Paths are the files' identities here.
+  bool SameFile(const std::string& a, const std::string& b) override { return a == b; }
   const std::string& path() const { return path_; }
 
   std::string bytes;

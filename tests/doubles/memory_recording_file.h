@@ -2,6 +2,8 @@
 // RecordedFile the test holds (the recording owns the file itself), with failures on request.
 #pragma once
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,11 +21,13 @@ struct RecordedFile {
   bool closed = false;
   int append_error = 0;  // an errno that every Append from now on fails with
   int sync_error = 0;    // an errno that every Sync from now on fails with
+  bool unnamed = false;  // the file was deleted or renamed: StillNamed says ENOENT
+  bool discarded = false;
 };
 
 class MemoryRecordingFile : public RecordingFile {
  public:
-  explicit MemoryRecordingFile(RecordedFile& file) : file_(file) {}
+  explicit MemoryRecordingFile(RecordedFile& file) : file_(file), opened_(file.bytes) {}
   ~MemoryRecordingFile() override { file_.closed = true; }
   int Append(std::string_view bytes) override {
     if (file_.append_error != 0) return file_.append_error;
@@ -37,9 +41,20 @@ class MemoryRecordingFile : public RecordingFile {
     file_.synced = file_.bytes;
     return 0;
   }
+  int ReadBack(std::string& contents) override {
+    contents = opened_;
+    return 0;
+  }
+  int CutBack(std::size_t bytes) override {
+    file_.bytes.resize(file_.bytes.size() - std::min(bytes, file_.bytes.size()));
+    return 0;
+  }
+  int StillNamed() override { return file_.unnamed ? ENOENT : 0; }
+  void Discard() override { file_.discarded = true; }
 
  private:
   RecordedFile& file_;
+  std::string opened_;  // what the file held when it was opened
 };
 
 }  // namespace veltrano

@@ -16,13 +16,16 @@ namespace veltrano {
 
 class MemoryRecordingFiles : public RecordingFiles {
  public:
-  // A file that exists is refused unless appended to; a folder gives EISDIR.
-  std::unique_ptr<RecordingFile> Open(const std::string& path,
-                                      ExistingRecording existing) override {
+  // A file that exists is refused unless appended to; a folder gives EISDIR; a link that is
+  // refused ELOOP.
+  std::unique_ptr<RecordingFile> Open(const std::string& path, ExistingRecording existing,
+                                      RecordingLink link) override {
     ++opens;
     int error = 0;
     if (auto refused = open_errors.find(path); refused != open_errors.end()) {
       error = refused->second;
+    } else if (link == RecordingLink::kRefuse && links.contains(path)) {
+      error = ELOOP;
     } else if (folders.contains(path)) {
       error = EISDIR;
     } else if (existing == ExistingRecording::kRefuse && files.contains(path)) {
@@ -35,6 +38,7 @@ class MemoryRecordingFiles : public RecordingFiles {
 
   std::map<std::string, RecordedFile> files;  // a file that exists, by path
   std::set<std::string> folders;
+  std::set<std::string> links;             // paths that are symbolic links
   std::map<std::string, int> open_errors;  // an errno each open of the path fails with
   int opens = 0;
 };

@@ -173,6 +173,8 @@ class Program {
   int WaitExit(std::chrono::milliseconds timeout = kPatience);
   // Whether the program has ended, reading its output meanwhile.
   bool HasExited();
+  // The process id of the program (the monitor itself, for a job).
+  pid_t pid() const { return monitor_pid_; }
 
   // The terminal settings of the emulator as they were before the program wrote anything, and
   // now; the beeps (BEL) it has received.

@@ -171,6 +171,7 @@ TEST(ServeRun, BadSettingsGetOneLineAndStatusTwo) {
       {with([](ServeOptions& o) { o.listen = "[::1:80"; }), "--listen [::1:80"},
       {with([](ServeOptions& o) { o.listen = ":80"; }), "--listen :80"},
       {with([](ServeOptions& o) { o.limits = {"glitch=abc"}; }), "glitch"},
+      {with([](ServeOptions& o) { o.limits = {"break-min=200ms"}; }), "break-min"},
       {with([](ServeOptions& o) { o.names = {"east"}; }), "--name east: give NAME=PATH"},
       {with([](ServeOptions& o) { o.names = {"/east=/r"}; }), "neither starts nor ends with /"},
       {with([](ServeOptions& o) { o.names = {"ea\tst=/r"}; }), "printable"},

@@ -121,6 +121,17 @@ TEST(LiveTrunk, NextDaysFileGoesOnWithTheCallNumbers) {
   EXPECT_EQ(calls[0]["start"], "2026-12-25T14:58:49.000000");
 }
 
+// A recording whose recorder has written its header and no event yet is no fault: the trunk
+// waits for its first change.
+TEST(LiveTrunk, RecordingWithoutAnEventYetWaits) {
+  Followed f;
+  f.trunk.BeginFile("2026-12-24.trace");
+  f.trunk.Take("# veltrano recording\n# port demo\n# date 2026-12-24\n");
+  EXPECT_TRUE(f.trunk.State()["problem"].is_null()) << f.trunk.State().dump();
+  f.trunk.Take("10:00:00.000000 A0\n");
+  EXPECT_EQ(f.trunk.State()["code"], 10);
+}
+
 // A fault of the input is the trunk's problem, shown in its state, and stops it until its next
 // file; what came before stays.
 TEST(LiveTrunk, MalformedLineStopsTheTrunkWithItsProblem) {

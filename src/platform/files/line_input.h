@@ -36,6 +36,13 @@ class TextLineReader {
   // The next line without its line feed (a carriage return before it stays); nothing at the end
   // of the input, or in follow mode once a stop was asked for. The text holds until the next call.
   virtual std::optional<std::string_view> NextLine() = 0;
+  // Whether the line NextLine gave last was the input's last and had no line feed: cut short,
+  // perhaps, by a write that failed or a power cut.
+  virtual bool LastLineUnended() const { return false; }
+  // Asked after NextLine gave nothing: whether that was no end but a followed file that shrank
+  // (truncated, or written anew in place), whose lines begin again at its start with the next
+  // call, as `tail -f` reads it.
+  virtual bool StartedOver() { return false; }
   // Following: called each time the reader has given every complete line and is about to wait.
   void set_wait_hook(std::function<void()> hook) { wait_hook_ = std::move(hook); }
 
@@ -51,7 +58,9 @@ class TextLineReader {
 class LineInput {
  public:
   virtual ~LineInput() = default;
-  // Opens the file, or standard input for kStandardInputName. Throws LineInputError.
+  // Opens the file, or standard input for kStandardInputName; a device is refused, and a FIFO
+  // is opened without waiting for a writer. Throws LineInputError; so does NextLine on a line
+  // longer than the reader's limit.
   virtual std::unique_ptr<TextLineReader> Open(const std::string& name, bool follow) = 0;
 };
 

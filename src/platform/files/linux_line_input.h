@@ -4,6 +4,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <limits>
 #include <memory>
 
 #include "platform/files/line_input.h"
@@ -19,8 +21,12 @@ class LinuxLineInput : public LineInput {
   LinuxLineInput();
   explicit LinuxLineInput(StopRequests& stops) : stops_(stops) {}
   std::unique_ptr<TextLineReader> Open(const std::string& name, bool follow) override;
+  // The longest line a reader opened from now on takes, in bytes without its line feed (none
+  // unless set).
+  void set_line_limit(std::size_t bytes) { line_limit_ = bytes; }
 
  private:
+  std::size_t line_limit_ = std::numeric_limits<std::size_t>::max();
   std::unique_ptr<StopRequests> own_stops_;
   StopRequests& stops_;
 };

@@ -1,6 +1,6 @@
 // Where a program's output goes: standard output, or a named file that appears only whole. A
-// file is written beside its final name and renamed to it by Commit(), so an error on the way
-// leaves nothing half-written behind.
+// file is written unnamed in the folder of its final name and takes the name at Commit(), so an
+// error on the way, or a signal that ends the program, leaves nothing half-written behind.
 #pragma once
 
 #include <memory>
@@ -32,6 +32,9 @@ class OutputOpener {
   virtual ~OutputOpener() = default;
   // An empty path is standard output. Throws OutputError.
   virtual std::unique_ptr<OutputStream> Open(const std::string& path) = 0;
+  // Whether two paths name one regular file that exists (the same device and inode), so that
+  // writing one would destroy the other.
+  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
 };
 
 }  // namespace veltrano

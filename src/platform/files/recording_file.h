@@ -1,8 +1,13 @@
 // The file a recording goes to: a host path (not under drive C, none of the log file's rules),
 // written only at its end, each piece with one write(2) so that it is on its way at once, and
-// made durable with fdatasync when the recording asks.
+// made durable with fdatasync when the recording asks. A piece is taken whole or not at all: a
+// write that fails part way (a full disk, the file size limit) is cut back off the file, so that
+// a recording never ends in a torn line. The file is locked (flock) for as long as it is open,
+// so that a second recorder on it is refused instead of mixing its lines in.
 #pragma once
 
+#include <cerrno>
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,17 +18,45 @@ namespace veltrano {
 class RecordingFile {
  public:
   virtual ~RecordingFile() = default;
-  // Writes every byte at the end of the file; 0, or the errno of the failure.
+  // Writes every byte at the end of the file, or none of them; 0, or the errno of the failure.
   virtual int Append(std::string_view bytes) = 0;
   // Makes everything written so far durable; 0, or the errno of the failure.
   virtual int Sync() = 0;
+  // What the file held when it was opened (empty for a new file), at most kReadBackLimit bytes
+  // from its end; 0, or the errno of the failure.
+  virtual int ReadBack(std::string& contents) = 0;
+  // Cuts the last `bytes` bytes off the file; 0, or the errno of the failure.
+  virtual int CutBack(std::size_t bytes) = 0;
+  // Whether the path the file was opened under still names it: 0, or ENOENT when the file was
+  // deleted or its name now leads elsewhere (renamed, replaced), so that what is written is lost.
+  virtual int StillNamed() = 0;
+  // A file that this open created and that is to be given up (its header never reached it): its
+  // name is removed, so that nothing half made is left where the user asked for a recording.
+  virtual void Discard() = 0;
 };
+
+// The most that ReadBack gives of a file: as much as a trace file may hold.
+inline constexpr std::size_t kReadBackLimit = std::size_t{512} << 20;
 
 // What becomes of a file that already exists at the path.
 enum class ExistingRecording {
   kRefuse,  // recordings are not overwritten: the open fails with EEXIST
   kAppend,  // the new recording goes after what the file holds
 };
+
+// Whether the last component of the path may be a symbolic link. The files of a folder that
+// others may write in (a file a day) are opened without following one: a link planted there
+// would lead a recorder run by root onto any file of the machine.
+enum class RecordingLink {
+  kFollow,
+  kRefuse,  // a link, dangling or not, is refused with ELOOP
+};
+
+// The errno with which an open refuses what is not a regular file (a FIFO, a device): a
+// recording is a file on a disk.
+inline constexpr int kNotRegularFileError = ENXIO;
+// The errno with which an open refuses a file that another recording holds locked.
+inline constexpr int kLockedRecordingError = EWOULDBLOCK;
 
 // A recording file that could not be opened or created.
 class RecordingOpenError : public std::runtime_error {
@@ -38,17 +71,21 @@ class RecordingOpenError : public std::runtime_error {
 
 // The file at path, created when it does not exist (readable by all, as the umask allows) and
 // its folder made durable, so that a power cut cannot lose the file itself. A path that names
-// a folder is refused (EISDIR). Throws RecordingOpenError with the system's text of the errno.
+// a folder is refused (EISDIR); one that ends in "/" without naming a folder, as a folder that
+// does not exist (ENOENT); anything but a regular file, without waiting for a reader
+// (kNotRegularFileError); a file locked by another recording (kLockedRecordingError). Throws
+// RecordingOpenError with the system's text of the errno.
 std::unique_ptr<RecordingFile> OpenRecordingFile(const std::string& path,
-                                                 ExistingRecording existing);
+                                                 ExistingRecording existing,
+                                                 RecordingLink link = RecordingLink::kFollow);
 
 // Where recordings are made: the files opened, and the folders that hold a file a day.
 class RecordingFiles {
  public:
   virtual ~RecordingFiles() = default;
   // As OpenRecordingFile.
-  virtual std::unique_ptr<RecordingFile> Open(const std::string& path,
-                                              ExistingRecording existing) = 0;
+  virtual std::unique_ptr<RecordingFile> Open(const std::string& path, ExistingRecording existing,
+                                              RecordingLink link) = 0;
   // Whether path is a folder that exists (a file, nothing, or a path that cannot be looked at:
   // no).
   virtual bool IsFolder(const std::string& path) = 0;
@@ -56,9 +93,9 @@ class RecordingFiles {
 
 class LinuxRecordingFiles : public RecordingFiles {
  public:
-  std::unique_ptr<RecordingFile> Open(const std::string& path,
-                                      ExistingRecording existing) override {
-    return OpenRecordingFile(path, existing);
+  std::unique_ptr<RecordingFile> Open(const std::string& path, ExistingRecording existing,
+                                      RecordingLink link) override {
+    return OpenRecordingFile(path, existing, link);
   }
   bool IsFolder(const std::string& path) override;
 };

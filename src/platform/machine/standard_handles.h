@@ -5,6 +5,13 @@
 
 namespace veltrano {
 
-void KeepStandardHandlesOpen();
+// Which of them were closed at the start (and are /dev/null now).
+struct ClosedStandardHandles {
+  bool input = false;
+  bool output = false;
+  bool error = false;
+};
+
+ClosedStandardHandles KeepStandardHandlesOpen();
 
 }  // namespace veltrano

@@ -13,9 +13,10 @@ namespace veltrano {
 namespace {
 
 // The trace a replay or play setting names, refused as a setting when it cannot be read.
-std::vector<TraceEvent> LoadNamedTrace(const std::string& path, std::string_view setting_name) {
+std::vector<TraceEvent> LoadNamedTrace(const std::string& path, std::string_view setting_name,
+                                       std::string& torn_warning) {
   try {
-    return LoadTraceFile(path, setting_name);
+    return LoadTraceFile(path, setting_name, &torn_warning);
   } catch (const TraceError& error) {
     throw SettingsError(error.what());
   }
@@ -31,12 +32,16 @@ OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value,
         if constexpr (std::is_same_v<Source, ParallelPortSetting>) {
           return {ParportStatusPort::Open(source.device, setting_value)};
         } else if constexpr (std::is_same_v<Source, ReplaySetting>) {
-          auto replay =
-              std::make_unique<ReplaySource>(LoadNamedTrace(source.trace_path, setting_name));
+          std::string warning;
+          auto replay = std::make_unique<ReplaySource>(
+              LoadNamedTrace(source.trace_path, setting_name, warning));
           Clock* clock = replay.get();
-          return {std::move(replay), clock};
+          return {std::move(replay), clock, warning};
         } else if constexpr (std::is_same_v<Source, PlaySetting>) {
-          return {std::make_unique<PlaySource>(LoadNamedTrace(source.trace_path, setting_name))};
+          std::string warning;
+          auto play = std::make_unique<PlaySource>(
+              LoadNamedTrace(source.trace_path, setting_name, warning));
+          return {std::move(play), nullptr, warning};
         } else if constexpr (std::is_same_v<Source, DemoSetting>) {
           return {std::make_unique<DemoSource>()};
         } else if constexpr (std::is_same_v<Source, SerialSetting>) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/ports/port_setting.h"
@@ -16,6 +17,9 @@ struct OpenedPort {
   // The source's own clock where it keeps the time itself (a replay, in virtual time; it lives as
   // long as port); nullptr where the time of day is the real clock's.
   Clock* clock = nullptr;
+  // What the program should say of a source that opened all the same: a trace whose torn last
+  // line was left out. Empty: nothing.
+  std::string warning{};
 };
 
 // setting_value is the whole VELTRANO_PORT value, for the messages; setting_name names the

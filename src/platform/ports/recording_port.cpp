@@ -1,15 +1,25 @@
 #include "platform/ports/recording_port.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "formats/trace.h"
+#include "text/quoted_text.h"
 
 namespace veltrano {
 namespace {
 
 constexpr std::string_view kClockHeldComment =
     "# the clock was put back: the events keep the time above until it has passed again\n";
+// Before the text of a line the file's end cut short, when the file is appended to.
+constexpr std::string_view kTornLineComment = "# a line cut short was taken off the end here: ";
+// A file's end without a line end that is longer than this, or holds a carriage return, is no
+// torn line of a recording but lines ended another way: it is left, and the header only begins
+// on a new line.
+constexpr std::size_t kTornLineLimit = 64;
 
 }  // namespace
 
@@ -29,19 +39,71 @@ Recording::Recording(DayFileOpener open_day, std::string_view port_setting, Prec
   BeginFile(today);
 }
 
-void Recording::BeginFile(std::chrono::year_month_day date) {
-  Append(FormatRecordingHeader(port_setting_, date));
-  date_ = date;
+std::string Recording::TakeOverExisting(std::chrono::year_month_day today) {
+  date_ = today;
   last_time_of_day_us_ = -1;
   held_ = false;
-  // The header is made durable at once: the file exists, and says what it is, from the start.
-  Sync(clock_.ReadSteadyMicroseconds());
+  std::string contents;
+  if (const int error = file_->ReadBack(contents); error != 0) throw RecordingFailed(error);
+  if (contents.empty()) return {};
+  std::string lines;
+  std::size_t whole = contents.rfind('\n') + 1;  // 0 when there is no line end at all
+  if (whole < contents.size()) {
+    const std::string_view rest = std::string_view(contents).substr(whole);
+    if (rest.size() <= kTornLineLimit && rest.find('\r') == std::string_view::npos) {
+      if (const int error = file_->CutBack(rest.size()); error != 0) throw RecordingFailed(error);
+      lines = std::string(kTornLineComment) + QuotedText(rest) + "\n";
+    } else {
+      lines = "\n";
+      whole = contents.size();
+    }
+  }
+  // The file's last date and event time; a line that does not read is passed over.
+  TraceReader reader("");
+  std::optional<TraceEvent> last;
+  std::size_t line_start = contents.size() == kReadBackLimit ? contents.find('\n') + 1 : 0;
+  while (line_start < whole) {
+    std::size_t line_end = contents.find('\n', line_start);
+    if (line_end == std::string::npos) line_end = whole;
+    try {
+      if (std::optional<TraceEvent> event =
+              reader.Feed(std::string_view(contents).substr(line_start, line_end - line_start))) {
+        last = event;
+      }
+    } catch (const TraceError&) {
+    }
+    line_start = line_end + 1;
+  }
+  if (const std::optional<std::int64_t> reached = reader.reached_day()) {
+    const std::chrono::year_month_day reached_date = TraceDate(*reached * kMicrosecondsPerDay);
+    if (reached_date >= today) {
+      date_ = reached_date;
+      if (last && TraceDay(last->time) == *reached) {
+        last_time_of_day_us_ = TraceMicrosecondOfDay(last->time);
+      }
+    }
+  }
+  return lines;
+}
+
+void Recording::BeginFile(std::chrono::year_month_day date) {
+  try {
+    std::string lines = TakeOverExisting(date);
+    lines += FormatRecordingHeader(port_setting_, date_);
+    Append(lines);
+    // The header is made durable at once: the file exists, and says what it is, from the start.
+    Sync(clock_.ReadSteadyMicroseconds());
+  } catch (const RecordingFailed&) {
+    failed_ = true;
+    file_->Discard();
+    throw;
+  }
 }
 
 void Recording::Record(std::uint8_t value) {
   const LocalTime now = clock_.ReadLocalTime();
   std::string lines;
-  if (now.date != date_) {
+  if (now.date > date_) {
     if (open_day_) {
       // The old day's file is made durable and closed before the new one begins.
       Sync(clock_.ReadSteadyMicroseconds());
@@ -55,12 +117,13 @@ void Recording::Record(std::uint8_t value) {
     }
   }
   // Nothing in a recording goes back: while the clock stands behind the last event written (it
-  // was put back within the day), the events keep that time, and a comment says so once.
+  // was put back, within the day or across midnight, or stands behind the file appended to),
+  // the events keep that time, and a comment says so once.
   std::int64_t time_of_day_us = now.time_of_day_us;
-  if (time_of_day_us < last_time_of_day_us_) {
+  if (now.date < date_ || time_of_day_us < last_time_of_day_us_) {
     if (!held_) lines += std::string(kClockHeldComment);
     held_ = true;
-    time_of_day_us = last_time_of_day_us_;
+    time_of_day_us = std::max<std::int64_t>(last_time_of_day_us_, 0);
   } else {
     held_ = false;
   }
@@ -98,6 +161,10 @@ void Recording::Sync(std::int64_t steady_us) {
   if (const int error = file_->Sync(); error != 0) {
     failed_ = true;
     throw RecordingFailed(error);
+  }
+  if (file_->StillNamed() != 0) {
+    failed_ = true;
+    throw RecordingFailed(ENOENT, std::string(kRecordingUnnamedText));
   }
   last_sync_us_ = steady_us;
   sync_pending_ = false;

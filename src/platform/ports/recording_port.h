@@ -27,16 +27,27 @@ inline constexpr std::int64_t kRecordingSyncPeriodUs = kMicrosecondsPerSecond;
 class RecordingFailed : public std::runtime_error {
  public:
   explicit RecordingFailed(int os_error);
+  RecordingFailed(int os_error, const std::string& text)
+      : std::runtime_error(text), os_error_(os_error) {}
   int os_error() const { return os_error_; }
 
  private:
   int os_error_;
 };
 
+// Why a recording stops when its file lost its name during the run (RecordingFailed, ENOENT).
+inline constexpr std::string_view kRecordingUnnamedText =
+    "the file was deleted or moved away during the recording, and what it gets is lost";
+
 // The recording file's lines: the header block, the events, a date line at every midnight, or
-// with a file per day a new file with its header. A local clock put back within the day (a
-// correction, the end of summer time) never takes an event back: it keeps the time of the event
-// before it until the clock has passed that time again, with a comment line where that begins.
+// with a file per day a new file with its header. Nothing in a recording goes back: a local clock
+// put back (a correction, the end of summer time, across midnight too) keeps the time of the
+// event before it until the clock has passed that time again, with a comment line where that
+// begins; a file appended to is read first, and its last date and time count as the event
+// before. A line that the file's end cuts short (a write of an older run that failed, a power
+// cut) is taken off it and kept in a comment, so that the new header begins on a line of its
+// own. A file created here whose header cannot be written is removed again. After every sync the
+// file must still be there under its name (RecordingFailed with kRecordingUnnamedText).
 class Recording {
  public:
   // Opens the file of a day (throws RecordingOpenError when it cannot).
@@ -67,6 +78,9 @@ class Recording {
 
  private:
   void BeginFile(std::chrono::year_month_day date);
+  // What to write before the header of a file that holds lines already; sets date_ and the last
+  // time from them.
+  std::string TakeOverExisting(std::chrono::year_month_day today);
   void Append(std::string_view bytes);
   void Sync(std::int64_t steady_us);
 

@@ -14,9 +14,6 @@ namespace veltrano {
 
 namespace {
 
-// Trace files are read in blocks of this size.
-constexpr std::size_t kReadBlock = std::size_t{1} << 20;
-
 // What a file that is not a regular file is, for the refusal.
 std::string_view KindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
@@ -96,10 +93,11 @@ class TraceFile {
 
 }  // namespace
 
-std::vector<TraceEvent> LoadTraceFile(const std::string& path, std::string_view named_by) {
+std::vector<TraceEvent> LoadTraceFile(const std::string& path, std::string_view named_by,
+                                      std::string* torn_warning) {
   TraceFile file(path, named_by);
   file.Open();
-  std::vector<char> buffer(kReadBlock);
+  std::vector<char> buffer(kTraceReadBlock);
 
   // First the lines long enough to hold an event, so the events take what they need and no more.
   std::size_t event_lines = 0;
@@ -146,7 +144,14 @@ std::vector<TraceEvent> LoadTraceFile(const std::string& path, std::string_view 
     carried.append(at, end);
     if (carried.size() > kTraceLineLimit) feed(carried);
   });
-  if (!carried.empty()) feed(carried);
+  if (!carried.empty()) {
+    try {
+      feed(carried);
+    } catch (const TraceError& error) {
+      if (events.empty()) throw;
+      if (torn_warning != nullptr) *torn_warning = TornLastLineWarning(error.what());
+    }
+  }
   if (events.empty()) {
     throw TraceError("trace " + ShownText(path) +
                      " holds no event; give at least one line \"HH:MM:SS.f VALUE\"");

@@ -189,4 +189,8 @@ void RestoreSignalHandlers() {
   g_installed = false;
 }
 
+void IgnoreWriteFaultSignals() {
+  for (int signal : kIgnoredSignals) std::signal(signal, SIG_IGN);
+}
+
 }  // namespace veltrano

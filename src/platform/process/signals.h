@@ -24,4 +24,10 @@ void InstallSignalHandlers(const TerminalSignalActions& terminal);
 // Puts the handlers (and the alternate signal stack) back as they were before the install.
 void RestoreSignalHandlers();
 
+// SIGPIPE and SIGXFSZ ignored for the whole life of a program without a terminal to restore,
+// called first thing in main: an error line to a closed pipe, or a write beyond the file size
+// limit (ulimit -f), then fails with EPIPE or EFBIG, which the program reports and handles,
+// instead of killing it before a word is said.
+void IgnoreWriteFaultSignals();
+
 }  // namespace veltrano

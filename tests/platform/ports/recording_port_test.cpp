@@ -1,7 +1,11 @@
 #include "platform/ports/recording_port.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <filesystem>
@@ -217,6 +221,86 @@ TEST(RecordingTest, ADayFileIsOpenedAtTheFirstEventOfTheDay) {
             "00:00:01.000000 A0\n");
 }
 
+// Across midnight too: a clock put back before the day the recording has reached holds the
+// time, and no date line goes back.
+TEST_F(RecordingPortTest, AClockPutBackAcrossMidnightHoldsTheTimeAndTheDate) {
+  Port({{0x20, 0}, {0xA0, 2 * kSecond}, {0xB0, -10 * kSecond}, {0x90, 20 * kSecond}},
+       At(23, 59, 59, 0));
+  ReadAll();
+  const std::string kHeld =
+      "# the clock was put back: the events keep the time above until it has passed again\n";
+  EXPECT_EQ(file_.bytes, kHeader +
+                             "23:59:59.000000 20\n"
+                             "# date 2026-12-24\n00:00:01.000000 A0\n" +
+                             kHeld + "00:00:01.000000 B0\n" + "00:00:11.000000 90\n");
+  EXPECT_NO_THROW(ParseTrace(file_.bytes, "held"));
+}
+
+// A file appended to: its last date and time are the event before (a restart with the clock
+// behind holds the time), and a line its end cut short is taken off and kept in a comment, so
+// that the header begins on a line of its own and the whole file reads.
+TEST(RecordingTest, AFileAppendedToGoesOnFromItsLastTimeAndLosesItsTornLine) {
+  const std::string kOld =
+      "# veltrano recording\n# port demo\n# date 2026-12-24\n00:10:00.000000 20\n";
+  struct Case {
+    const char* name;
+    std::string held;
+    std::string before_header;
+  };
+  const Case cases[] = {
+      {"WholeLines", kOld, ""},
+      {"TornLine", kOld + "00:10:01.0000",
+       "# a line cut short was taken off the end here: \"00:10:01.0000\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePreciseClock clock({kDay, At(23, 0, 0, 0)});  // the clock a day and more behind
+    RecordedFile file;
+    file.bytes = c.held;
+    Recording recording(std::make_unique<MemoryRecordingFile>(file), "demo", clock);
+    recording.Record(0xA0);
+    clock.Advance(3600 * kSecond);  // 00:00 of the 24th: still behind
+    recording.Record(0xB0);
+    clock.Advance(3600 * kSecond);  // 01:00 of the 24th: past it
+    recording.Record(0x90);
+    const std::string kHeldComment =
+        "# the clock was put back: the events keep the time above until it has passed again\n";
+    EXPECT_EQ(file.bytes, kOld + c.before_header +
+                              "# veltrano recording\n# port demo\n# date 2026-12-24\n" +
+                              kHeldComment + "00:10:00.000000 A0\n00:10:00.000000 B0\n" +
+                              "01:00:00.000000 90\n");
+    EXPECT_EQ(ParseTrace(file.bytes, "appended").size(), 4u);
+  }
+}
+
+// A file whose name is gone (deleted, renamed) is noticed at the next sync and at the end; a
+// file created for the recording whose header cannot be written is given up.
+TEST(RecordingTest, AFileThatLostItsNameEndsTheRecordingAndAFailedHeaderGivesTheFileUp) {
+  FakePreciseClock clock({kDay, 0});
+  RecordedFile file;
+  Recording recording(std::make_unique<MemoryRecordingFile>(file), "demo", clock);
+  recording.Record(0x20);
+  file.unnamed = true;
+  clock.Advance(2 * kSecond);
+  try {
+    recording.Record(0xA0);
+    FAIL() << "no failure";
+  } catch (const RecordingFailed& failure) {
+    EXPECT_EQ(failure.os_error(), ENOENT);
+    EXPECT_EQ(std::string(failure.what()), kRecordingUnnamedText);
+  }
+  RecordedFile at_end;
+  Recording ended(std::make_unique<MemoryRecordingFile>(at_end), "demo", clock);
+  at_end.unnamed = true;
+  EXPECT_THROW(ended.Finish(), RecordingFailed);
+
+  RecordedFile unwritable;
+  unwritable.append_error = EFBIG;
+  EXPECT_THROW(Recording(std::make_unique<MemoryRecordingFile>(unwritable), "demo", clock),
+               RecordingFailed);
+  EXPECT_TRUE(unwritable.discarded);
+}
+
 // The host file: created new, refused when it exists, appended to on request.
 class RecordingFileTest : public testing::Test {
  protected:
@@ -234,9 +318,13 @@ class RecordingFileTest : public testing::Test {
     text << in.rdbuf();
     return text.str();
   }
-  static int OpenError(const std::string& path, ExistingRecording existing) {
+  static void WriteBytesTo(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static int OpenError(const std::string& path, ExistingRecording existing,
+                       RecordingLink link = RecordingLink::kFollow) {
     try {
-      OpenRecordingFile(path, existing);
+      OpenRecordingFile(path, existing, link);
     } catch (const RecordingOpenError& error) {
       return error.os_error();
     }
@@ -265,9 +353,102 @@ TEST_F(RecordingFileTest, OpenFailuresAndWriteFailuresGiveTheirErrno) {
   EXPECT_EQ(OpenError(folder_ / "missing" / "run.trace", ExistingRecording::kRefuse), ENOENT);
   EXPECT_EQ(OpenError(folder_, ExistingRecording::kAppend), EISDIR);
   EXPECT_EQ(OpenError(folder_, ExistingRecording::kRefuse), EISDIR);
+  // A folder that is not there, named with its "/", is no folder.
+  EXPECT_EQ(OpenError(folder_ / "nofolder/", ExistingRecording::kAppend), ENOENT);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "nofolder"));
+  // A device or a FIFO (none reads it: the open would wait for ever) is no recording.
   if (::access("/dev/full", W_OK) == 0) {
-    auto full = OpenRecordingFile("/dev/full", ExistingRecording::kAppend);
-    EXPECT_EQ(full->Append("12:00:00.000000 20\n"), ENOSPC);
+    EXPECT_EQ(OpenError("/dev/full", ExistingRecording::kAppend), kNotRegularFileError);
+  }
+  const std::string fifo = folder_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(OpenError(fifo, ExistingRecording::kAppend), kNotRegularFileError);
+  // A write beyond the file size limit gives its errno, and nothing of it stays in the file.
+  const std::string path = folder_ / "limited.trace";
+  auto file = OpenRecordingFile(path, ExistingRecording::kRefuse);
+  ASSERT_EQ(file->Append("12:00:00.000000 20\n"), 0);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = 24;  // the second line is cut short at byte 24
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const int error = file->Append("12:00:01.000000 A0\n");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(error, EFBIG);
+  EXPECT_EQ(Contents(path), "12:00:00.000000 20\n");
+  EXPECT_EQ(file->Append("12:00:02.000000 B0\n"), 0);
+  EXPECT_EQ(Contents(path), "12:00:00.000000 20\n12:00:02.000000 B0\n");
+}
+
+// An open file is locked: a second recording of it is refused while the first is open.
+TEST_F(RecordingFileTest, ASecondOpenOfAFileInUseIsRefused) {
+  const std::string path = folder_ / "run.trace";
+  {
+    auto first = OpenRecordingFile(path, ExistingRecording::kRefuse);
+    EXPECT_EQ(OpenError(path, ExistingRecording::kAppend), kLockedRecordingError);
+  }
+  EXPECT_EQ(OpenError(path, ExistingRecording::kAppend), 0);
+}
+
+// Day files are never opened through a symbolic link, dangling or not; a file the user names
+// may be one.
+TEST_F(RecordingFileTest, ALinkIsRefusedWhereLinksAreNotFollowed) {
+  const auto target = folder_ / "target";
+  WriteBytesTo(target, "kept\n");
+  std::filesystem::create_symlink(target, folder_ / "link.trace");
+  std::filesystem::create_symlink(folder_ / "nowhere", folder_ / "dangling.trace");
+  for (const char* name : {"link.trace", "dangling.trace"}) {
+    EXPECT_EQ(OpenError(folder_ / name, ExistingRecording::kAppend, RecordingLink::kRefuse), ELOOP)
+        << name;
+  }
+  EXPECT_EQ(Contents(target), "kept\n");
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "nowhere"));
+  auto followed = OpenRecordingFile(folder_ / "link.trace", ExistingRecording::kAppend);
+  EXPECT_EQ(followed->Append("more\n"), 0);
+  EXPECT_EQ(Contents(target), "kept\nmore\n");
+  EXPECT_EQ(followed->StillNamed(), 0);
+}
+
+// What a file held is read back and can be cut; a file whose name is gone says so; a file this
+// open created is removed when it is given up, one that existed never.
+TEST_F(RecordingFileTest, ReadBackCutBackStillNamedAndDiscard) {
+  const std::string path = folder_ / "run.trace";
+  WriteBytesTo(path, "10:00:00.000000 20\n10:00:0");
+  {
+    auto file = OpenRecordingFile(path, ExistingRecording::kAppend);
+    std::string contents;
+    EXPECT_EQ(file->ReadBack(contents), 0);
+    EXPECT_EQ(contents, "10:00:00.000000 20\n10:00:0");
+    EXPECT_EQ(file->CutBack(7), 0);
+    EXPECT_EQ(file->Append("10:00:01.000000 A0\n"), 0);
+    EXPECT_EQ(Contents(path), "10:00:00.000000 20\n10:00:01.000000 A0\n");
+    EXPECT_EQ(file->StillNamed(), 0);
+    file->Discard();  // not made by this open: stays
+  }
+  EXPECT_TRUE(std::filesystem::exists(path));
+  const std::string created = folder_ / "new.trace";
+  {
+    auto file = OpenRecordingFile(created, ExistingRecording::kRefuse);
+    std::string contents = "x";
+    EXPECT_EQ(file->ReadBack(contents), 0);
+    EXPECT_EQ(contents, "");
+    file->Discard();
+  }
+  EXPECT_FALSE(std::filesystem::exists(created));
+  for (bool renamed : {false, true}) {
+    auto file = OpenRecordingFile(path, ExistingRecording::kAppend);
+    if (renamed) {
+      std::filesystem::rename(path, folder_ / "moved.trace");
+    } else {
+      std::filesystem::remove(path);
+    }
+    EXPECT_EQ(file->StillNamed(), ENOENT) << renamed;
+    if (renamed) {
+      WriteBytesTo(path, "another file\n");  // the name now leads elsewhere
+      EXPECT_EQ(file->StillNamed(), ENOENT);
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,25 @@ TEST(TraceFileTest, ALineLongerThanTheLimitIsMalformed) {
               0u)
         << error.what();
   }
+  ::unlink(path);
+}
+
+// A last line without its line end that does not read was torn by a failed write or a power cut:
+// the events before it stand, and the loader tells it in a warning. A trace that holds nothing
+// but such a line is still refused.
+TEST(TraceFileTest, ATornLastLineIsLeftOutWithAWarning) {
+  char path[] = "/tmp/veltrano-torn-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string text = "# date 2026-12-23\n10:00:00.000000 20\n10:00:01.000000 A0\n10:00:02.1";
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(fd);
+  std::string warning;
+  EXPECT_EQ(LoadTraceFile(path, kPortSettingName, &warning).size(), 2u);
+  EXPECT_NE(warning.find("line 4: no value after the time"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("cut short"), std::string::npos) << warning;
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "10:00:02.1";
+  EXPECT_THROW(LoadTraceFile(path, kPortSettingName, &warning), TraceError);
   ::unlink(path);
 }
 
