@@ -41,8 +41,11 @@ install: all
 package: all
 	cd $(BUILD) && cpack
 
+# Then the table of every figure beside its floor, with the ratio (scripts/bench-table).
 bench: all
-	$(BUILD)/bench/bench $(BENCH_FLAGS)
+	$(BUILD)/bench/bench $(BENCH_FLAGS) --benchmark_out=$(BUILD)/bench.json \
+	  --benchmark_out_format=json
+	@scripts/bench-table $(BUILD)/bench.json
 
 # The fuzz build: clang, libFuzzer and the sanitizers (CMakePresets.json); each target then runs
 # for FUZZ_SECONDS (default 30).

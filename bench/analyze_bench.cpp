@@ -17,6 +17,7 @@
 #include "doubles/memory_output.h"
 #include "formats/trace.h"
 #include "platform/files/linux_line_input.h"
+#include "r2_call_steps.h"
 
 namespace veltrano {
 namespace {
@@ -27,20 +28,11 @@ constexpr std::string_view kMawk = "/usr/bin/mawk";
 // R2 calls one after the other: idle, seizure, acknowledgement, answer, metering pulses,
 // clear-back, clear-forward, release guard; times in microseconds from 08:00 on.
 std::string RecordingText() {
-  struct Step {
-    std::uint8_t value;
-    std::int64_t us;
-  };
-  constexpr Step kCall[] = {
-      {0x20, 4'000'317}, {0xA0, 120'511},   {0xB0, 2'130'007}, {0x90, 5'000'123},
-      {0x80, 150'271},   {0x90, 9'850'001}, {0x80, 149'877},   {0x90, 9'850'419},
-      {0x80, 150'003},   {0x90, 9'849'993}, {0xB0, 310'227},   {0x30, 180'349},
-  };
   std::string text =
       FormatRecordingHeader("demo", std::chrono::year_month_day{std::chrono::year{2026} / 12 / 23});
   std::int64_t time = 8LL * 3600 * kMicrosecondsPerSecond;
   for (std::int64_t i = 0; i < kChanges; ++i) {
-    const Step& step = kCall[i % std::size(kCall)];
+    const bench::CallStep& step = bench::kR2CallSteps[i % std::size(bench::kR2CallSteps)];
     text += FormatTraceEvent(time, step.value);
     time += step.us;
   }

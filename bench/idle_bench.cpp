@@ -8,30 +8,39 @@
 // - KeyEndsIdleCapture: from a key typed into the terminal to the program's exit, at the end of
 //   each idle window; the floor is head -c 1 ending on the same key.
 // - PlayChangeToRecord: a played trace with a change every 50 ms; the time from each change's
-//   moment to its record's arrival at the terminal. The moments count from when the program's
-//   terminal turns raw, a few tens of microseconds after the source has started its clock (so
-//   each latency is short of the truth by at most that). The floor is a thread that sleeps to the
-//   same moments and writes a record's bytes to a terminal.
+//   moment to its record's arrival at the terminal. The moments count from the source's clock
+//   start (the trace file's last close, never after it). The floor is a thread that sleeps to
+//   the same moments and writes a record's bytes to a terminal.
 // - PacedReads: the parallel port's paced poll, in-process, over a port double whose read costs
 //   1.5 us of work (what an ioctl to ppdev costs), and the same pace with a free read.
+// - FollowAppendToLine: a line appended to a recording, to the first line of output it brings
+//   from veltrano-analyze --follow, beside tail -f on the same file in the same run.
+// - QuietWindow: 10 s in which an idle recorder without a terminal, an idle follower, tail -f
+//   and the demo monitor run beside sleep: their wake-ups and CPU, the demo's for each change.
+// - WakeupsPerMoment: the process's waiter waiting to moments 300 ms apart, beside a thread
+//   that sleeps to the same moments with clock_nanosleep.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +61,8 @@ constexpr auto kPatience = 10s;
 constexpr auto kChangePeriod = 50ms;
 constexpr auto kFirstChange = 500ms;
 constexpr int kChanges = 40;
+constexpr auto kClockStartSeen = 100us;
+constexpr int kClockStartAttempts = 10;
 constexpr auto kPacedWindow = 1s;
 constexpr auto kPortReadCost = 1500ns;
 
@@ -92,6 +103,7 @@ class TerminalChild {
     ::close(master_);
   }
   bool ok() const { return pid_ > 0 && pidfd_ >= 0; }
+  pid_t pid() const { return pid_; }
 
   // Reads what arrives for up to `timeout`; stops early once `text` has arrived past `from`, or
   // the program has exited. Returns whether the text came.
@@ -123,14 +135,36 @@ class TerminalChild {
     }
   }
   void Type(std::string_view bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
-  // The moment the program's terminal leaves line mode (seen by polling its modes); the program
-  // writes nothing before that. Clock::time_point::max() if it does not within `timeout`.
-  Clock::time_point WaitForRawMode(Clock::duration timeout) {
+  // The moment the program started its played trace's clock, or just before: the trace file's
+  // last close (its load ends with it, and the source is made at once after) before the
+  // program's terminal leaves line mode. Both are looked at without pause; a close is placed at
+  // the last look that had not seen it yet, so the moment is never after the clock's start, and
+  // `uncertainty` says by how much it may be before it (the time between that look and the one
+  // that saw the close: longer when this thread was not running). `closes` is a non-blocking
+  // inotify descriptor that watches the trace file for IN_CLOSE_NOWRITE. Clock::time_point::max()
+  // if the terminal does not leave line mode within `timeout`, or no close was seen.
+  Clock::time_point WaitForTraceClock(int closes, Clock::duration timeout,
+                                      Clock::duration& uncertainty) {
     const auto until = Clock::now() + timeout;
+    Clock::time_point closed = Clock::time_point::max();
+    Clock::time_point unseen = Clock::now();  // no close had come by then
+    auto look = [&] {
+      char events[4096];
+      const auto before = Clock::now();
+      if (::read(closes, events, sizeof events) > 0) {
+        closed = unseen;
+        uncertainty = Clock::now() - unseen;
+      } else {
+        unseen = before;
+      }
+    };
     while (Clock::now() < until) {
+      look();
       termios modes{};
-      if (::tcgetattr(master_, &modes) == 0 && (modes.c_lflag & ICANON) == 0) return Clock::now();
-      std::this_thread::sleep_for(20us);
+      if (::tcgetattr(master_, &modes) == 0 && (modes.c_lflag & ICANON) == 0) {
+        look();  // a close that came since the look above
+        return closed;
+      }
     }
     return Clock::time_point::max();
   }
@@ -263,30 +297,44 @@ void PlayChangeToRecord(benchmark::State& state) {
                (k % 2 == 0 ? " A0\n" : " 20\n");
     }
     std::ofstream(trace_file) << trace;
-    TerminalChild child({VELTRANO_BINARY}, Environment(drive, "play:" + trace_file.string()));
-    // The played trace's clock starts when the source is made, just before the terminal is put in
-    // raw mode: every latency below is short of the truth by that step and the polling gap.
-    const auto start = child.WaitForRawMode(kPatience);
-    if (!child.ok() || !AnswerDialogue(child)) {
-      state.SkipWithError("the program did not come to its capture");
+    // Every latency counts from the played trace's clock start, seen within kClockStartSeen:
+    // a start that could not be (this thread was not running) is made again.
+    std::unique_ptr<TerminalChild> child;
+    Clock::time_point start = Clock::time_point::max();
+    Clock::duration uncertainty = Clock::duration::max();
+    for (int attempt = 0; attempt < kClockStartAttempts && uncertainty > kClockStartSeen;
+         ++attempt) {
+      const int closes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      ::inotify_add_watch(closes, trace_file.c_str(), IN_CLOSE_NOWRITE);
+      child = std::make_unique<TerminalChild>(std::vector<std::string>{VELTRANO_BINARY},
+                                              Environment(drive, "play:" + trace_file.string()));
+      uncertainty = Clock::duration::max();
+      start = child->WaitForTraceClock(closes, kPatience, uncertainty);
+      ::close(closes);
+    }
+    if (!child->ok() || start == Clock::time_point::max() || uncertainty > kClockStartSeen ||
+        !AnswerDialogue(*child)) {
+      state.SkipWithError("the program did not come to its capture, its clock start seen");
       break;
     }
-    const std::size_t headings_end = child.output().size();
-    child.Pump(kFirstChange + kChanges * kChangePeriod + 200ms);
+    state.counters["clock_start_seen_us"] = Microseconds(uncertainty);
+    TerminalChild& program = *child;
+    const std::size_t headings_end = program.output().size();
+    program.Pump(kFirstChange + kChanges * kChangePeriod + 200ms);
     std::vector<double> latencies;
     std::size_t at = headings_end;
     for (int k = 0; k < kChanges; ++k) {
       const std::string_view text = k % 2 == 0 ? kSeizure : kIdle;
-      at = child.output().find(text, at);
+      at = program.output().find(text, at);
       if (at == std::string::npos) break;
       const auto due = start + kFirstChange + k * kChangePeriod;
-      latencies.push_back(Microseconds(child.ArrivalOf(at + text.size() - 1) - due));
+      latencies.push_back(Microseconds(program.ArrivalOf(at + text.size() - 1) - due));
       at += text.size();
     }
     if (latencies.size() != kChanges) state.SkipWithError("records missing");
     Report(state, latencies);
-    child.Type("\r");
-    child.Pump(kPatience, "\x01");
+    program.Type("\r");
+    program.Pump(kPatience, "\x01");
   }
 }
 BENCHMARK(PlayChangeToRecord)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
@@ -369,6 +417,291 @@ void PacedPoll(benchmark::State& state) {
 }
 BENCHMARK(PacedPoll)
     ->ArgName("read_costs_1500ns")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A program with standard input from /dev/null, standard output into a pipe the benchmark reads
+// and standard error to /dev/null: a follower or a recorder, as a service runs it.
+class PipedChild {
+ public:
+  explicit PipedChild(std::vector<std::string> argv) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, STDIN_FILENO);
+      ::dup2(out[1], STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      std::vector<char*> args;
+      for (auto& arg : argv) args.push_back(arg.data());
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    out_ = out[0];
+  }
+  ~PipedChild() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+  }
+  bool ok() const { return pid_ > 0 && out_ >= 0; }
+  int out() const { return out_; }
+  pid_t pid() const { return pid_; }
+  // Reads what is there (the pipe is readable); the count of line feeds so far.
+  std::size_t Take() {
+    char buffer[65536];
+    const ssize_t n = ::read(out_, buffer, sizeof buffer);
+    if (n > 0) lines_ += static_cast<std::size_t>(std::count(buffer, buffer + n, '\n'));
+    return lines_;
+  }
+  std::size_t lines() const { return lines_; }
+  // Waits until at least `count` lines have come, up to `timeout`.
+  bool WaitForLines(std::size_t count, Clock::duration timeout) {
+    const auto until = Clock::now() + timeout;
+    while (lines_ < count && Clock::now() < until) {
+      pollfd entry{out_, POLLIN, 0};
+      if (::poll(&entry, 1, 100) == 1) Take();
+    }
+    return lines_ >= count;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::size_t lines_ = 0;
+};
+
+// The voluntary context switches of every thread of a process: each is a wait that ended, a
+// wake-up.
+std::int64_t Wakeups(pid_t pid) {
+  std::int64_t total = 0;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.starts_with("voluntary_ctxt_switches:")) total += std::stoll(line.substr(24));
+    }
+  }
+  return total;
+}
+
+Clock::duration CpuTimeOf(pid_t pid) {
+  clockid_t clock;
+  timespec ts{};
+  if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &ts) != 0) return {};
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
+// A recording's first lines as veltrano-record writes them, and its events one second apart
+// (seizure and idle in turn, so that each is a change).
+constexpr std::string_view kRecordingHead =
+    "# veltrano recording\n# port demo\n# date 2026-12-23\n08:00:00.000000 20\n";
+std::string RecordingEvent(int k) {
+  char text[32];
+  std::snprintf(text, sizeof text, "08:%02d:%02d.000000 %s\n", (k + 1) / 60 % 60, (k + 1) % 60,
+                k % 2 == 0 ? "A0" : "20");
+  return text;
+}
+
+constexpr int kAppends = 40;
+constexpr auto kAppendGap = 20ms;
+
+// A line appended to a recording, to the first line of output it brings from veltrano-analyze
+// --follow (JSON lines), and in the same run from tail -f on the same file: median and 99th
+// percentile of 40 appends, 20 ms apart.
+void FollowAppendToLine(benchmark::State& state) {
+  for (auto _ : state) {
+    ScratchDrive drive;
+    const std::string file = (drive.base() / "follow.trace").string();
+    std::ofstream(file, std::ios::binary) << kRecordingHead;
+    PipedChild follower(
+        {VELTRANO_ANALYZE_BINARY, "--system", "1", "--format", "jsonl", "--follow", file});
+    PipedChild tail({"/usr/bin/tail", "-n", "0", "-f", file});
+    if (!follower.ok() || !tail.ok() || !follower.WaitForLines(1, kPatience)) {
+      state.SkipWithError("the follower did not start");
+      break;
+    }
+    std::this_thread::sleep_for(200ms);  // tail has opened the file and waits too
+    std::vector<double> ours;
+    std::vector<double> tails;
+    for (int k = 0; k < kAppends; ++k) {
+      const std::size_t our_lines = follower.lines();
+      const std::size_t tail_lines = tail.lines();
+      const auto appended = Clock::now();
+      std::ofstream(file, std::ios::binary | std::ios::app) << RecordingEvent(k);
+      bool our_done = false;
+      bool tail_done = false;
+      while (!(our_done && tail_done) && Clock::now() - appended < kPatience) {
+        pollfd fds[2] = {{follower.out(), POLLIN, 0}, {tail.out(), POLLIN, 0}};
+        if (::poll(fds, 2, 100) <= 0) continue;
+        const auto now = Clock::now();
+        if ((fds[0].revents & POLLIN) && follower.Take() > our_lines && !our_done) {
+          ours.push_back(Microseconds(now - appended));
+          our_done = true;
+        }
+        if ((fds[1].revents & POLLIN) && tail.Take() > tail_lines && !tail_done) {
+          tails.push_back(Microseconds(now - appended));
+          tail_done = true;
+        }
+      }
+      std::this_thread::sleep_for(kAppendGap);
+      // What else the append brought (a finding with the change) is taken before the next.
+      for (PipedChild* child : {&follower, &tail}) {
+        pollfd entry{child->out(), POLLIN, 0};
+        while (::poll(&entry, 1, 0) == 1) child->Take();
+      }
+    }
+    if (ours.size() != kAppends || tails.size() != kAppends) {
+      state.SkipWithError("an appended line brought no output");
+      break;
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(tails.begin(), tails.end());
+    auto percentile = [](const std::vector<double>& sorted, int p) {
+      return sorted[std::min(sorted.size() - 1, sorted.size() * p / 100)];
+    };
+    state.counters["median_us"] = percentile(ours, 50);
+    state.counters["p99_us"] = percentile(ours, 99);
+    state.counters["tail_median_us"] = percentile(tails, 50);
+    state.counters["tail_p99_us"] = percentile(tails, 99);
+    state.counters["median_ratio"] = percentile(ours, 50) / percentile(tails, 50);
+    state.counters["p99_ratio"] = percentile(ours, 99) / percentile(tails, 99);
+  }
+}
+BENCHMARK(FollowAppendToLine)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+constexpr auto kQuietWindow = 10s;
+
+// What idle programs cost over 10 s, all in the same window, beside sleep (which does not wake
+// at all): the recorder without a terminal after its first event's sync, veltrano-analyze
+// --follow on a file nobody writes beside tail -f on it, and the demo monitor in a terminal,
+// whose wake-ups are counted for each change it records. Counters: wake-ups in the window (the
+// voluntary context switches of all threads) and CPU in microseconds.
+void QuietWindow(benchmark::State& state) {
+  for (auto _ : state) {
+    ScratchDrive drive;
+    const std::string trace = (drive.base() / "stand.trace").string();
+    std::ofstream(trace) << "10:00:00.00 20\n";
+    const std::string followed = (drive.base() / "followed.trace").string();
+    std::ofstream(followed, std::ios::binary) << kRecordingHead;
+    PipedChild sleeper({"/bin/sleep", "60"});
+    PipedChild recorder({VELTRANO_RECORD_BINARY, "--port", "replay:" + trace,
+                         (drive.base() / "recorded.trace").string()});
+    PipedChild follower(
+        {VELTRANO_ANALYZE_BINARY, "--system", "1", "--format", "jsonl", "--follow", followed});
+    PipedChild tail({"/usr/bin/tail", "-n", "0", "-f", followed});
+    TerminalChild demo({VELTRANO_BINARY}, Environment(drive, "demo"));
+    if (!sleeper.ok() || !recorder.ok() || !follower.ok() || !tail.ok() || !demo.ok() ||
+        !AnswerDialogue(demo)) {
+      state.SkipWithError("a program did not start");
+      break;
+    }
+    demo.Pump(1500ms);  // the recorder's first event is synced a second after it came
+    struct Measured {
+      const char* name;
+      pid_t pid;
+      std::int64_t wakeups = 0;
+      Clock::duration cpu{};
+    };
+    std::vector<Measured> measured = {{"sleep", sleeper.pid()},
+                                      {"record", recorder.pid()},
+                                      {"follow", follower.pid()},
+                                      {"tail", tail.pid()},
+                                      {"demo", 0}};
+    for (Measured& m : measured) {
+      if (m.pid == 0) continue;
+      m.wakeups = Wakeups(m.pid);
+      m.cpu = CpuTimeOf(m.pid);
+    }
+    const std::size_t records_before = std::count(demo.output().begin(), demo.output().end(), '\n');
+    const auto demo_cpu_before = demo.CpuTime();
+    const std::int64_t demo_wakeups_before = Wakeups(demo.pid());
+    const auto start = Clock::now();
+    demo.Pump(kQuietWindow);
+    const auto wall = Clock::now() - start;
+    for (Measured& m : measured) {
+      if (m.pid == 0) continue;
+      m.wakeups = Wakeups(m.pid) - m.wakeups;
+      m.cpu = CpuTimeOf(m.pid) - m.cpu;
+      state.counters[std::string(m.name) + "_wakeups"] = static_cast<double>(m.wakeups);
+      state.counters[std::string(m.name) + "_cpu_us"] = Microseconds(m.cpu);
+    }
+    const std::size_t records =
+        std::count(demo.output().begin(), demo.output().end(), '\n') - records_before;
+    const std::int64_t demo_wakeups = Wakeups(demo.pid()) - demo_wakeups_before;
+    state.counters["demo_records"] = static_cast<double>(records);
+    state.counters["demo_wakeups_per_change"] =
+        records == 0 ? 0.0 : static_cast<double>(demo_wakeups) / static_cast<double>(records);
+    state.counters["demo_cpu_us_per_change"] =
+        records == 0 ? 0.0 : Microseconds(demo.CpuTime() - demo_cpu_before) / records;
+    state.SetIterationTime(std::chrono::duration<double>(wall).count());
+    demo.Type("\r");
+    demo.Pump(kPatience, "\x01");
+  }
+}
+BENCHMARK(QuietWindow)
+    ->Iterations(1)
+    ->Repetitions(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The floor of a wake-up a change: a thread that sleeps to each of 10 moments 300 ms apart
+// (clock_nanosleep to the moment) beside the process's waiter waiting to the same moments;
+// wake-ups a moment (voluntary context switches of the thread), CPU a moment, and how late the
+// wake-up came after the moment (the median of the ten).
+void WakeupsPerMoment(benchmark::State& state) {
+  const bool waiter = state.range(0) != 0;
+  constexpr int kMoments = 10;
+  constexpr auto kStand = 300ms;
+  g_keyboard_attention = 0;
+  SetAttentionInputFd(-1);
+  for (auto _ : state) {
+    rusage before{};
+    ::getrusage(RUSAGE_THREAD, &before);
+    const auto start = Clock::now();
+    std::vector<double> late_us;
+    for (int k = 1; k <= kMoments; ++k) {
+      const auto moment = start + k * kStand;
+      if (waiter) {
+        SystemWaiter().WaitUntil(moment);
+      } else {
+        const auto since = moment.time_since_epoch();
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+        timespec at{static_cast<time_t>(seconds.count()),
+                    static_cast<long>((since - seconds).count())};
+        while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+        }
+      }
+      late_us.push_back(Microseconds(Clock::now() - moment));
+    }
+    rusage after{};
+    ::getrusage(RUSAGE_THREAD, &after);
+    const double cpu_us = (after.ru_utime.tv_sec - before.ru_utime.tv_sec + after.ru_stime.tv_sec -
+                           before.ru_stime.tv_sec) *
+                              1e6 +
+                          (after.ru_utime.tv_usec - before.ru_utime.tv_usec +
+                           after.ru_stime.tv_usec - before.ru_stime.tv_usec);
+    state.counters["wakeups_per_moment"] =
+        static_cast<double>(after.ru_nvcsw - before.ru_nvcsw) / kMoments;
+    state.counters["cpu_us_per_moment"] = cpu_us / kMoments;
+    std::sort(late_us.begin(), late_us.end());
+    state.counters["late_us_median"] = late_us[late_us.size() / 2];
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+}
+BENCHMARK(WakeupsPerMoment)
+    ->ArgName("waiter")
     ->Arg(0)
     ->Arg(1)
     ->Iterations(1)

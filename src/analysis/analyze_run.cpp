@@ -11,6 +11,8 @@
 #include "analysis/inputs.h"
 #include "analysis/limits.h"
 #include "analysis/output_formats.h"
+#include "diagram/drawing.h"
+#include "diagram/layout.h"
 #include "text/quoted_text.h"
 
 namespace veltrano::analysis {
@@ -65,17 +67,18 @@ std::optional<std::string> CheckPictureSettings(const AnalyzeOptions& options,
   return std::nullopt;
 }
 
-// The diagram's selection from the options, its times read against the first input.
-std::optional<diagram::DiagramSelection> Selection(const AnalyzeOptions& options,
-                                                   const DiagramSink& sink, std::string& why) {
+// The diagram's selection from the options, its times read against the first input's date and
+// the picture time of its first change.
+std::optional<diagram::DiagramSelection> ReadSelection(const AnalyzeOptions& options,
+                                                       const std::chrono::year_month_day& date,
+                                                       diagram::Micros first, std::string& why) {
   diagram::DiagramSelection selection;
   selection.call = options.call;
-  const auto origin = sink.Origin();
   for (const auto& [text, name, time] : {std::tuple{&options.from, "--from", &selection.from},
                                          std::tuple{&options.to, "--to", &selection.to}}) {
     if (text->empty()) continue;
-    if (origin) *time = diagram::ParseDiagramTime(*text, origin->first, origin->second);
-    if (!*time && origin && !origin->first.ok() && diagram::DiagramTimeHasDate(*text)) {
+    *time = diagram::ParseDiagramTime(*text, date, first);
+    if (!*time && !date.ok() && diagram::DiagramTimeHasDate(*text)) {
       why = std::string(name) + " " + ShownText(*text) +
             ": the input has no date (a log file, or a trace without a date line), so no time "
             "of it has one; give HH:MM[:SS[.f]]";
@@ -92,6 +95,24 @@ std::optional<diagram::DiagramSelection> Selection(const AnalyzeOptions& options
     *selection.to += kMicrosecondsPerDay;  // a time of day before --from lies on the next day
   }
   return selection;
+}
+
+// The refusal of a selection too full to draw: how much it holds and what to ask for instead.
+std::string TooFullText(const AnalyzeOptions& options, const diagram::Overfull& held,
+                        const PictureSettings& pictures) {
+  const std::size_t most = diagram::MostChanges(pictures.size.width);
+  const std::string width = std::to_string(
+      pictures.size.width > 0 ? pictures.size.width : static_cast<int>(diagram::kLargestAutoWidth));
+  const std::string room = std::to_string(most) + " a picture " + width + " pixels wide can show";
+  if (options.call) {
+    return "--call " + std::to_string(*options.call) + ": the call holds more than " + room +
+           "; draw part of it with --from and --to";
+  }
+  const bool window = !options.from.empty() || !options.to.empty();
+  return std::string("--diagram: the ") + (window ? "window" : "input") + " holds " +
+         std::to_string(held.calls) + (held.calls == 1 ? " call" : " calls") + " and " +
+         std::to_string(held.changes) + " changes, more than the " + room +
+         "; draw one call with --call N or a narrower window with --from and --to";
 }
 
 // Whether two paths name one file: spelt alike once "." and ".." are taken out, or one file
@@ -128,16 +149,15 @@ std::optional<std::string> CheckOutputsApart(const AnalyzeOptions& options, Outp
 std::optional<std::string> DrawDiagram(const AnalyzeOptions& options,
                                        const PictureSettings& pictures, const DiagramSink& sink,
                                        OutputOpener& outputs) {
-  std::string why;
-  const auto selection = Selection(options, sink, why);
-  if (!selection) return why;
-  const auto picture = sink.Build(*selection);
+  if (!sink.Refusal().empty()) return sink.Refusal();
+  if (const auto held = sink.TooFull()) return TooFullText(options, *held, pictures);
+  const auto picture = sink.Build();
   if (!picture) {
     return options.call ? "--call " + std::to_string(*options.call) + ": no such call in the input"
                         : std::string("--diagram: the window holds no time of the input");
   }
   const std::unique_ptr<OutputStream> image = outputs.Open(options.diagram);
-  image->Write(diagram::RenderPicture(*picture, *pictures.format, pictures.size));
+  image->Write(diagram::DrawPicture(*picture, *pictures.format, pictures.size));
   image->Commit();
   return std::nullopt;
 }
@@ -166,7 +186,10 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
 
     const std::unique_ptr<OutputWriter> writer =
         MakeWriter(options.format, {*out, out->colour(), pictures.timescale});
-    DiagramSink diagram_sink;
+    DiagramSink diagram_sink(
+        [&options](const std::chrono::year_month_day& date, diagram::Micros first,
+                   std::string& why) { return ReadSelection(options, date, first, why); },
+        diagram::MostChanges(pictures.size.width));
     TeeSink both(*writer, diagram_sink);
     AnalysisSink& sink = pictures.format ? static_cast<AnalysisSink&>(both) : *writer;
     Summary total;

@@ -32,24 +32,32 @@ void DiagramSink::OnChange(const InterpretedChange& interpreted) {
   if (fresh_) {
     fresh_ = false;
     const PictureClock clock(*info_, change.time);
-    diagram::PictureTitle title;
-    title.file = ShownText(info_->name);  // a picture's text is UTF-8, never a control
-    title.system = std::string(TrimmedTitle(info_->system));
-    title.date = clock.date();
-    inputs_.push_back({clock, clock(change.time), diagram::PictureCollector(title)});
+    if (inputs_.empty() && !ignored_) {
+      selection_ = read_selection_(clock.date(), clock(change.time), why_);
+    }
+    // A window (or the whole input) is of the first input; a call may be in any.
+    ignored_ = !selection_ || (!inputs_.empty() && !selection_->call);
+    if (!ignored_) {
+      diagram::PictureTitle title;
+      title.file = ShownText(info_->name);  // a picture's text is UTF-8, never a control
+      title.system = std::string(TrimmedTitle(info_->system));
+      title.date = clock.date();
+      inputs_.push_back({clock, diagram::PictureCollector(title, *selection_, most_changes_)});
+    }
   }
+  if (ignored_) return;
   Gathered& input = inputs_.back();
   input.collector.Change(input.clock(change.time), change.code,
-                         PhaseName(BandPhase(interpreted.phase)));
+                         PhaseName(BandPhase(interpreted.phase)), interpreted.call);
 }
 
 void DiagramSink::OnFinding(const Finding& finding) {
-  if (inputs_.empty()) return;
+  if (inputs_.empty() || ignored_) return;
   inputs_.back().collector.Finding(inputs_.back().clock(finding.time), FindingText(finding));
 }
 
 void DiagramSink::OnCall(const Call& call) {
-  if (inputs_.empty()) return;
+  if (inputs_.empty() || ignored_) return;
   const PictureClock& clock = inputs_.back().clock;
   diagram::CollectedCall collected;
   collected.number = call.number;
@@ -67,21 +75,23 @@ void DiagramSink::OnCall(const Call& call) {
   inputs_.back().collector.Call(std::move(collected));
 }
 
-std::optional<diagram::Picture> DiagramSink::Build(
-    const diagram::DiagramSelection& selection) const {
-  if (inputs_.empty()) return std::nullopt;
-  if (selection.call) {
-    for (const Gathered& input : inputs_) {
-      if (input.collector.HasCall(*selection.call)) return input.collector.Build(selection);
-    }
-    return std::nullopt;
+const DiagramSink::Gathered* DiagramSink::Holder() const {
+  if (inputs_.empty() || !selection_) return nullptr;
+  if (!selection_->call) return &inputs_.front();
+  for (const Gathered& input : inputs_) {
+    if (input.collector.HasCall(*selection_->call)) return &input;
   }
-  return inputs_.front().collector.Build(selection);
+  return nullptr;
 }
 
-std::optional<std::pair<std::chrono::year_month_day, diagram::Micros>> DiagramSink::Origin() const {
-  if (inputs_.empty()) return std::nullopt;
-  return std::pair{inputs_.front().clock.date(), inputs_.front().first};
+std::optional<diagram::Picture> DiagramSink::Build() const {
+  const Gathered* holder = Holder();
+  return holder ? holder->collector.Build(*selection_) : std::nullopt;
+}
+
+std::optional<diagram::Overfull> DiagramSink::TooFull() const {
+  const Gathered* holder = Holder();
+  return holder ? holder->collector.TooFull() : std::nullopt;
 }
 
 void VcdOutputWriter::OnChange(const InterpretedChange& interpreted) {

@@ -7,25 +7,102 @@
 
 namespace veltrano::diagram {
 
-void PictureCollector::Change(Micros time, LineCode code, std::string_view phase) {
-  changes_.push_back({time, code, std::string(phase)});
+PictureCollector::PictureCollector(PictureTitle title, DiagramSelection keep,
+                                   std::size_t most_changes)
+    : title_(std::move(title)), call_(keep.call), most_changes_(most_changes) {
+  if (!call_) {
+    from_ = keep.from.value_or(kEver);
+    to_ = keep.to.value_or(kNever);
+  }
+}
+
+void PictureCollector::Change(Micros time, LineCode code, std::string_view phase,
+                              std::optional<int> call) {
+  if (!first_) first_ = time;
+  last_ = time;
+  if (call_ && call && *call >= *call_) call_begun_ = true;
+  if (time > to_) {
+    // Past the window: only the first change after it, where the window's last phase ends.
+    if (!after_kept_ && !overfull_) {
+      after_kept_ = true;
+      changes_.push_back({time, code, PhaseIndex(phase)});
+    }
+    return;
+  }
+  if (overfull_) {
+    if (time > from_) ++overfull_->changes;
+    return;
+  }
+  const PhasedChange change{time, code, PhaseIndex(phase)};
+  if (time <= from_ && !changes_.empty() && changes_.back().time <= from_) {
+    changes_.back() = change;  // before the window only the code in force at its start counts
+  } else {
+    changes_.push_back(change);
+  }
+  if (call_ && !call_begun_) {
+    DropBefore(time - kCallMargin);  // the call, not begun yet, starts at this change or later
+  } else if (changes_.size() - (changes_.front().time <= from_ ? 1 : 0) > most_changes_) {
+    Overflow();
+  }
+}
+
+std::uint16_t PictureCollector::PhaseIndex(std::string_view phase) {
+  const auto known = std::find(phase_names_.begin(), phase_names_.end(), phase);
+  if (known != phase_names_.end()) return static_cast<std::uint16_t>(known - phase_names_.begin());
+  phase_names_.emplace_back(phase);
+  return static_cast<std::uint16_t>(phase_names_.size() - 1);
+}
+
+void PictureCollector::DropBefore(Micros horizon) {
+  while (changes_.size() >= 2 && changes_[1].time <= horizon) changes_.pop_front();
+  while (!findings_.empty() && findings_.front().time < horizon) findings_.pop_front();
+  while (!calls_.empty() && calls_.front().end < horizon) calls_.pop_front();
+}
+
+void PictureCollector::Overflow() {
+  Overfull held;
+  for (const PhasedChange& change : changes_) held.changes += change.time > from_ ? 1 : 0;
+  held.calls = static_cast<int>(calls_.size());
+  overfull_ = held;
+  changes_.clear();
+  findings_.clear();
+  calls_.clear();
 }
 
 void PictureCollector::Finding(Micros time, std::string text) {
+  if (overfull_ || time < from_ || time > to_) return;
   findings_.push_back({time, std::move(text)});
 }
 
-void PictureCollector::Call(CollectedCall call) { calls_.push_back(std::move(call)); }
+void PictureCollector::Call(CollectedCall call) {
+  if (call_ && call.number >= *call_) call_begun_ = true;
+  if (call_ && call.number == *call_) {
+    // The call is complete: from now on its picture is a window like any other.
+    call_seen_ = true;
+    from_ = call.start - kCallMargin;
+    to_ = call.end + kCallMargin;
+    if (!overfull_) DropBefore(from_);
+  }
+  if (!InWindow(call.start, call.end)) return;
+  if (overfull_) {
+    ++overfull_->calls;
+    return;
+  }
+  calls_.push_back(std::move(call));
+}
 
 bool PictureCollector::HasCall(int number) const {
+  if (call_ == number && call_seen_) return true;
   return std::any_of(calls_.begin(), calls_.end(),
                      [number](const CollectedCall& c) { return c.number == number; });
 }
 
+std::optional<Overfull> PictureCollector::TooFull() const { return overfull_; }
+
 std::optional<Picture> PictureCollector::Build(const DiagramSelection& selection) const {
-  if (changes_.empty()) return std::nullopt;
-  const Micros first = changes_.front().time;
-  const Micros last = changes_.back().time + kCallMargin;
+  if (!first_ || overfull_ || changes_.empty()) return std::nullopt;
+  const Micros first = *first_;
+  const Micros last = last_ + kCallMargin;
   Picture picture;
   picture.title = title_;
   Micros from = first;
@@ -55,18 +132,19 @@ std::optional<Picture> PictureCollector::Build(const DiagramSelection& selection
   picture.initial_code = changes_.front().code;
   for (std::size_t i = 0; i < changes_.size(); ++i) {
     const PhasedChange& change = changes_[i];
+    const std::string& phase = phase_names_[change.phase];
     const Micros next = i + 1 < changes_.size() ? changes_[i + 1].time : last;
     if (change.time <= from) picture.initial_code = change.code;
     if (change.time > from && change.time <= to)
       picture.changes.push_back({change.time, change.code});
     const Micros start = std::max(change.time, from);
     const Micros end = std::min(next, to);
-    if (end <= start || change.phase.empty()) continue;
-    if (!picture.phases.empty() && picture.phases.back().name == change.phase &&
+    if (end <= start || phase.empty()) continue;
+    if (!picture.phases.empty() && picture.phases.back().name == phase &&
         picture.phases.back().end == start) {
       picture.phases.back().end = end;
     } else {
-      picture.phases.push_back({start, end, change.phase});
+      picture.phases.push_back({start, end, phase});
     }
   }
   for (const FindingMark& finding : findings_) {

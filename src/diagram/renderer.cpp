@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "diagram/captions.h"
 #include "diagram/label_space.h"
 #include "diagram/lanes.h"
 #include "diagram/layout.h"
@@ -114,23 +115,7 @@ void DrawTitle(const Pen& pen, const Picture& picture, const Layout& layout) {
   pen.Text(kMargin, kMargin + kTitleFontSize,
            pen.Fitted(title.file, right - span_width - 2 * kLabelGap - kMargin));
 
-  std::string line = title.system;
-  auto add = [&line](const std::string& part) {
-    if (part.empty()) return;
-    if (!line.empty()) line += "   ·   ";
-    line += part;
-  };
-  if (title.call) {
-    add("call " + std::to_string(*title.call));
-  } else if (picture.calls.size() > 1) {
-    add(std::to_string(picture.calls.size()) + " calls");
-  }
-  if (title.date.ok()) {
-    add(DateText(title.date) + " " + TimeOfDayText(title.start, 3));
-  } else {
-    add(TimeOfDayText(title.start, 3));
-  }
-  if (!title.digits.empty()) add("digits " + title.digits);
+  const std::string line = TitleLine(picture);
   pen.Font(kLaneFontSize);
   pen.Text(kMargin, kMargin + kTitleFontSize + 22, pen.Fitted(line, right - kMargin));
 }
@@ -184,9 +169,11 @@ void DrawLanes(const Pen& pen, const Picture& picture, const TimeMap& map, const
     pen.Colour(kText);
     pen.Font(kLaneFontSize, true);
     pen.Text(kMargin, top + layout.lane_height / 2 + 1, std::string(bit.short_name));
-    pen.Colour(kQuietText);
-    pen.Font(kSmallFontSize);
-    pen.Text(kMargin, top + layout.lane_height / 2 + 14, std::string(bit.long_name));
+    if (layout.lane_height >= kSmallestLaneHeight) {  // tighter lanes: the short names only
+      pen.Colour(kQuietText);
+      pen.Font(kSmallFontSize);
+      pen.Text(kMargin, top + layout.lane_height / 2 + 14, std::string(bit.long_name));
+    }
 
     // The high stretches tinted, then the waveform over them.
     pen.Colour(colour, kLaneFillAlpha);
@@ -342,19 +329,32 @@ void DrawBreaks(const Pen& pen, const TimeMap& map, const Layout& layout) {
   }
 }
 
-void DrawAxis(const Pen& pen, const TimeMap& map, const TickStep& step, const Layout& layout) {
+void DrawAxis(const Pen& pen, const Picture& picture, const TimeMap& map, const TickStep& step,
+              const Layout& layout) {
   pen.Colour(kAxis);
   pen.Line(layout.x_start, layout.axis + 0.5, layout.x_end, layout.axis + 0.5, 1);
   LabelSpace space(kMargin, layout.width - kMargin, kLabelGap);
   const double baseline = layout.axis + kTickLength + kTextFontSize + 3;
   const double second_line = baseline + kTextFontSize + 2;
 
-  // Where a stretch drawn to scale begins, its time of day first; then the grid's labels where
-  // they fit; the shortened stretches say how long they are.
+  // First the moments that carry the call (its seizure, answer and clears) to the millisecond;
+  // then, where a stretch drawn to scale begins (at a change), its time of day as exactly; then the
+  // grid's labels where they fit; the shortened stretches say how long they are, and a picture over
+  // midnight shows its dates under the times.
   pen.Font(kTextFontSize);
+  for (const AxisCaption& boundary : PhaseBoundaries(picture)) {
+    const double x = std::round(map.X(boundary.time)) + 0.5;
+    const double width = pen.TextWidth(boundary.text);
+    const double left = std::clamp(x - width / 2, kMargin, layout.width - kMargin - width);
+    if (!space.Take({left, left + width, layout.axis, baseline + 4})) continue;
+    pen.Colour(kText);
+    pen.Line(x, layout.axis, x, layout.axis + kTickLength + 2, 1.4);
+    pen.Text(left, baseline, boundary.text);
+  }
   for (const TimeSegment& segment : map.Segments()) {
     if (segment.shortened) continue;
-    const std::string text = TimeOfDayText(segment.start, std::max(step.decimals, 0));
+    const std::string text =
+        RoundedTimeText(segment.start, std::max(step.decimals, kBoundaryDecimals));
     pen.Colour(kText);
     pen.Line(segment.x_start + 0.5, layout.axis, segment.x_start + 0.5,
              layout.axis + kTickLength + 2, 1.4);
@@ -369,47 +369,75 @@ void DrawAxis(const Pen& pen, const TimeMap& map, const TickStep& step, const La
       const double x = std::round(map.X(t)) + 0.5;
       pen.Colour(kAxis);
       pen.Line(x, layout.axis, x, layout.axis + kTickLength, 1);
-      pen.CentredLabel(space, x, layout.axis, baseline, TimeOfDayText(t, step.decimals));
+      pen.CentredLabel(space, x, layout.axis, baseline, RoundedTimeText(t, step.decimals));
+    }
+  }
+  LabelSpace second(kMargin, layout.width - kMargin, kLabelGap);
+  pen.Font(kSmallFontSize, true);
+  pen.Colour(kText);
+  for (const AxisCaption& date : AxisDates(picture)) {
+    const double width = pen.TextWidth(date.text);
+    const double left =
+        std::clamp(map.X(date.time) - width / 2, kMargin, layout.width - kMargin - width);
+    if (second.Take({left, left + width, baseline + 4, second_line + 3})) {
+      pen.Text(left, second_line, date.text);
     }
   }
   pen.Font(kSmallFontSize);
   pen.Colour(kBreak);
-  LabelSpace durations(layout.x_start, layout.x_end, kLabelGap);
   for (const TimeSegment& segment : map.Segments()) {
     if (!segment.shortened) continue;
-    pen.CentredLabel(durations, (segment.x_start + segment.x_end) / 2, baseline + 4, second_line,
+    pen.CentredLabel(second, (segment.x_start + segment.x_end) / 2, baseline + 4, second_line,
                      "+" + FormatDuration(segment.end - segment.start));
   }
 }
 
-// The key: the grid's step, the break mark, then a swatch per phase, digit, metering, finding.
-void DrawKey(const Pen& pen, const Picture& picture, const PhasePalette& palette,
-             const TickStep& step, const Layout& layout) {
-  const double baseline = layout.key_row + 15;
-  const double right = layout.width - kMargin;
-  double x = kMargin;
+// The key: the grid's step, the break mark, then a swatch per phase, digit, metering, finding;
+// wrapped onto as many rows as it needs.
+struct KeyItem {
+  std::string text;
+  const Colour* swatch;  // none for a text only
+  const Colour* text_colour;
+};
+std::vector<KeyItem> KeyItems(const Picture& picture, const PhasePalette& palette,
+                              const TickStep& step) {
+  std::vector<KeyItem> items = {
+      {"grid " + FormatDuration(step.step), nullptr, &kQuietText},
+      {"dotted break: a still stretch drawn shorter", nullptr, &kQuietText},
+  };
+  for (const std::string& name : palette.Names())
+    items.push_back({name, &palette.Of(name), &kText});
+  if (!picture.digits.empty()) items.push_back({"digit", &kDigit, &kText});
+  if (!picture.metering.empty()) items.push_back({"metering pulse", &kMetering, &kText});
+  if (!picture.findings.empty()) items.push_back({"finding", &kFinding, &kText});
+  return items;
+}
+constexpr double kSwatchWidth = 14;
+std::vector<int> KeyRows(const Pen& pen, const std::vector<KeyItem>& items, double width) {
   pen.Font(kTextFontSize);
-  auto item = [&](const std::string& text, const Colour* swatch, const Colour& text_colour) {
-    const double swatch_width = swatch ? 14 : 0;
-    const double width = swatch_width + pen.TextWidth(text);
-    if (x + width > right) return false;
-    if (swatch) {
-      pen.Colour(*swatch);
+  std::vector<double> widths;
+  for (const KeyItem& item : items) {
+    widths.push_back((item.swatch ? kSwatchWidth : 0) + pen.TextWidth(item.text));
+  }
+  return KeyRowOf(widths, width - 2 * kMargin);
+}
+
+void DrawKey(const Pen& pen, const std::vector<KeyItem>& items, const Layout& layout) {
+  const std::vector<int> rows = KeyRows(pen, items, layout.width);
+  double x = kMargin;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0 && rows[i] != rows[i - 1]) x = kMargin;
+    const double baseline = layout.key_row + 15 + rows[i] * kKeyLineHeight;
+    const KeyItem& item = items[i];
+    const double swatch_width = item.swatch ? kSwatchWidth : 0;
+    if (item.swatch) {
+      pen.Colour(*item.swatch);
       pen.Fill(x, baseline - 10, 10, 10);
     }
-    pen.Colour(text_colour);
-    pen.Text(x + swatch_width, baseline, text);
-    x += width + 16;
-    return true;
-  };
-  item("grid " + FormatDuration(step.step), nullptr, kQuietText);
-  item("dotted break: a still stretch drawn shorter", nullptr, kQuietText);
-  for (const std::string& name : palette.Names()) {
-    if (!item(name, &palette.Of(name), kText)) return;
+    pen.Colour(*item.text_colour);
+    pen.Text(x + swatch_width, baseline, item.text);
+    x += swatch_width + pen.TextWidth(item.text) + kKeyItemGap;
   }
-  if (!picture.digits.empty() && !item("digit", &kDigit, kText)) return;
-  if (!picture.metering.empty() && !item("metering pulse", &kMetering, kText)) return;
-  if (!picture.findings.empty()) item("finding", &kFinding, kText);
 }
 
 void DrawLegend(const Pen& pen, const Picture& picture, const Layout& layout) {
@@ -431,36 +459,54 @@ void DrawLegend(const Pen& pen, const Picture& picture, const Layout& layout) {
     pen.Colour(kText);
     const std::string text =
         last_room ? "… and " + std::to_string(picture.findings.size() - i) + " more findings"
-                  : TimeOfDayText(finding.time, 3) + "   " + finding.text;
+                  : RoundedTimeText(finding.time, 3) + "   " + finding.text;
     pen.Text(kMargin + 40, y, pen.Fitted(text, right - kMargin - 40));
   }
 }
 
-void Draw(cairo_t* cr, const Picture& picture, const Layout& layout) {
-  const Pen pen(cr);
-  pen.Colour(kBackground);
-  pen.Fill(0, 0, layout.width, layout.height);
-
+// The time map and the grid's step of a picture drawn between x_start and x_end.
+struct Axis {
+  TimeMap map;
+  TickStep step;
+};
+Axis PlanAxis(const Pen& pen, const Picture& picture, const Layout& layout) {
   std::vector<Micros> moments = {picture.from, picture.to};
   for (const LaneChange& change : picture.changes) {
     if (change.time > picture.from && change.time < picture.to) moments.push_back(change.time);
   }
-  const TimeMap map = TimeMap::Fit(moments, layout.x_start, layout.x_end);
+  TimeMap map = TimeMap::Fit(moments, layout.x_start, layout.x_end);
   pen.Font(kTextFontSize);
   const double label_width = pen.TextWidth(TimeOfDayText(0, 4));
   const TickStep step = ChooseTickStep(map.Scale(), label_width + 3 * kLabelGap);
+  return {std::move(map), step};
+}
+
+// The rows the key of the picture takes at a width.
+int KeyRowCount(const Pen& pen, const Picture& picture, const PhasePalette& palette, int width) {
+  const Axis axis = PlanAxis(pen, picture, PlanLayout(picture, width, kSmallestImage.height));
+  const std::vector<int> rows = KeyRows(pen, KeyItems(picture, palette, axis.step), width);
+  return rows.empty() ? 1 : rows.back() + 1;
+}
+
+void Draw(cairo_t* cr, const Picture& picture, ImageSize size) {
+  const Pen pen(cr);
+  const PhasePalette palette(picture.phases);
+  const Layout layout =
+      PlanLayout(picture, size.width, size.height, KeyRowCount(pen, picture, palette, size.width));
+  pen.Colour(kBackground);
+  pen.Fill(0, 0, layout.width, layout.height);
+  const auto [map, step] = PlanAxis(pen, picture, layout);
 
   DrawTitle(pen, picture, layout);
   DrawGrid(pen, map, step, layout);
   DrawLanes(pen, picture, map, layout);
-  const PhasePalette palette(picture.phases);
   DrawPhaseBand(pen, picture, palette, map, layout);
   DrawBreaks(pen, map, layout);
   DrawCalls(pen, picture, map, layout);
   DrawMarks(pen, picture, map, layout);
   DrawFindings(pen, picture, map, layout);
-  DrawAxis(pen, map, step, layout);
-  DrawKey(pen, picture, palette, step, layout);
+  DrawAxis(pen, picture, map, step, layout);
+  DrawKey(pen, KeyItems(picture, palette, step), layout);
   DrawLegend(pen, picture, layout);
 }
 
@@ -480,40 +526,17 @@ using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
 
 }  // namespace
 
-std::optional<ImageFormat> ImageFormatOfPath(std::string_view path) {
-  const auto dot = path.rfind('.');
-  if (dot == std::string_view::npos) return std::nullopt;
-  std::string extension(path.substr(dot + 1));
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (extension == "svg") return ImageFormat::kSvg;
-  if (extension == "png") return ImageFormat::kPng;
-  if (extension == "pdf") return ImageFormat::kPdf;
-  return std::nullopt;
-}
-
-std::optional<ImageSize> ParseImageSize(std::string_view text) {
-  const auto x = text.find('x');
-  if (x == std::string_view::npos) return std::nullopt;
-  ImageSize size;
-  const auto number = [](std::string_view part, int& value) {
-    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-    return error == std::errc() && end == part.data() + part.size() && !part.empty();
-  };
-  if (!number(text.substr(0, x), size.width) || !number(text.substr(x + 1), size.height)) {
-    return std::nullopt;
-  }
-  if (size.width < kSmallestImage.width || size.width > kLargestImage.width ||
-      size.height < kSmallestImage.height || size.height > kLargestImage.height) {
-    return std::nullopt;
-  }
-  return size;
-}
-
 ImageSize AutomaticSize(const Picture& picture) {
   const double width = std::clamp(
       kSmallestAutoWidth * 0.5 + kAutoWidthPerChange * static_cast<double>(picture.changes.size()),
       kSmallestAutoWidth, kLargestAutoWidth);
-  const double height = FixedHeight(picture) + kLaneCount * kDefaultLaneHeight +
+  // The key's rows at that width, measured on a scratch surface.
+  const Surface scratch(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1),
+                        cairo_surface_destroy);
+  const Context cr(cairo_create(scratch.get()), cairo_destroy);
+  const int key_rows =
+      KeyRowCount(Pen(cr.get()), picture, PhasePalette(picture.phases), static_cast<int>(width));
+  const double height = FixedHeight(picture, key_rows) + kLaneCount * kDefaultLaneHeight +
                         LegendLinesWanted(picture) * kLegendLineHeight;
   return {static_cast<int>(width),
           std::min(static_cast<int>(std::ceil(height)), kLargestImage.height)};
@@ -523,7 +546,6 @@ std::string RenderPicture(const Picture& picture, ImageFormat format, ImageSize 
   const ImageSize automatic = AutomaticSize(picture);
   if (size.width == 0) size.width = automatic.width;
   if (size.height == 0) size.height = automatic.height;
-  const Layout layout = PlanLayout(picture, size.width, size.height);
 
   std::string bytes;
   Surface surface(nullptr, cairo_surface_destroy);
@@ -544,7 +566,7 @@ std::string RenderPicture(const Picture& picture, ImageFormat format, ImageSize 
   Check(cairo_surface_status(surface.get()));
   {
     Context cr(cairo_create(surface.get()), cairo_destroy);
-    Draw(cr.get(), picture, layout);
+    Draw(cr.get(), picture, size);
     Check(cairo_status(cr.get()));
   }
   if (format == ImageFormat::kPng) {

@@ -103,9 +103,7 @@ void VcdWriter::WritePending() {
   pending_ = false;
   if (!written_) {
     written_ = true;
-    out_ += "#0\n$dumpvars\n";
-    WriteValues(pending_code_, pending_code_, true);
-    out_ += "$end\n";
+    out_ += "#0\n";
     WriteValues(pending_code_, pending_code_, true);
   } else if (pending_code_ != last_code_) {
     Timestamp(pending_time_);

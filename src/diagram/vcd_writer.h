@@ -3,10 +3,10 @@
 // levels, time 0 at the first event.
 //
 // What the importers need, and so what the dump holds: no multi-bit vector (the VCD input of
-// libsigrok 0.5 rejects one and stops reading there); every initial value at #0 after the
-// $dumpvars section as well as in it (that input ignores the section); one timestamp block per
-// change; a closing timestamp at least one unit after the last change, without which the last
-// state is dropped.
+// libsigrok 0.5 rejects one and stops reading there); every initial value once, as a plain value
+// change at #0 without a $dumpvars section (which that input ignores, and which IEEE 1364 makes
+// optional); one timestamp block per change; a closing timestamp at least one unit after the
+// last change, without which the last state is dropped.
 #pragma once
 
 #include <array>
@@ -18,6 +18,7 @@
 
 #include "diagram/lanes.h"
 #include "diagram/picture.h"
+#include "version.h"
 
 namespace veltrano::diagram {
 
@@ -39,7 +40,8 @@ std::optional<VcdTimescale> ParseVcdTimescale(std::string_view name);
 // The identifier code of each lane's wire, in the order of kLaneBits.
 inline constexpr std::array<char, kLaneCount> kVcdIdentifiers = {'!', '"', '#', '$'};
 inline constexpr std::string_view kVcdModule = "line";
-inline constexpr std::string_view kVcdVersion = "veltrano-analyze";
+// The program that wrote the dump, with its version.
+inline constexpr std::string_view kVcdVersion = "veltrano-analyze " VELTRANO_VERSION;
 
 struct VcdStart {
   std::chrono::year_month_day date;  // the date of the input's first event; not ok() if unknown

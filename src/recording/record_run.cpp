@@ -1,6 +1,7 @@
 #include "recording/record_run.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "platform/machine/settings.h"
@@ -43,7 +44,10 @@ int RecordRun(const RecordOptions& options, RecorderMachine& machine) {
   RecordingPort port(std::move(source), std::move(recording));
 
   ScopedStopWatch stop_watch(machine.stop);
-  ScopedPeriodicWakeup wakeup(machine.wakeup, kStatusPeriodUs);
+  // The status line ticks once a second, which also brings a pending sync; without it the
+  // recorder is woken only while a sync is pending.
+  std::optional<ScopedPeriodicWakeup> status_tick;
+  if (machine.status != nullptr) status_tick.emplace(machine.wakeup, kStatusPeriodUs);
   auto fail = [&](const std::string& line) {
     if (machine.status != nullptr) machine.status->End();
     SayAsRecorder(machine.errors, line);
@@ -52,7 +56,8 @@ int RecordRun(const RecordOptions& options, RecorderMachine& machine) {
   try {
     RecordUntilStopped({port, machine.clock, machine.stop.requested(),
                         [&] { return RecordingFileName(output, port.recording()); }, machine.status,
-                        [&] { machine.stop.TakeAttention(); }, machine.status_width});
+                        [&] { machine.stop.TakeAttention(); }, machine.status_width,
+                        machine.status != nullptr ? nullptr : &machine.wakeup});
   } catch (const DeviceLost& error) {
     return fail(AboutText(port_setting, kDeviceLostText, error.what()));
   } catch (const RecordingFailed& error) {

@@ -15,6 +15,21 @@ void RecordUntilStopped(const RecorderParts& parts) {
                                       parts.port.recording().events(), value, parts.file_name(),
                                       parts.status_width));
   };
+  // The sync wake-up stands exactly while a sync is pending.
+  bool sync_armed = false;
+  auto arm_sync = [&](bool pending) {
+    if (parts.sync_wakeup == nullptr || pending == sync_armed) return;
+    if (pending) {
+      parts.sync_wakeup->Start(kRecordingSyncPeriodUs);
+    } else {
+      parts.sync_wakeup->Stop();
+    }
+    sync_armed = pending;
+  };
+  struct Disarm {
+    decltype(arm_sync)& arm;
+    ~Disarm() { arm(false); }
+  } disarm{arm_sync};
   while (parts.stop == 0) {
     const std::uint8_t read = parts.port.ReadStatusPort();
     const bool changed = !value || *value != read;
@@ -26,6 +41,7 @@ void RecordUntilStopped(const RecorderParts& parts) {
         next_status_us = now_us + kStatusPeriodUs;
       }
     }
+    arm_sync(parts.port.recording().sync_pending());
     if (!changed && parts.after_still_read && parts.stop == 0) parts.after_still_read();
   }
   parts.port.recording().Finish();

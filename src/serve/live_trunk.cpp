@@ -6,7 +6,8 @@
 
 #include "analysis/limits.h"
 #include "analysis/time_text.h"
-#include "diagram/renderer.h"
+#include "diagram/drawing.h"
+#include "diagram/layout.h"
 #include "formats/log_record.h"
 #include "formats/trace.h"
 #include "line/code_table.h"
@@ -154,7 +155,13 @@ void LiveTrunk::Take(std::string_view bytes) {
 }
 
 void LiveTrunk::StartPicture() {
-  picture_ = std::make_unique<analysis::DiagramSink>();
+  // The whole of what it gathers (the call and the line after it), as many changes as a picture
+  // of the automatic size holds.
+  picture_ = std::make_unique<analysis::DiagramSink>(
+      [](const std::chrono::year_month_day&, diagram::Micros, std::string&) {
+        return std::optional<diagram::DiagramSelection>(diagram::DiagramSelection{});
+      },
+      diagram::MostChanges(0));
   picture_->BeginInput(input_->info());
   picture_changes_ = 0;
 }
@@ -285,9 +292,9 @@ json LiveTrunk::CallsSince(int since) const {
 
 std::optional<std::string> LiveTrunk::DiagramSvg() const {
   if (!picture_) return std::nullopt;
-  const std::optional<diagram::Picture> picture = picture_->Build({});
+  const std::optional<diagram::Picture> picture = picture_->Build();
   if (!picture) return std::nullopt;
-  return diagram::RenderPicture(*picture, diagram::ImageFormat::kSvg);
+  return diagram::DrawPicture(*picture, diagram::ImageFormat::kSvg);
 }
 
 }  // namespace veltrano::serve

@@ -31,7 +31,7 @@ namespace veltrano::serve {
 
 inline constexpr std::size_t kRecentCalls = 100;
 // A picture of the line between calls is begun anew after so many changes without a call.
-inline constexpr int kDiagramChangesWithoutCall = 2000;
+inline constexpr int kDiagramChangesWithoutCall = 500;
 // A line still unfinished after this many bytes is no line of a recording.
 inline constexpr std::size_t kLongestPendingLine = 65'536 + 2;
 

@@ -105,6 +105,130 @@ TEST_F(PictureCollectorTest, TheWholeInputAndAWindow) {
   EXPECT_FALSE(collector_.Build(Window(kTen + 30 * kS, kTen + 20 * kS)));
 }
 
+// A day of R2 calls one after another, fed into collectors as the analysis feeds them: each
+// call's changes carry its number, its finding and the call itself come when it ends.
+constexpr int kDayCalls = 400;
+constexpr Micros kCallEvery = 30 * kS;
+
+template <typename... Collectors>
+void FeedDay(std::size_t& most_kept, Collectors&... collectors) {
+  const struct {
+    LineCode code;
+    Micros at;
+    const char* phase;
+  } steps[] = {{10, 0, "seizure"},
+               {11, 120 * kMs, "seizure-ack"},
+               {9, 2 * kS, "answer"},
+               {8, 7 * kS, "metering"},
+               {9, 7 * kS + 150 * kMs, "answer"},
+               {11, 15 * kS, "clear-back"},
+               {1, 16 * kS, "clear-forward"},
+               {2, 16 * kS + 200 * kMs, "idle"}};
+  (collectors.Change(kTen - kS, 2, "idle"), ...);
+  for (int n = 1; n <= kDayCalls; ++n) {
+    const Micros start = kTen + (n - 1) * kCallEvery;
+    for (const auto& step : steps) {
+      (collectors.Change(start + step.at, step.code, step.phase, n), ...);
+      most_kept = std::max({most_kept, collectors.KeptChanges()...});
+    }
+    (collectors.Finding(start + 7 * kS, "timing: call " + std::to_string(n)), ...);
+    (collectors.Call({n,
+                      start,
+                      start + 16 * kS + 200 * kMs,
+                      std::to_string(n),
+                      {},
+                      {{start + 7 * kS, start + 7 * kS + 150 * kMs}}}),
+     ...);
+  }
+}
+
+void ExpectSamePicture(const Picture& kept, const Picture& whole) {
+  EXPECT_EQ(kept.from, whole.from);
+  EXPECT_EQ(kept.to, whole.to);
+  EXPECT_EQ(kept.initial_code, whole.initial_code);
+  ASSERT_EQ(kept.changes.size(), whole.changes.size());
+  for (std::size_t i = 0; i < kept.changes.size(); ++i) {
+    EXPECT_EQ(kept.changes[i].time, whole.changes[i].time);
+    EXPECT_EQ(kept.changes[i].code, whole.changes[i].code);
+  }
+  ASSERT_EQ(kept.phases.size(), whole.phases.size());
+  for (std::size_t i = 0; i < kept.phases.size(); ++i) {
+    EXPECT_EQ(kept.phases[i].name, whole.phases[i].name);
+    EXPECT_EQ(kept.phases[i].start, whole.phases[i].start);
+    EXPECT_EQ(kept.phases[i].end, whole.phases[i].end);
+  }
+  EXPECT_EQ(kept.findings.size(), whole.findings.size());
+  EXPECT_EQ(kept.calls.size(), whole.calls.size());
+  EXPECT_EQ(kept.metering.size(), whole.metering.size());
+  EXPECT_EQ(kept.title.call, whole.title.call);
+  EXPECT_EQ(kept.title.start, whole.title.start);
+}
+
+// Told what is drawn, a collector keeps only that: one call, or a window of a few minutes, of
+// a day of calls, and draws the same picture as one that kept the whole day.
+TEST(PictureCollectorKeepingTest, OneCallOrAWindowKeepsOnlyWhatThePictureShows) {
+  const PictureTitle title{"day.rec", "R2 digital", std::nullopt, kDate, 0, ""};
+  const DiagramSelection cases[] = {
+      OfCall(1),
+      OfCall(kDayCalls / 2),
+      OfCall(kDayCalls),
+      Window(kTen + 100 * kCallEvery + 3 * kS, kTen + 104 * kCallEvery),
+      Window(kTen + (kDayCalls - 2) * kCallEvery, kTen + 1000 * kCallEvery),  // to past the end
+      {std::nullopt, std::nullopt, kTen + 2 * kCallEvery},                    // from the start
+  };
+  for (const DiagramSelection& selection : cases) {
+    SCOPED_TRACE(selection.call ? "call " + std::to_string(*selection.call) : "a window");
+    PictureCollector whole(title);
+    PictureCollector kept(title, selection);
+    std::size_t ignored = 0;
+    std::size_t most_kept = 0;
+    FeedDay(ignored, whole);
+    FeedDay(most_kept, kept);
+    EXPECT_LE(most_kept, 8u * 5 + 2);  // a few calls' changes, never the day's 3200
+    const auto expected = whole.Build(selection);
+    const auto picture = kept.Build(selection);
+    ASSERT_TRUE(expected);
+    ASSERT_TRUE(picture);
+    ExpectSamePicture(*picture, *expected);
+    EXPECT_FALSE(kept.TooFull());
+  }
+  PictureCollector missing(title, OfCall(kDayCalls + 1));
+  std::size_t most_kept = 0;
+  FeedDay(most_kept, missing);
+  EXPECT_LE(most_kept, 8u);
+  EXPECT_FALSE(missing.HasCall(kDayCalls + 1));
+  EXPECT_FALSE(missing.Build(OfCall(kDayCalls + 1)));
+}
+
+// Past the most changes a picture can show the collector keeps nothing and counts what the
+// selection holds, for the refusal to say.
+TEST(PictureCollectorKeepingTest, ASelectionTooFullKeepsNothingAndCountsItsCallsAndChanges) {
+  const PictureTitle title{"day.rec", "R2 digital", std::nullopt, kDate, 0, ""};
+  PictureCollector whole(title, {}, 100);
+  std::size_t most_kept = 0;
+  FeedDay(most_kept, whole);
+  EXPECT_LE(most_kept, 101u);
+  EXPECT_EQ(whole.KeptChanges(), 0u);
+  ASSERT_TRUE(whole.TooFull());
+  EXPECT_EQ(whole.TooFull()->calls, kDayCalls);
+  EXPECT_EQ(whole.TooFull()->changes, 1 + 8 * kDayCalls);
+  EXPECT_FALSE(whole.Build({}));
+
+  // Ten calls' window: 80 changes and the idle line before them, the calls it touches.
+  PictureCollector window(title, Window(kTen + 10 * kCallEvery - kS, kTen + 20 * kCallEvery - kS),
+                          50);
+  FeedDay(most_kept, window);
+  ASSERT_TRUE(window.TooFull());
+  EXPECT_EQ(window.TooFull()->calls, 10);
+  EXPECT_EQ(window.TooFull()->changes, 80);
+
+  PictureCollector fits(title, Window(kTen + 10 * kCallEvery - kS, kTen + 20 * kCallEvery - kS),
+                        80);
+  FeedDay(most_kept, fits);
+  EXPECT_FALSE(fits.TooFull());
+  EXPECT_TRUE(fits.Build(Window(kTen + 10 * kCallEvery - kS, kTen + 20 * kCallEvery - kS)));
+}
+
 TEST(ParseDiagramTimeTest, TimesOfDayAndDatedTimes) {
   const Micros day_of = kMicrosecondsPerDay + kTen;  // the input began on the day after kDate
   const struct {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "diagram/designed_calls.h"
+#include "diagram/layout.h"
 #include "diagram/tools.h"
 
 namespace veltrano::diagram {
@@ -65,7 +66,9 @@ TEST(RendererTest, ManyFindingsInASmallPictureAreCutToTheRoomNotDrawnPastIt) {
     picture.findings.push_back(
         {picture.from + i * testing::kMs, "glitch number " + std::to_string(i)});
   }
-  EXPECT_GT(AutomaticSize(picture).height, 2000);
+  // The list under the picture stops early and says how many more there are.
+  EXPECT_EQ(LegendLinesWanted(picture), 1 + kMostListedFindings + 1);
+  EXPECT_LT(AutomaticSize(picture).height, 1000);
   const ImageSize size = PngSize(RenderPicture(picture, ImageFormat::kPng, kSmallestImage));
   EXPECT_EQ(size.width, kSmallestImage.width);
   EXPECT_EQ(size.height, kSmallestImage.height);

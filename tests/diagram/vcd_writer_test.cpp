@@ -8,6 +8,7 @@
 
 #include "diagram/designed_calls.h"
 #include "diagram/tools.h"
+#include "version.h"
 
 namespace veltrano::diagram {
 namespace {
@@ -58,23 +59,24 @@ TEST(VcdWriterTest, OneModuleOfFourWiresInitialValuesAtZeroOneBlockPerChangeAndA
   };
   EXPECT_EQ(Dump(events, start + 9 * kMs, kDefaultVcdTimescale),
             "$date 2026-12-23 14:58:46.123456 $end\n"
-            "$version veltrano-analyze $end\n"
-            "$comment time 0 is the first event, at 2026-12-23 14:58:46.123456 local time; "
-            "designed.trace, R2 digital $end\n"
-            "$timescale 1ms $end\n"
-            "$scope module line $end\n"
-            "$var wire 1 ! fa $end\n"
-            "$var wire 1 \" fb $end\n"
-            "$var wire 1 # ba $end\n"
-            "$var wire 1 $ bb $end\n"
-            "$upscope $end\n"
-            "$enddefinitions $end\n"
-            "#0\n$dumpvars\n1!\n0\"\n1#\n0$\n$end\n"
-            "1!\n0\"\n1#\n0$\n"
-            "#3\n0!\n"
-            "#5\n1$\n"
-            "#9\n1!\n"
-            "#10\n");
+            "$version veltrano-analyze " +
+                std::string(kVersion) +
+                " $end\n"
+                "$comment time 0 is the first event, at 2026-12-23 14:58:46.123456 local time; "
+                "designed.trace, R2 digital $end\n"
+                "$timescale 1ms $end\n"
+                "$scope module line $end\n"
+                "$var wire 1 ! fa $end\n"
+                "$var wire 1 \" fb $end\n"
+                "$var wire 1 # ba $end\n"
+                "$var wire 1 $ bb $end\n"
+                "$upscope $end\n"
+                "$enddefinitions $end\n"
+                "#0\n1!\n0\"\n1#\n0$\n"
+                "#3\n0!\n"
+                "#5\n1$\n"
+                "#9\n1!\n"
+                "#10\n");
 }
 
 TEST(VcdWriterTest, TimescalesTheClosingTimeAndChangesCloserThanAUnit) {
@@ -176,6 +178,35 @@ TEST(VcdWriterTest, SigrokReadsTheDesignedCallsBackToTheSameTransitionsAndGtkwav
       EXPECT_GT(testing::ReadWhole(folder / "line.fst").size(), 0u);
     }
   }
+}
+
+// GTKWave's own tools read the dump: through vcd2fst and back with fst2vcd, each wire has its
+// initial value once at #0, and the changes follow as written.
+TEST(VcdWriterTest, GtkwaveReadsEachInitialValueOnceAtZero) {
+  if (!testing::HaveTool("vcd2fst") || !testing::HaveTool("fst2vcd")) {
+    GTEST_SKIP() << "vcd2fst or fst2vcd (gtkwave) missing";
+  }
+  testing::ScratchFolder folder;
+  const auto vcd = folder / "line.vcd";
+  const auto fst = folder / "line.fst";
+  testing::WriteWhole(
+      vcd, Dump({{0, 0x20}, {3 * kMs, 0xA0}, {5 * kMs, 0xB0}}, 5 * kMs, kDefaultVcdTimescale));
+  ASSERT_EQ(
+      testing::RunTool(folder, "vcd2fst '" + vcd.string() + "' '" + fst.string() + "'").status, 0);
+  const testing::ToolRun back = testing::RunTool(folder, "fst2vcd '" + fst.string() + "'");
+  ASSERT_EQ(back.status, 0) << back.err;
+  const auto zero = back.out.find("\n#0\n");
+  const auto three = back.out.find("\n#3\n");
+  ASSERT_NE(zero, std::string::npos) << back.out;
+  ASSERT_NE(three, std::string::npos) << back.out;
+  const std::string initial = back.out.substr(zero, three - zero);
+  for (const char* value : {"1!", "0\"", "1#", "0$"}) {
+    const auto first = initial.find(std::string("\n") + value + "\n");
+    EXPECT_NE(first, std::string::npos) << value << " in " << initial;
+    EXPECT_EQ(initial.find(std::string("\n") + value + "\n", first + 1), std::string::npos)
+        << value << " twice in " << initial;
+  }
+  EXPECT_NE(back.out.find("\n#3\n0!\n#5\n1$\n"), std::string::npos) << back.out;
 }
 
 }  // namespace

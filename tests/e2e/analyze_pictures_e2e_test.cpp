@@ -4,6 +4,7 @@
 // no file, whole or half-written, left behind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -151,6 +152,54 @@ TEST_F(AnalyzePicturesE2eTest, ChangesMergedByTheTimescaleAreCountedOnStandardEr
   EXPECT_EQ(fine.err, "");
   // --strict counts what the analysis found (the 300 µs glitch), not the warning.
   EXPECT_EQ(Analyse(kShortState, "--format vcd --strict -o strict.vcd").status, 1);
+}
+
+// A busy trunk: 300 busy CL/OCL calls, one every 10 s from 10:00:00 on (five changes each).
+std::string BusyTrunk() {
+  std::string text = "09:59:59.00 50\n";
+  const char* codes[] = {"10", "30", "00", "40", "50"};
+  const int at[] = {0, 10, 70, 140, 190};  // hundredths after the call's start
+  for (int call = 0; call < 300; ++call) {
+    for (int step = 0; step < 5; ++step) {
+      const int hundredths = call * 1000 + at[step];
+      char line[32];
+      std::snprintf(line, sizeof line, "%02d:%02d:%02d.%02d %s\n", 10 + hundredths / 360000,
+                    hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100, codes[step]);
+      text += line;
+    }
+  }
+  return text;
+}
+
+// A picture too full to read is refused with what it holds and what to ask for instead; one
+// call or a minute of the same input is drawn.
+TEST_F(AnalyzePicturesE2eTest, ASelectionTooFullToReadIsRefusedWithWhatItHolds) {
+  const std::string trunk = BusyTrunk();
+  const ToolRun whole = Analyse(trunk, "--diagram all.svg -o report.txt");
+  EXPECT_EQ(whole.status, 2);
+  EXPECT_EQ(whole.err,
+            "veltrano-analyze: --diagram: the input holds 300 calls and 1501 changes, more than "
+            "the 1168 a picture 4800 pixels wide can show; draw one call with --call N or a "
+            "narrower window with --from and --to\n");
+  const ToolRun narrow =
+      Analyse(trunk, "--diagram part.svg --size 800x400 --from 10:10 --to 10:30 -o report.txt");
+  EXPECT_EQ(narrow.status, 2);
+  EXPECT_NE(narrow.err.find("the window holds 121 calls and 600 changes, more than the 168 a "
+                            "picture 800 pixels wide can show"),
+            std::string::npos)
+      << narrow.err;
+  EXPECT_EQ(LeftBehind(Folder()), std::set<std::string>());
+
+  for (const char* fits :
+       {"--diagram one.svg --call 250", "--diagram one.svg --from 10:30 --to 10:31",
+        "--diagram one.svg --size 800x400 --from 10:10 --to 10:12"}) {
+    SCOPED_TRACE(fits);
+    const ToolRun run = Analyse(trunk, std::string(fits) + " -o report.txt");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ExpectSvg(Read("one.svg"));
+    fs::remove(Folder() / "one.svg");
+  }
 }
 
 struct Refused {

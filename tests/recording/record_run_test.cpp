@@ -133,6 +133,28 @@ TEST(RecordRunTest, WithoutAPortTheDefaultPortAndWithoutATerminalNoStatusLine) {
       "# veltrano recording\n# port parport\n"));
 }
 
+// Without a terminal nothing ticks: the wake-up stands only while an event waits for its sync
+// (the header was synced at the start, so the first event waits until a second has passed).
+TEST(RecordRunTest, WithoutATerminalTheWakeupStandsOnlyWhileASyncIsPending) {
+  RecorderOnDoubles recorder;
+  std::vector<bool> running;
+  auto look = [&] { running.push_back(recorder.wakeup.running); };
+  recorder.ports.port = std::make_unique<ScriptedLine>(
+      recorder.clock,
+      std::vector<Step>{{0x20, look}, {0x20, look}, {0x20, look}, {0x20, look}, {0x20, look}},
+      recorder.stop.flag);
+  RecorderMachine machine{
+      recorder.ports, recorder.files, recorder.clock, recorder.stop, recorder.wakeup, nullptr, 80,
+      recorder.errors};
+  EXPECT_EQ(RecordRun(ToFile(), machine), kRecordedExitCode);
+  // Reads at 0.3 s (the event), 0.6 s, 0.9 s, 1.2 s (its sync) and 1.5 s.
+  EXPECT_EQ(running, (std::vector<bool>{false, true, true, true, false}));
+  EXPECT_EQ(recorder.wakeup.periods, std::vector<std::int64_t>{kRecordingSyncPeriodUs});
+  const RecordedFile& file = recorder.files.files["run.trace"];
+  EXPECT_EQ(file.synced, file.bytes);
+  recorder.ExpectProcessAsFound();
+}
+
 // What the recorder cannot use: one line, exit 2, nothing recorded, nothing of the process
 // touched, no status line.
 TEST(RecordRunTest, RefusalsAreOneLineAndExitTwo) {

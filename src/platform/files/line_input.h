@@ -1,6 +1,8 @@
 // Lines of a named file or of standard input, for the programs that read captures. In follow
 // mode the end of a file is not its end: the reader waits for more, as `tail -f` does, until a
-// request to end (SIGINT, SIGTERM, SIGHUP) asks it to stop.
+// request to end (SIGINT, SIGTERM, SIGHUP) asks it to stop. While it waits it is woken by the
+// file's growth, by the moment its reader asked to be woken at (a change that is recognised
+// when it has stood long enough) and by a request to end, and by nothing else.
 #pragma once
 
 #include <functional>
@@ -10,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/process/wait.h"
 #include "text/quoted_text.h"
 
 namespace veltrano {
@@ -45,14 +48,23 @@ class TextLineReader {
   virtual bool StartedOver() { return false; }
   // Following: called each time the reader has given every complete line and is about to wait.
   void set_wait_hook(std::function<void()> hook) { wait_hook_ = std::move(hook); }
+  // Following: asked after the wait hook for the moment to wake at though nothing was written
+  // (none: wait for the file alone). When that moment comes the wait hook is called again, and
+  // this asked again.
+  void set_wake_time(std::function<std::optional<WaitClock::time_point>()> wake_time) {
+    wake_time_ = std::move(wake_time);
+  }
 
  protected:
-  void BeforeWait() {
+  // Calls the wait hook; gives the moment to wake at.
+  std::optional<WaitClock::time_point> BeforeWait() {
     if (wait_hook_) wait_hook_();
+    return wake_time_ ? wake_time_() : std::nullopt;
   }
 
  private:
   std::function<void()> wait_hook_;
+  std::function<std::optional<WaitClock::time_point>()> wake_time_;
 };
 
 class LineInput {

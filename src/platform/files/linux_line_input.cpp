@@ -6,10 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/files/linux_file_watch.h"
 
 namespace veltrano {
 namespace {
@@ -23,23 +24,30 @@ constexpr TerminalSignalActions kNoTerminalActions{NoTerminal, NoTerminal, NoTer
 class FdTextLineReader : public TextLineReader {
  public:
   FdTextLineReader(int fd, bool owned, std::string name, bool follow, StopRequests& stops,
-                   std::size_t line_limit)
+                   std::size_t line_limit, Waiter& waiter, const FileWatchMaker& make_watch)
       : fd_(fd),
         owned_(owned),
         name_(std::move(name)),
         follow_(follow),
         stops_(stops),
+        waiter_(waiter),
         line_limit_(line_limit) {
     buffer_.resize(kReadSize);
     if (follow_) {
       struct stat status {};
       follow_ = ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
     }
-    // A request cuts the wait between polls short (a sleep is never resumed after a handler).
-    if (follow_) watch_ = std::make_unique<ScopedStopWatch>(stops_);
+    if (follow_) {
+      file_watch_ = make_watch();
+      // Standard input is watched as the file it was opened on.
+      watch_id_ = file_watch_->Watch(owned_ ? name_ : "/proc/self/fd/" + std::to_string(fd_)).watch;
+      // A request raises the attention, which ends the waiter's wait.
+      watch_ = std::make_unique<ScopedStopWatch>(stops_);
+    }
   }
   ~FdTextLineReader() override {
     watch_.reset();
+    if (watch_id_ != kNoWatch) file_watch_->Unwatch(watch_id_);
     if (owned_) ::close(fd_);
   }
 
@@ -133,13 +141,33 @@ class FdTextLineReader : public TextLineReader {
         return;
       }
       if (Shrank()) return;
-      if (!waiting_) BeforeWait();
+      if (!waiting_) wake_ = BeforeWait();
       waiting_ = true;
-      const auto pause = std::chrono::duration_cast<std::chrono::nanoseconds>(kFollowPollInterval);
-      timespec wait{static_cast<std::time_t>(pause.count() / 1'000'000'000),
-                    static_cast<long>(pause.count() % 1'000'000'000)};
-      ::nanosleep(&wait, nullptr);
+      Wait();
     }
+  }
+
+  // Waits for the file to grow, for the moment the reader asked to be woken at, or for a request
+  // to end; where the file has no watch, looks at it again after kFollowPollInterval.
+  void Wait() {
+    std::optional<WaitClock::time_point> until = wake_;
+    if (watch_id_ == kNoWatch) {
+      const auto look = WaitClock::now() + kFollowPollInterval;
+      if (!until || look < *until) until = look;
+    }
+    const int fds[] = {watch_id_ == kNoWatch ? -1 : file_watch_->fd()};
+    const WaitEnd end = waiter_.WaitUntil(until, fds);
+    if (end == WaitEnd::kReady) {
+      for (const FileChange& change : file_watch_->TakeChanges()) {
+        // Moved away, the file is still read through its descriptor, looked at from now on.
+        if (change.watch == watch_id_ && change.kind == FileChangeKind::kGone) {
+          watch_id_ = kNoWatch;
+        }
+      }
+    } else if (end == WaitEnd::kAttention && !stops_.requested()) {
+      stops_.TakeAttention();  // a wake-up that asked for nothing
+    }
+    if (wake_ && WaitClock::now() >= *wake_) wake_ = BeforeWait();  // the moment has come
   }
 
   int fd_;
@@ -152,6 +180,10 @@ class FdTextLineReader : public TextLineReader {
   bool at_end_ = false;
   bool waiting_ = false;  // the hook has been called for this wait
   StopRequests& stops_;
+  Waiter& waiter_;
+  std::unique_ptr<FileWatch> file_watch_;
+  WatchId watch_id_ = kNoWatch;
+  std::optional<WaitClock::time_point> wake_;  // the moment the reader asked to be woken at
   std::unique_ptr<ScopedStopWatch> watch_;
   std::size_t line_limit_;
   bool unended_ = false;     // the last line given had no line feed
@@ -165,12 +197,18 @@ class FdTextLineReader : public TextLineReader {
 }  // namespace
 
 LinuxLineInput::LinuxLineInput()
-    : own_stops_(std::make_unique<LinuxStopRequests>(kNoTerminalActions)), stops_(*own_stops_) {}
+    : own_stops_(std::make_unique<LinuxStopRequests>(kNoTerminalActions)),
+      stops_(*own_stops_),
+      waiter_(SystemWaiter()),
+      make_watch_([] { return std::make_unique<LinuxFileWatch>(); }) {}
+
+LinuxLineInput::LinuxLineInput(StopRequests& stops)
+    : LinuxLineInput(stops, SystemWaiter(), [] { return std::make_unique<LinuxFileWatch>(); }) {}
 
 std::unique_ptr<TextLineReader> LinuxLineInput::Open(const std::string& name, bool follow) {
   if (name == kStandardInputName) {
     return std::make_unique<FdTextLineReader>(STDIN_FILENO, false, name, follow, stops_,
-                                              line_limit_);
+                                              line_limit_, waiter_, make_watch_);
   }
   // A device is looked at before it is opened (an open may act on it) and never read: it has no
   // end (/dev/zero) and no lines.
@@ -198,7 +236,8 @@ std::unique_ptr<TextLineReader> LinuxLineInput::Open(const std::string& name, bo
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return std::make_unique<FdTextLineReader>(fd, true, name, follow, stops_, line_limit_);
+  return std::make_unique<FdTextLineReader>(fd, true, name, follow, stops_, line_limit_, waiter_,
+                                            make_watch_);
 }
 
 }  // namespace veltrano

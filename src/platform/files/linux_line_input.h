@@ -1,25 +1,36 @@
-// LineInput on Linux: read(2) through one buffer. Following a regular file polls its end every
-// kFollowPollInterval; while a reader follows, a request to end (platform/process/stop_requests.h:
-// SIGINT, SIGTERM, SIGHUP) only asks it to stop.
+// LineInput on Linux: read(2) through one buffer. Following a regular file waits on the file
+// watch (inotify) for its growth, with the platform's waiter; where the file has no watch (a
+// network file system, or the file was moved away) it looks at the file's end every
+// kFollowPollInterval instead. While a reader follows, a request to end
+// (platform/process/stop_requests.h: SIGINT, SIGTERM, SIGHUP) only asks it to stop.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <memory>
 
+#include "platform/files/file_watch.h"
 #include "platform/files/line_input.h"
 #include "platform/process/stop_requests.h"
+#include "platform/process/wait.h"
 
 namespace veltrano {
 
-inline constexpr std::chrono::milliseconds kFollowPollInterval{100};
+// How often a follower looks at a file the kernel does not tell it about.
+inline constexpr std::chrono::milliseconds kFollowPollInterval = kUnwatchedLookInterval;
+
+using FileWatchMaker = std::function<std::unique_ptr<FileWatch>()>;
 
 class LinuxLineInput : public LineInput {
  public:
   // The process's stop requests, for a program that holds no terminal.
   LinuxLineInput();
-  explicit LinuxLineInput(StopRequests& stops) : stops_(stops) {}
+  // With the process's waiter and an inotify watch for each reader that follows.
+  explicit LinuxLineInput(StopRequests& stops);
+  LinuxLineInput(StopRequests& stops, Waiter& waiter, FileWatchMaker make_watch)
+      : stops_(stops), waiter_(waiter), make_watch_(std::move(make_watch)) {}
   std::unique_ptr<TextLineReader> Open(const std::string& name, bool follow) override;
   // The longest line a reader opened from now on takes, in bytes without its line feed (none
   // unless set).
@@ -29,6 +40,8 @@ class LinuxLineInput : public LineInput {
   std::size_t line_limit_ = std::numeric_limits<std::size_t>::max();
   std::unique_ptr<StopRequests> own_stops_;
   StopRequests& stops_;
+  Waiter& waiter_;
+  FileWatchMaker make_watch_;
 };
 
 }  // namespace veltrano

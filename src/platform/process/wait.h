@@ -24,7 +24,8 @@ enum class WaitEnd : std::uint8_t {
 // The timer slack the waiting thread runs with: how late the kernel may wake a wait for the sake
 // of grouping wake-ups. The default (50 us) would show in every interval; this does not.
 inline constexpr std::chrono::nanoseconds kWaitTimerSlack{1000};
-// A wait longer than this is asked to end early by a part of its length, and waited again:
+// Where the waiter has no timer of its own for a deadline (no timerfd), a wait longer than this
+// is asked to end early by a part of its length, and waited again:
 // poll's own allowance (0.1 % of its timeout, 0.5 % for a niced process, at most 100 ms) could
 // otherwise bring a change after a long stand late. The last stretch below it is waited whole,
 // with the timer slack alone.
@@ -43,8 +44,9 @@ class Waiter {
 };
 
 // The process's waiter on Linux: ppoll on the wake-up pipe of the attention flag, the terminal's
-// input (registered with SetAttentionInputFd) and the source's descriptors. Its first use sets the
-// calling thread's timer slack to kWaitTimerSlack.
+// input (registered with SetAttentionInputFd), the source's descriptors and a timerfd set to the
+// deadline, so that a wait is one wake-up however long. It serves the one thread that captures;
+// its first use sets that thread's timer slack to kWaitTimerSlack.
 Waiter& SystemWaiter();
 
 // How long a ppoll for the wait to `deadline` asks for when `left` remains: the whole of a short

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "diagram/drawing.h"
+
+#include "platform/process/program_module.h"
+
+namespace veltrano::diagram {
+
+std::string DrawPicture(const Picture& picture, ImageFormat format, ImageSize size) {
+  std::string why;
+  const auto entry =
+      reinterpret_cast<DrawEntry>(FindProgramModuleEntry(kDrawModuleFile, kDrawEntryName, why));
+  if (entry == nullptr) throw RenderError(why);
+  std::string bytes;
+  std::string error;
+  if (!entry(picture, format, size, bytes, error)) throw RenderError(error);
+  return bytes;
+}
+
+}  // namespace veltrano::diagram
