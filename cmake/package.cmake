@@ -48,7 +48,8 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${VELTRANO_DEBIAN_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")
+# The decoder under share/libsigrokdecode/decoders is for PulseView and sigrok-cli.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion, pulseview, sigrok-cli")
 
 if(VELTRANO_MAN_PAGES)
   include(CPack)

@@ -1,5 +1,6 @@
 #include "analysis/analyze_run.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 #include "analysis/inputs.h"
 #include "analysis/limits.h"
 #include "analysis/output_formats.h"
+#include "platform/ports/port_setting.h"
+#include "platform/ports/session_files.h"
 #include "diagram/drawing.h"
 #include "diagram/layout.h"
 #include "text/quoted_text.h"
@@ -23,6 +26,16 @@ struct PictureSettings {
   std::optional<diagram::ImageFormat> format;  // a diagram is wanted
   diagram::ImageSize size;
   diagram::VcdTimescale timescale = diagram::kDefaultVcdTimescale;
+  std::optional<std::uint64_t> samplerate;  // --format sr; none: the default
+  std::optional<ChannelMapping> channels;   // of session files; none: their own
+};
+
+// --format sr writes its file through libsigrok, not through an output stream.
+class NoOutput : public OutputStream {
+ public:
+  void Write(std::string_view) override {}
+  void Commit() override {}
+  bool colour() const override { return false; }
 };
 
 // The reason the settings are refused, or nothing.
@@ -63,6 +76,42 @@ std::optional<std::string> CheckPictureSettings(const AnalyzeOptions& options,
   }
   if (options.format == OutputFormat::kVcd && options.inputs.size() > 1) {
     return "--format vcd dumps one input; give one FILE";
+  }
+  if (!options.samplerate.empty()) {
+    if (options.format != OutputFormat::kSr) return "--samplerate is for --format sr";
+    settings.samplerate = ParseSampleRate(options.samplerate);
+    if (!settings.samplerate) {
+      return "--samplerate " + options.samplerate +
+             ": give a whole number of Hz above 0, with k, M or G (1000, 20k, 1M)";
+    }
+  }
+  if (options.format == OutputFormat::kSr) {
+    if (options.output.empty() || options.output == kStandardInputName) {
+      return "--format sr writes a session file; give it with -o FILE.sr";
+    }
+    if (options.inputs.size() > 1) return "--format sr writes one input; give one FILE";
+    if (options.follow) return "--format sr writes a complete input; it cannot --follow";
+  }
+  if (!options.channels.empty()) {
+    if (std::none_of(options.inputs.begin(), options.inputs.end(),
+                     [](const std::string& name) { return IsSessionFilePath(name); })) {
+      return "--channels names the channels of session files (.sr); give one";
+    }
+    settings.channels = DefaultDeviceMapping();
+    const auto fault = ParseChannelOptions(
+        options.channels, *settings.channels,
+        [](std::string_view key, std::string_view) -> std::optional<std::string> {
+          return UnknownOption(key);
+        });
+    if (fault) {
+      return "--channels " + options.channels + ": " + *fault +
+             "; give fa=CH,fb=CH,ba=CH,bb=CH and invert, such as fa=D4,fb=D5,ba=D6,bb=D7";
+    }
+  }
+  for (const std::string& name : options.inputs) {
+    if (options.follow && IsSessionFilePath(name)) {
+      return "--follow reads a growing recording; " + name + " is a session file, read whole";
+    }
   }
   return std::nullopt;
 }
@@ -165,7 +214,7 @@ std::optional<std::string> DrawDiagram(const AnalyzeOptions& options,
 }  // namespace
 
 int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& outputs,
-               StandardOutput& errors) {
+               StandardOutput& errors, LogicLibrary& logic) {
   auto refuse = [&errors](const std::string& message) {
     errors.Write(std::string(kAnalyzeProgramName) + ": " + message + "\n");
     return kExitBadInput;
@@ -177,15 +226,18 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     PictureSettings pictures;
     if (const auto refused = CheckPictureSettings(options, pictures)) return refuse(*refused);
     if (const auto refused = CheckOutputsApart(options, outputs)) return refuse(*refused);
-    const std::unique_ptr<OutputStream> out = outputs.Open(options.output);
+    const std::unique_ptr<OutputStream> out =
+        options.format == OutputFormat::kSr && !options.show_limits ? std::make_unique<NoOutput>()
+                                                                    : outputs.Open(options.output);
     if (options.show_limits) {
       out->Write(LimitsText(limits));
       out->Commit();
       return kExitComplete;
     }
 
-    const std::unique_ptr<OutputWriter> writer =
-        MakeWriter(options.format, {*out, out->colour(), pictures.timescale});
+    const std::unique_ptr<OutputWriter> writer = MakeWriter(
+        options.format,
+        {*out, out->colour(), pictures.timescale, &logic, options.output, pictures.samplerate});
     DiagramSink diagram_sink(
         [&options](const std::chrono::year_month_day& date, diagram::Micros first,
                    std::string& why) { return ReadSelection(options, date, first, why); },
@@ -197,28 +249,35 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     // Said once the run is complete: a refusal is its only line.
     std::vector<std::string> warnings;
     for (const std::string& name : options.inputs) {
-      const std::unique_ptr<TextLineReader> reader = files.Open(name, options.follow);
-      // A followed file that was cut is analysed again from its start, as a new input.
-      for (bool again = true; again;) {
-        const std::unique_ptr<ChangeInput> input =
-            OpenChangeInput(*reader, name, options.system, !options.follow);
-        writer->BeginInput(input->info());
-        diagram_sink.BeginInput(input->info());
-        CallAnalysis analysis(input->info().system, limits, sink, next_call);
-        if (options.follow) {
-          reader->set_wait_hook([&analysis, &writer] {
+      // One input through its analysis; a followed reader settles it whenever it waits.
+      auto analyse = [&](ChangeInput& input, TextLineReader* followed) {
+        writer->BeginInput(input.info());
+        diagram_sink.BeginInput(input.info());
+        CallAnalysis analysis(input.info().system, limits, sink, next_call);
+        if (followed != nullptr) {
+          followed->set_wait_hook([&analysis, &writer] {
             analysis.Settle();
             writer->Flush();
           });
         }
-        while (const std::optional<Change> change = input->Next()) {
+        while (const std::optional<Change> change = input.Next()) {
           analysis.Feed(*change);
         }
         total.Add(analysis.Finish());
-        if (const std::optional<std::string> warning = input->warning()) {
+        if (const std::optional<std::string> warning = input.warning()) {
           warnings.push_back(*warning);
         }
         next_call = analysis.last_call() + 1;
+      };
+      if (IsSessionFilePath(name)) {
+        analyse(*OpenSessionFileInput(logic, name, options.system, pictures.channels), nullptr);
+        continue;
+      }
+      const std::unique_ptr<TextLineReader> reader = files.Open(name, options.follow);
+      // A followed file that was cut is analysed again from its start, as a new input.
+      for (bool again = true; again;) {
+        analyse(*OpenChangeInput(*reader, name, options.system, !options.follow),
+                options.follow ? reader.get() : nullptr);
         again = reader->StartedOver();
         if (again) {
           reader->set_wait_hook({});

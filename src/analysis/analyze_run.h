@@ -10,6 +10,7 @@
 #include "line/signalling_systems.h"
 #include "platform/files/line_input.h"
 #include "platform/files/output_file.h"
+#include "platform/sigrok/linux_sigrok.h"
 #include "platform/terminal/standard_output.h"
 
 namespace veltrano::analysis {
@@ -34,11 +35,14 @@ struct AnalyzeOptions {
   std::string from;
   std::string to;
   std::string size;
-  std::string timescale;  // --format vcd; empty: the default
+  std::string timescale;   // --format vcd; empty: the default
+  std::string samplerate;  // --format sr; empty: the default
+  std::string channels;    // of session files, "fa=CH,...,invert"; empty: their own
 };
 
 // Runs the analysis; a bad setting or input gets one line on `errors` and kExitBadInput.
+// Session files (.sr) are read and written through `logic`.
 int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& outputs,
-               StandardOutput& errors);
+               StandardOutput& errors, LogicLibrary& logic = SystemLogicLibrary());
 
 }  // namespace veltrano::analysis

@@ -10,20 +10,6 @@ constexpr std::array<std::string_view, kFindingKindCount> kFindingKindNames = {
 };
 constexpr std::array<std::string_view, 2> kLineEventNames = {"blocking", "unblocking"};
 
-// A train of this many pulses is the digit 0; more is no digit.
-constexpr int kPulsesOfDigitZero = 10;
-constexpr char kNoDigit = '?';
-
-constexpr bool IsClearByB(Phase phase) {
-  return phase == Phase::kClearBack || phase == Phase::kBClear;
-}
-constexpr bool IsClearByA(Phase phase) {
-  return phase == Phase::kClearForward || phase == Phase::kAClear || phase == Phase::kForcedRelease;
-}
-constexpr bool IsDialling(Phase phase) {
-  return phase == Phase::kPulse || phase == Phase::kDialling;
-}
-
 }  // namespace
 
 std::string_view FindingKindName(FindingKind kind) {

@@ -20,6 +20,21 @@
 
 namespace veltrano::analysis {
 
+// A train of this many pulses is the digit 0; more is no digit.
+inline constexpr int kPulsesOfDigitZero = 10;
+inline constexpr char kNoDigit = '?';
+
+// The phases in which B has cleared, in which A has, and those of a decadic train.
+constexpr bool IsClearByB(Phase phase) {
+  return phase == Phase::kClearBack || phase == Phase::kBClear;
+}
+constexpr bool IsClearByA(Phase phase) {
+  return phase == Phase::kClearForward || phase == Phase::kAClear || phase == Phase::kForcedRelease;
+}
+constexpr bool IsDialling(Phase phase) {
+  return phase == Phase::kPulse || phase == Phase::kDialling;
+}
+
 // One change of the four signalling inputs, as an input gives it.
 struct Change {
   std::int64_t time = 0;      // microseconds since the midnight that begins day 0

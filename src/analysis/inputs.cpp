@@ -1,6 +1,7 @@
 #include "analysis/inputs.h"
 
 #include "formats/log_record.h"
+#include "platform/ports/session_files.h"
 #include "text/quoted_text.h"
 
 namespace veltrano::analysis {
@@ -65,6 +66,31 @@ class LogFileInput : public ChangeInput {
   std::int64_t time_ = 0;
 };
 
+// The changes of a stream of events: an event that leaves the four signalling inputs as they
+// were is none.
+class EventChanges {
+ public:
+  std::optional<Change> Of(const TraceEvent& event, int line) {
+    const LineCode code = LineCodeOfStatus(event.value);
+    if (started_ && code == code_) return std::nullopt;
+    Change change;
+    change.time = event.time;
+    change.interval = started_ ? event.time - time_ : 0;
+    change.code = code;
+    change.line = line;
+    started_ = true;
+    code_ = code;
+    time_ = event.time;
+    return change;
+  }
+  bool started() const { return started_; }
+
+ private:
+  bool started_ = false;
+  LineCode code_ = 0;
+  std::int64_t time_ = 0;
+};
+
 // A recording or trace: its events through the TraceReader; an event that leaves the four
 // signalling inputs as they were is no change.
 class RecordingInput : public ChangeInput {
@@ -91,7 +117,7 @@ class RecordingInput : public ChangeInput {
         line = reader_.NextLine();
       }
       if (!line) {
-        if (!started_ && require_event_) NoEvent();
+        if (!changes_.started() && require_event_) NoEvent();
         return std::nullopt;
       }
       // A carriage return inside a line: the file's lines end in one alone, which is no line end
@@ -106,24 +132,14 @@ class RecordingInput : public ChangeInput {
       } catch (const TraceError& error) {
         // A recording whose last line a failed write or a power cut tore: what comes before it
         // stands.
-        if (!started_ || !reader_.LastLineUnended()) throw AnalysisError(error.what());
+        if (!changes_.started() || !reader_.LastLineUnended()) throw AnalysisError(error.what());
         warning_ = TornLastLineWarning(error.what());
         return std::nullopt;
       }
       first_line_.reset();
       if (!event) continue;
-      const LineCode code = LineCodeOfStatus(event->value);
-      if (started_ && code == code_) continue;
-      Change change;
-      change.time = event->time;
-      change.interval = started_ ? event->time - time_ : 0;
-      change.code = code;
-      change.line = trace_.line_number();
-      if (!started_) info_.dated = trace_.dated();
-      started_ = true;
-      code_ = code;
-      time_ = event->time;
-      return change;
+      if (!changes_.started()) info_.dated = trace_.dated();
+      if (std::optional<Change> change = changes_.Of(*event, trace_.line_number())) return change;
     }
   }
 
@@ -144,12 +160,51 @@ class RecordingInput : public ChangeInput {
   std::optional<std::string> warning_;
   bool require_event_;
   bool lone_return_ = false;
-  bool started_ = false;
-  LineCode code_ = 0;
-  std::int64_t time_ = 0;
+  EventChanges changes_;
+};
+
+// A session file: its changes, read whole; each change's number in the file stands for its line.
+class SessionFileInput : public ChangeInput {
+ public:
+  SessionFileInput(std::vector<TraceEvent> events, InputInfo info)
+      : events_(std::move(events)), info_(std::move(info)) {}
+
+  const InputInfo& info() const override { return info_; }
+
+  std::optional<Change> Next() override {
+    while (next_ < events_.size()) {
+      const TraceEvent& event = events_[next_++];
+      if (std::optional<Change> change = changes_.Of(event, static_cast<int>(next_))) return change;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<TraceEvent> events_;
+  std::size_t next_ = 0;
+  InputInfo info_;
+  EventChanges changes_;
 };
 
 }  // namespace
+
+std::unique_ptr<ChangeInput> OpenSessionFileInput(LogicLibrary& library, const std::string& name,
+                                                  std::optional<SignallingType> system,
+                                                  const std::optional<ChannelMapping>& channels) {
+  if (!system) {
+    throw AnalysisError(ShownInputName(name) +
+                        ": a session file names no signalling system: give it with --system 1|2|3");
+  }
+  InputInfo info;
+  info.name = name;
+  info.system = *system;
+  try {
+    return std::make_unique<SessionFileInput>(LoadSessionFile(library, name, channels).events,
+                                              std::move(info));
+  } catch (const TraceError& error) {
+    throw AnalysisError(error.what());
+  }
+}
 
 std::unique_ptr<ChangeInput> OpenChangeInput(TextLineReader& reader, const std::string& name,
                                              std::optional<SignallingType> system,

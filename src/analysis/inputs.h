@@ -12,6 +12,8 @@
 #include "formats/trace.h"
 #include "line/code_table.h"
 #include "platform/files/line_input.h"
+#include "platform/ports/port_setting.h"
+#include "platform/sigrok/logic_session.h"
 
 namespace veltrano::analysis {
 
@@ -39,5 +41,12 @@ class ChangeInput {
 std::unique_ptr<ChangeInput> OpenChangeInput(TextLineReader& reader, const std::string& name,
                                              std::optional<SignallingType> system,
                                              bool require_event = true);
+
+// A sigrok session file (.sr) read through the library: the changes of its four lines (on the
+// channels given, or its own fa fb ba bb, or D0 to D3), times from 00:00:00 at its first sample
+// (it keeps no time of day). `system` is required. Throws AnalysisError.
+std::unique_ptr<ChangeInput> OpenSessionFileInput(
+    LogicLibrary& library, const std::string& name, std::optional<SignallingType> system,
+    const std::optional<ChannelMapping>& channels = std::nullopt);
 
 }  // namespace veltrano::analysis

@@ -4,11 +4,12 @@
 #include <array>
 
 #include "analysis/diagram_outputs.h"
+#include "analysis/session_file_output.h"
 
 namespace veltrano::analysis {
 namespace {
 
-constexpr std::array<OutputFormatRow, 4> kOutputFormats = {{
+constexpr std::array<OutputFormatRow, 5> kOutputFormats = {{
     {"report", OutputFormat::kReport,
      [](const WriterSettings& s) { return MakeReportWriter(s.out, s.colour); }},
     {"csv", OutputFormat::kCsv, [](const WriterSettings& s) { return MakeCsvWriter(s.out); }},
@@ -17,6 +18,10 @@ constexpr std::array<OutputFormatRow, 4> kOutputFormats = {{
      [](const WriterSettings& s) -> std::unique_ptr<OutputWriter> {
        return std::make_unique<VcdOutputWriter>(s.out, s.timescale);
      }},
+    {"sr", OutputFormat::kSr,
+     [](const WriterSettings& s) -> std::unique_ptr<OutputWriter> {
+       return std::make_unique<SessionFileOutputWriter>(s.out, *s.logic, s.path, s.samplerate);
+     }},
 }};
 
 // Each format's row stands at its value, so every format has its maker.
@@ -24,7 +29,7 @@ constexpr bool EachFormatAtItsValue() {
   for (std::size_t i = 0; i < kOutputFormats.size(); ++i) {
     if (static_cast<std::size_t>(kOutputFormats[i].format) != i) return false;
   }
-  return kOutputFormats.size() == static_cast<std::size_t>(OutputFormat::kVcd) + 1;
+  return kOutputFormats.size() == static_cast<std::size_t>(OutputFormat::kSr) + 1;
 }
 static_assert(EachFormatAtItsValue());
 

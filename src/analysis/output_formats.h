@@ -3,12 +3,16 @@
 // writer. A new format is a new row.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "analysis/writers.h"
 #include "diagram/vcd_writer.h"
+#include "platform/sigrok/logic_session.h"
 
 namespace veltrano::analysis {
 
@@ -17,6 +21,10 @@ struct WriterSettings {
   OutputStream& out;
   bool colour = false;                                              // findings in colour (report)
   diagram::VcdTimescale timescale = diagram::kDefaultVcdTimescale;  // the dump's unit (vcd)
+  // A session file (sr): the library that writes it, its path and its rate (none: the default).
+  LogicLibrary* logic = nullptr;
+  std::string path;
+  std::optional<std::uint64_t> samplerate;
 };
 
 struct OutputFormatRow {

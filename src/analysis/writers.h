@@ -15,7 +15,7 @@
 
 namespace veltrano::analysis {
 
-enum class OutputFormat : std::uint8_t { kReport, kCsv, kJsonl, kVcd };
+enum class OutputFormat : std::uint8_t { kReport, kCsv, kJsonl, kVcd, kSr };
 
 // The base of every writer: it owns the text gathered for the output and hands it on in large
 // pieces.

@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
       std::string(analysis::kAnalyzeProgramName)};
   app.set_version_flag("--version", std::string(analysis::kAnalyzeProgramName) + " " +
                                         std::string(veltrano::kVersion));
-  app.add_option("FILE", options.inputs, "log files or recordings; - reads standard input")
+  app.add_option("FILE", options.inputs,
+                 "log files, recordings or sigrok session files (.sr); - reads standard input")
       ->option_text("FILE...");
   int system = 0;
   app.add_option("--system", system,
@@ -55,8 +56,8 @@ int main(int argc, char** argv) {
       ->option_text("1|2|3");
   std::string format = "report";
   app.add_option("--format", format,
-                 "output: report (default), csv, jsonl, or vcd (a value change dump for "
-                 "PulseView, sigrok-cli and GTKWave)")
+                 "output: report (default), csv, jsonl, vcd (a value change dump for "
+                 "PulseView, sigrok-cli and GTKWave), or sr (a sigrok session file, with -o)")
       ->check(CLI::IsMember(kFormats))
       ->option_text("FORMAT");
   app.add_option("-o,--output", options.output,
@@ -72,6 +73,15 @@ int main(int argc, char** argv) {
   app.add_option("--timescale", options.timescale,
                  "the unit of a vcd dump's times: 1us, 10us, 100us or 1ms (default)")
       ->option_text("UNIT");
+  app.add_option("--samplerate", options.samplerate,
+                 "the sample rate of a session file (--format sr): Hz, or with k or M (20k, 1M); "
+                 "default: the finest of 1, 2, 5 x 10^n up to 1M that keeps the input within 64 "
+                 "Mi samples")
+      ->option_text("RATE");
+  app.add_option("--channels", options.channels,
+                 "the channels of the four lines in session files (.sr): fa=CH,fb=CH,ba=CH,bb=CH "
+                 "and invert for inverted inputs (default: the file's fa fb ba bb, or D0 to D3)")
+      ->option_text("fa=CH,...");
   app.add_option("--diagram", options.diagram,
                  "draw a timing diagram into FILE.svg, FILE.png or FILE.pdf (the whole input, "
                  "or --call N, or --from TIME --to TIME)")

@@ -23,8 +23,10 @@ int main(int argc, char** argv) {
       "--version", std::string(veltrano::kRecorderProgram) + " " + std::string(veltrano::kVersion));
   app.add_option(std::string(veltrano::kPortOption), options.port,
                  "where the status byte comes from, as VELTRANO_PORT: parport (the default), "
-                 "parport:/dev/parportN, serial:DEVICE, gpio:CHIP:FA,FB,BA,BB, play:FILE, "
-                 "replay:FILE or demo")
+                 "parport:/dev/parportN, serial:DEVICE, gpio:CHIP:FA,FB,BA,BB, "
+                 "sigrok:DRIVER[,conn=..][,fa=CH,fb=CH,ba=CH,bb=CH][,rate=RATE][,invert] (a logic "
+                 "analyser), play:FILE, replay:FILE (replay:FILE.sr converts a sigrok session "
+                 "file and ends) or demo")
       ->type_name("SETTING");
   app.add_flag("--daily", options.output.daily,
                "OUTPUT is a folder: each local day goes into its own file YYYY-MM-DD.trace, "

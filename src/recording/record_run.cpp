@@ -6,6 +6,8 @@
 
 #include "platform/machine/settings.h"
 #include "platform/ports/recording_port.h"
+#include "platform/ports/session_files.h"
+#include "platform/sigrok/linux_sigrok.h"
 #include "recording/day_files.h"
 #include "recording/recorder.h"
 #include "recording/status_line.h"
@@ -22,15 +24,74 @@ std::string AsPortOption(std::string message) {
   return message;
 }
 
+namespace {
+
+// The time of the event being converted: a session file's day 0 is the day of the conversion.
+class ConvertedTime : public PreciseClock {
+ public:
+  ConvertedTime(PreciseClock& clock, std::chrono::year_month_day day0)
+      : clock_(clock), day0_(std::chrono::sys_days(day0).time_since_epoch().count()) {}
+  void Set(std::int64_t time) { time_ = day0_ * kMicrosecondsPerDay + time; }
+  LocalTime ReadLocalTime() override { return {TraceDate(time_), TraceMicrosecondOfDay(time_)}; }
+  std::int64_t ReadSteadyMicroseconds() override { return clock_.ReadSteadyMicroseconds(); }
+
+ private:
+  PreciseClock& clock_;
+  std::int64_t day0_;
+  std::int64_t time_ = 0;
+};
+
+// A session file replayed into a recording: every change of its four lines with its sample's
+// time, and the run ends with the file.
+int ConvertSessionFile(const RecordOptions& options, const std::string& port_setting,
+                       const ReplaySetting& replay, RecorderMachine& machine) {
+  SessionFileTrace trace;
+  try {
+    trace = LoadSessionFile(SystemLogicLibrary(), replay.trace_path, replay.channels);
+  } catch (const TraceError& error) {
+    SayAsRecorder(machine.errors, error.what());
+    return kBadUsageExitCode;
+  }
+  ConvertedTime time(machine.clock, machine.clock.ReadLocalTime().date);
+  time.Set(trace.events.front().time);
+  const std::unique_ptr<Recording> recording =
+      OpenRecordingOutput(options.output, port_setting, machine.files, time, machine.errors);
+  if (recording == nullptr) return kBadUsageExitCode;
+  try {
+    for (const TraceEvent& event : trace.events) {
+      time.Set(event.time);
+      recording->Record(event.value);
+    }
+    recording->Finish();
+  } catch (const RecordingFailed& error) {
+    SayAsRecorder(machine.errors, AboutText(options.output.path, kCannotWriteText, error.what()));
+    return kFailureExitCode;
+  } catch (const RecordingOpenError& error) {
+    SayAsRecorder(machine.errors,
+                  AboutText(options.output.path, kCannotCreateDayText, error.what()));
+    return kFailureExitCode;
+  }
+  return kRecordedExitCode;
+}
+
+}  // namespace
+
 int RecordRun(const RecordOptions& options, RecorderMachine& machine) {
   std::unique_ptr<StatusPort> source;
+  // The times of the events: the source's own where it keeps them (a logic analyser's samples).
+  PreciseClock* event_clock = &machine.clock;
   std::string port_setting;
   try {
     const PlatformSettings settings =
         ParsePlatformSettings(nullptr, options.port.empty() ? nullptr : options.port.c_str());
     port_setting = settings.port_value;
+    if (const auto* replay = std::get_if<ReplaySetting>(&settings.port);
+        replay != nullptr && IsSessionFilePath(replay->trace_path)) {
+      return ConvertSessionFile(options, port_setting, *replay, machine);
+    }
     OpenedPort opened = machine.ports.Open(settings.port, settings.port_value, kPortOption);
     source = std::move(opened.port);
+    if (opened.precise_clock != nullptr) event_clock = opened.precise_clock;
     if (!opened.warning.empty()) SayAsRecorder(machine.errors, AsPortOption(opened.warning));
   } catch (const SettingsError& error) {
     SayAsRecorder(machine.errors, AsPortOption(error.what()));
@@ -39,7 +100,7 @@ int RecordRun(const RecordOptions& options, RecorderMachine& machine) {
 
   const OutputOptions& output = options.output;
   std::unique_ptr<Recording> recording =
-      OpenRecordingOutput(output, port_setting, machine.files, machine.clock, machine.errors);
+      OpenRecordingOutput(output, port_setting, machine.files, *event_clock, machine.errors);
   if (recording == nullptr) return kBadUsageExitCode;
   RecordingPort port(std::move(source), std::move(recording));
 

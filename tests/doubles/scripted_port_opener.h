@@ -20,12 +20,13 @@ class ScriptedPortOpener : public PortOpener {
                   std::string_view /*setting_name*/) override {
     opened.emplace_back(setting_value);
     if (refusal) throw SettingsError(*refusal);
-    return {std::move(port), nullptr};
+    return {std::move(port), nullptr, {}, precise_clock};
   }
 
-  std::unique_ptr<StatusPort> port;    // handed out at the first open
-  std::optional<std::string> refusal;  // the text of a port that cannot be opened
-  std::vector<std::string> opened;     // each setting value asked for
+  std::unique_ptr<StatusPort> port;       // handed out at the first open
+  PreciseClock* precise_clock = nullptr;  // the port's own times, where it keeps them
+  std::optional<std::string> refusal;     // the text of a port that cannot be opened
+  std::vector<std::string> opened;        // each setting value asked for
 };
 
 }  // namespace veltrano

@@ -39,6 +39,12 @@ expected_files() {
   if has_program veltrano-serve; then
     echo "usr/lib/systemd/system/veltrano-serve.service"
   fi
+  if [[ -d $source/contrib/sigrok/veltrano ]]; then
+    local file
+    for file in __init__.py pd.py tables.py; do
+      echo "usr/share/libsigrokdecode/decoders/veltrano/$file"
+    done
+  fi
   echo usr/share/doc/veltrano/README.md
   echo usr/share/doc/veltrano/copyright
   echo usr/share/doc/veltrano/changelog.Debian.gz
@@ -122,6 +128,14 @@ case_install() {
     grep -q '^ExecStart=/usr/bin/veltrano-serve ' "$unit" || fail "the unit does not start /usr/bin/veltrano-serve"
   fi
 
+  # sigrok-cli finds the installed protocol decoder where the install put it.
+  local decoders=$root/usr/share/libsigrokdecode/decoders
+  if [[ -d $decoders/veltrano ]] && command -v sigrok-cli >/dev/null; then
+    SIGROKDECODE_DIR=$decoders sigrok-cli -L 2>/dev/null |
+      grep '^ *veltrano  *Telephone trunk line signalling' >/dev/null ||
+      fail "sigrok-cli does not find the installed decoder"
+  fi
+
   # The monitor on the demo line: the two replies, then a key that ends the capture.
   local drive_c=$scratch/drive-c
   mkdir -p "$drive_c/DECODE"
@@ -198,21 +212,23 @@ case_completion() {
   # program | line | the candidates, sorted
   local cases=(
     "veltrano-record|veltrano-record --|--append --daily --help --port --version"
-    "veltrano-record|veltrano-record --port |demo gpio: parport parport: play: replay: serial:"
+    "veltrano-record|veltrano-record --port |demo gpio: parport parport: play: replay: serial: sigrok:"
     "veltrano-record|veltrano-record --port re|replay:"
+    "veltrano-record|veltrano-record --port sigrok:f|fx2lafw"
+    "veltrano-record|veltrano-record --port sigrok:demo,r|demo,rate="
     "veltrano-record|veltrano-record --port replay:da|day day.trace"
     "veltrano-record|veltrano-record --port play:day.|day.trace"
     "veltrano-record|veltrano-record --daily d|day"
     "veltrano-record|veltrano-record --port demo c|call.png call.txt"
     "veltrano-analyze|veltrano-analyze --f|--follow --format --from"
-    "veltrano-analyze|veltrano-analyze --format |csv jsonl report vcd"
+    "veltrano-analyze|veltrano-analyze --format |csv jsonl report sr vcd"
     "veltrano-analyze|veltrano-analyze --system |1 2 3"
     "veltrano-analyze|veltrano-analyze --timescale 1|100us 10us 1ms 1us"
     "veltrano-analyze|veltrano-analyze --diagram c|call.png"
     "veltrano-analyze|veltrano-analyze --limit |"
     "veltrano-analyze|veltrano-analyze -o c|call.png call.txt"
     "veltrano-analyze|veltrano-analyze --output c|call.png call.txt"
-    "veltrano-analyze|veltrano-analyze --s|--size --strict --system"
+    "veltrano-analyze|veltrano-analyze --s|--samplerate --size --strict --system"
     "veltrano-analyze|veltrano-analyze --size |"
     "veltrano-analyze|veltrano-analyze --system 1 da|day day.trace"
     "veltrano-serve|veltrano-serve --|--help --limit --listen --max-connections --name --system --version"

@@ -190,7 +190,7 @@ TEST(RecordRunTest, RefusalsAreOneLineAndExitTwo) {
        "days: cannot create the recording: Permission denied"},
       {"BadPort", ToFile("bogus"), [](auto&) {},
        "--port bogus: unknown port; use parport, parport:/dev/parportN, replay:FILE, play:FILE, "
-       "demo, serial:DEVICE or gpio:CHIP:FA,FB,BA,BB"},
+       "demo, serial:DEVICE, gpio:CHIP:FA,FB,BA,BB or sigrok:DRIVER[,OPTION...]"},
       // The port's text names the setting as the monitor's; here it is the option.
       {"PortNotOpened", ToFile("serial:/dev/ttyUSB9"),
        [](auto& r) {

@@ -6,16 +6,42 @@
 #include "platform/ports/gpio_port.h"
 #include "platform/ports/parport_port.h"
 #include "platform/ports/serial_port.h"
+#include "platform/ports/session_files.h"
+#include "platform/ports/sigrok_port.h"
 #include "platform/ports/trace_file.h"
 #include "platform/ports/trace_sources.h"
+#include "platform/process/real_clock.h"
+#include "platform/process/settings_error.h"
+#include "platform/sigrok/linux_sigrok.h"
 
 namespace veltrano {
 namespace {
 
-// The trace a replay or play setting names, refused as a setting when it cannot be read.
-std::vector<TraceEvent> LoadNamedTrace(const std::string& path, std::string_view setting_name,
-                                       std::string& torn_warning) {
+std::unique_ptr<SigrokStatusPort> OpenSigrokPort(const SigrokSetting& setting,
+                                                 std::string_view setting_value) {
+  DeviceRequest request{setting.driver,
+                        setting.conn,
+                        {setting.mapping.channels.begin(), setting.mapping.channels.end()},
+                        setting.samplerate};
+  static RealPreciseClock clock;
   try {
+    return std::make_unique<SigrokStatusPort>(SystemLogicLibrary().OpenDevice(request),
+                                              setting.mapping, "sigrok device " + setting.driver,
+                                              clock);
+  } catch (const LogicError& error) {
+    throw SettingsError(SettingText(kPortSettingName, setting_value) + ": " + error.what());
+  }
+}
+
+// The trace a replay or play setting names, refused as a setting when it cannot be read; a
+// session file (.sr) is read through libsigrok.
+std::vector<TraceEvent> LoadNamedTrace(const std::string& path,
+                                       const std::optional<ChannelMapping>& channels,
+                                       std::string_view setting_name, std::string& torn_warning) {
+  try {
+    if (IsSessionFilePath(path)) {
+      return LoadSessionFile(SystemLogicLibrary(), path, channels).events;
+    }
     return LoadTraceFile(path, setting_name, &torn_warning);
   } catch (const TraceError& error) {
     throw SettingsError(error.what());
@@ -34,23 +60,28 @@ OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value,
         } else if constexpr (std::is_same_v<Source, ReplaySetting>) {
           std::string warning;
           auto replay = std::make_unique<ReplaySource>(
-              LoadNamedTrace(source.trace_path, setting_name, warning));
+              LoadNamedTrace(source.trace_path, source.channels, setting_name, warning));
           Clock* clock = replay.get();
           return {std::move(replay), clock, warning};
         } else if constexpr (std::is_same_v<Source, PlaySetting>) {
           std::string warning;
           auto play = std::make_unique<PlaySource>(
-              LoadNamedTrace(source.trace_path, setting_name, warning));
+              LoadNamedTrace(source.trace_path, source.channels, setting_name, warning));
           return {std::move(play), nullptr, warning};
         } else if constexpr (std::is_same_v<Source, DemoSetting>) {
           return {std::make_unique<DemoSource>()};
         } else if constexpr (std::is_same_v<Source, SerialSetting>) {
           return {std::make_unique<SerialStatusPort>(OpenModemLines(source.device, setting_value),
                                                      source.device)};
-        } else {
-          static_assert(std::is_same_v<Source, GpioSetting>, "every port setting is opened");
+        } else if constexpr (std::is_same_v<Source, GpioSetting>) {
           return {
               std::make_unique<GpioStatusPort>(OpenGpioLines(source, setting_value), source.chip)};
+        } else {
+          static_assert(std::is_same_v<Source, SigrokSetting>, "every port setting is opened");
+          auto port = OpenSigrokPort(source, setting_value);
+          Clock* clock = port.get();
+          PreciseClock* precise_clock = port.get();
+          return {std::move(port), clock, {}, precise_clock};
         }
       },
       setting);

@@ -8,6 +8,7 @@
 #include "platform/ports/port_setting.h"
 #include "platform/ports/status_port.h"
 #include "platform/process/clock.h"
+#include "platform/process/precise_clock.h"
 #include "platform/process/settings_error.h"
 
 namespace veltrano {
@@ -20,6 +21,9 @@ struct OpenedPort {
   // What the program should say of a source that opened all the same: a trace whose torn last
   // line was left out. Empty: nothing.
   std::string warning{};
+  // The same to the microsecond, with the date, for the recorder: a logic analyser's sample
+  // times; nullptr where the events' times are the real clock's.
+  PreciseClock* precise_clock = nullptr;
 };
 
 // setting_value is the whole VELTRANO_PORT value, for the messages; setting_name names the

@@ -1,8 +1,12 @@
 #include "platform/ports/port_setting.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/process/settings_error.h"
 
@@ -10,13 +14,36 @@ namespace veltrano {
 namespace {
 
 constexpr std::string_view kPortChoices =
-    "use parport, parport:/dev/parportN, replay:FILE, play:FILE, demo, serial:DEVICE or "
-    "gpio:CHIP:FA,FB,BA,BB";
+    "use parport, parport:/dev/parportN, replay:FILE, play:FILE, demo, serial:DEVICE, "
+    "gpio:CHIP:FA,FB,BA,BB or sigrok:DRIVER[,OPTION...]";
 constexpr std::string_view kSerialForm = "expected serial:DEVICE, for example serial:/dev/ttyUSB0";
 
 constexpr std::string_view kGpioForm =
     "expected gpio:CHIP:FA,FB,BA,BB with four distinct line offsets (forward a, forward b, "
     "backward a, backward b), for example gpio:gpiochip0:17,27,22,23";
+constexpr std::string_view kSigrokForm =
+    "expected sigrok:DRIVER[,conn=CONN][,fa=CH,fb=CH,ba=CH,bb=CH][,rate=RATE][,invert], for "
+    "example sigrok:fx2lafw,rate=20k";
+constexpr char kOptionSeparator = ',';
+// A session file's name ends so; its channels may follow after a comma.
+constexpr std::string_view kSessionFileMark = ".sr";
+constexpr std::string_view kSessionFileForm =
+    "expected replay:FILE.sr[,fa=CH,fb=CH,ba=CH,bb=CH][,invert] (the channels of the four lines "
+    "in a session file), for example replay:capture.sr,fa=D4,fb=D5,ba=D6,bb=D7";
+constexpr char kValueSeparator = '=';
+constexpr std::string_view kConnKey = "conn";
+constexpr std::string_view kRateKey = "rate";
+constexpr std::string_view kInvertFlag = "invert";
+// The keys of the four lines' channels.
+constexpr const auto& kChannelKeys = kLineChannelNames;
+// A rate's multipliers: 20k is 20 000 Hz.
+struct RateUnit {
+  char letter;
+  std::uint64_t hertz;
+};
+constexpr RateUnit kRateUnits[] = {{'k', 1'000}, {'M', 1'000'000}, {'G', 1'000'000'000}};
+constexpr std::string_view kHertz = "Hz";
+
 constexpr char kChipSeparator = ':';
 constexpr char kOffsetSeparator = ',';
 
@@ -30,16 +57,54 @@ std::string Argument(std::string_view value, std::string_view prefix, std::strin
   return argument;
 }
 
+[[noreturn]] void RefuseSessionFileChannels(std::string_view setting_value,
+                                            std::string_view fault) {
+  throw SettingsError(SettingText(kPortSettingName, setting_value) + ": " + std::string(fault) +
+                      "; " + std::string(kSessionFileForm));
+}
+
+// The channels given after a session file's name ("capture.sr,fa=D4,invert"), taken off the
+// path; nothing when none are given.
+std::optional<ChannelMapping> SessionFileChannels(std::string_view setting_value,
+                                                  std::string& path) {
+  const std::size_t at = path.find(std::string(kSessionFileMark) + kOptionSeparator);
+  if (at == std::string::npos) return std::nullopt;
+  const std::string options = path.substr(at + kSessionFileMark.size() + 1);
+  path.resize(at + kSessionFileMark.size());
+  ChannelMapping mapping = DefaultDeviceMapping();
+  const auto fault = ParseChannelOptions(
+      options, mapping, [](std::string_view key, std::string_view) -> std::optional<std::string> {
+        return UnknownOption(key);
+      });
+  if (fault) RefuseSessionFileChannels(setting_value, *fault);
+  return mapping;
+}
+
 }  // namespace
+
+ChannelMapping DefaultDeviceMapping() {
+  ChannelMapping mapping;
+  for (std::size_t i = 0; i < kSignallingLineCount; ++i) {
+    mapping.channels[i] = kDefaultDeviceChannels[i];
+  }
+  return mapping;
+}
 
 PortSetting ParsePortSetting(std::string_view value) {
   if (value == kParportValue) return ParallelPortSetting{};
   if (value.starts_with(kParportPrefix)) {
     return ParallelPortSetting{Argument(value, kParportPrefix, "DEVICE")};
   }
-  if (value.starts_with(kReplayPrefix))
-    return ReplaySetting{Argument(value, kReplayPrefix, "FILE")};
-  if (value.starts_with(kPlayPrefix)) return PlaySetting{Argument(value, kPlayPrefix, "FILE")};
+  if (value.starts_with(kReplayPrefix)) {
+    ReplaySetting replay{Argument(value, kReplayPrefix, "FILE")};
+    replay.channels = SessionFileChannels(value, replay.trace_path);
+    return replay;
+  }
+  if (value.starts_with(kPlayPrefix)) {
+    PlaySetting play{Argument(value, kPlayPrefix, "FILE")};
+    play.channels = SessionFileChannels(value, play.trace_path);
+    return play;
+  }
   if (value == kDemoValue) return DemoSetting{};
   if (value.starts_with(kSerialPrefix)) {
     std::string device(value.substr(kSerialPrefix.size()));
@@ -50,8 +115,111 @@ PortSetting ParsePortSetting(std::string_view value) {
     return SerialSetting{device};
   }
   if (value.starts_with(kGpioPrefix)) return ParseGpioSetting(value);
+  if (value.starts_with(kSigrokPrefix)) return ParseSigrokSetting(value);
   throw SettingsError(SettingText(kPortSettingName, value) + ": unknown port; " +
                       std::string(kPortChoices));
+}
+
+namespace {
+
+[[noreturn]] void RefuseSigrokSetting(std::string_view setting_value, std::string_view fault) {
+  throw SettingsError(SettingText(kPortSettingName, setting_value) + ": " + std::string(fault) +
+                      "; " + std::string(kSigrokForm));
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> ParseSampleRate(std::string_view text) {
+  if (text.ends_with(kHertz)) text.remove_suffix(kHertz.size());
+  std::uint64_t unit = 1;
+  for (const RateUnit& candidate : kRateUnits) {
+    if (!text.empty() && text.back() == candidate.letter) {
+      unit = candidate.hertz;
+      text.remove_suffix(1);
+    }
+  }
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || number == 0 ||
+      number > UINT64_MAX / unit) {
+    return std::nullopt;
+  }
+  return number * unit;
+}
+
+std::optional<std::string> ParseChannelOptions(std::string_view options, ChannelMapping& mapping,
+                                               const OtherOption& other) {
+  std::vector<std::string_view> seen;
+  while (true) {
+    const std::size_t comma = options.find(kOptionSeparator);
+    const std::string_view field = options.substr(0, comma);
+    const std::size_t equals = field.find(kValueSeparator);
+    const std::string_view key = field.substr(0, equals);
+    const std::string_view value =
+        equals == std::string_view::npos ? std::string_view() : field.substr(equals + 1);
+    if (field.empty()) return "an empty option";
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
+      return "option \"" + std::string(key) + "\" given twice";
+    }
+    seen.push_back(key);
+    const auto line = std::find(kChannelKeys.begin(), kChannelKeys.end(), key);
+    if (key == kInvertFlag) {
+      if (equals != std::string_view::npos) return "invert takes no value";
+      mapping.invert = true;
+    } else if (equals == std::string_view::npos || value.empty()) {
+      return "option \"" + std::string(key) + "\" has no value";
+    } else if (line != kChannelKeys.end()) {
+      mapping.channels[static_cast<std::size_t>(line - kChannelKeys.begin())] = value;
+    } else if (const std::optional<std::string> fault = other(key, value)) {
+      return fault;
+    }
+    if (comma == std::string_view::npos) break;
+    options.remove_prefix(comma + 1);
+  }
+  const auto& channels = mapping.channels;
+  for (std::size_t i = 0; i < kSignallingLineCount; ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (channels[i] == channels[j]) {
+        return "channel " + channels[i] + " carries both " + std::string(kChannelKeys[j]) +
+               " and " + std::string(kChannelKeys[i]);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::string UnknownOption(std::string_view key) {
+  return "unknown option \"" + std::string(key) + "\"";
+}
+
+SigrokSetting ParseSigrokSetting(std::string_view setting_value) {
+  if (!setting_value.starts_with(kSigrokPrefix))
+    RefuseSigrokSetting(setting_value, "not a sigrok setting");
+  const std::string_view rest = setting_value.substr(kSigrokPrefix.size());
+  const std::size_t comma = rest.find(kOptionSeparator);
+  SigrokSetting setting;
+  setting.driver = rest.substr(0, comma);
+  if (setting.driver.empty()) RefuseSigrokSetting(setting_value, "no driver");
+  setting.mapping = DefaultDeviceMapping();
+  if (comma == std::string_view::npos) return setting;
+  const auto fault = ParseChannelOptions(
+      rest.substr(comma + 1), setting.mapping,
+      [&](std::string_view key, std::string_view value) -> std::optional<std::string> {
+        if (key == kConnKey) {
+          setting.conn = value;
+        } else if (key == kRateKey) {
+          setting.samplerate = ParseSampleRate(value);
+          if (!setting.samplerate) {
+            return "rate \"" + std::string(value) +
+                   "\" is not a whole number of Hz above 0 (with k, M or G: 20k, 1M)";
+          }
+        } else {
+          return UnknownOption(key);
+        }
+        return std::nullopt;
+      });
+  if (fault) RefuseSigrokSetting(setting_value, *fault);
+  return setting;
 }
 
 void RefuseGpioSetting(std::string_view setting_value, std::string_view fault) {

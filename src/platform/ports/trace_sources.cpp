@@ -73,8 +73,7 @@ std::optional<std::chrono::steady_clock::duration> PlaySource::NextEventAt() con
 std::uint8_t PlaySource::ValueAt(std::chrono::steady_clock::duration elapsed) {
   // Microseconds since the first event, as the trace counts them.
   const std::int64_t at =
-      std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() +
-      events_.front().time;
+      std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() + events_.front().time;
   while (current_ + 1 < events_.size() && events_[current_ + 1].time <= at) ++current_;
   while (current_ > 0 && events_[current_].time > at) --current_;
   return events_[current_].value;

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ports/status_port.h"
 #include "formats/trace.h"
+#include "platform/ports/status_port.h"
 #include "platform/process/clock.h"
 #include "platform/process/real_clock.h"
 #include "platform/process/wait.h"
@@ -20,12 +20,13 @@ namespace veltrano {
 class TraceSource : public StatusPort, public Clock {};
 
 // Virtual time. The clock reads the time of the current event (the first one at start), cut to
-// whole hundredths, so a trace and its twin with more fraction digits replay alike. A port read returns the current event's value; when that is the value the read just before it
-// returned, the source first moves on to the next event (the clock jumps to its time) and
-// returns its value. After the last event the value and the clock stand still. So a run that
-// waits for a change sees the next event at once, and every interval is the trace's own. Once
-// the last event has been read nothing can change any more: a read then waits for the key test
-// alone (the waiter's attention), without a limit of time.
+// whole hundredths, so a trace and its twin with more fraction digits replay alike. A port read
+// returns the current event's value; when that is the value the read just before it returned, the
+// source first moves on to the next event (the clock jumps to its time) and returns its value.
+// After the last event the value and the clock stand still. So a run that waits for a change sees
+// the next event at once, and every interval is the trace's own. Once the last event has been read
+// nothing can change any more: a read then waits for the key test alone (the waiter's attention),
+// without a limit of time.
 class ReplaySource : public TraceSource {
  public:
   // At least one event.

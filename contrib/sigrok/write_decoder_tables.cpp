@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Writes the tables of the sigrok protocol decoder (contrib/sigrok/veltrano/) as a Python
+// module, from the very tables the analysis runs on: the signalling systems and their meanings,
+// the bit pairs of every LineCode, the phases and each system's transitions, the idle codes,
+// the timing limits and the finding kinds. The build runs it; the decoder's rules are never a
+// second copy written by hand.
+//
+//   write_decoder_tables FILE.py
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "analysis/call_analysis.h"
+#include "analysis/limits.h"
+#include "analysis/machines.h"
+#include "line/code_table.h"
+#include "line/signalling_systems.h"
+
+namespace {
+
+using namespace veltrano;
+using namespace veltrano::analysis;
+
+// A Python string literal of ASCII text.
+std::string Quoted(std::string_view text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\\' || c == '\'') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "'";
+}
+
+std::string PhaseList(bool (*member)(Phase)) {
+  std::string list = "(";
+  for (int p = 0; p < kPhaseCount; ++p) {
+    if (member(static_cast<Phase>(p))) list += Quoted(PhaseName(static_cast<Phase>(p))) + ", ";
+  }
+  return list + ")";
+}
+
+std::string Tables() {
+  std::string py =
+      "# SPDX-License-Identifier: GPL-3.0-or-later\n"
+      "# Written by the build (write_decoder_tables) from the tables of veltrano's analysis.\n"
+      "# Do not edit: change those tables and build again.\n\n";
+  py += "SYSTEMS = (";
+  for (SignallingType t = kFirstSignallingType; t <= kLastSignallingType; ++t)
+    py += std::to_string(t) + ", ";
+  py += ")\n";
+  py += "TITLES = {\n";
+  for (SignallingType t = kFirstSignallingType; t <= kLastSignallingType; ++t) {
+    py += "    " + std::to_string(t) + ": " + Quoted(kSignallingSystems[t - 1].title) + ",\n";
+  }
+  py += "}\nSHORT_NAMES = {\n";
+  for (SignallingType t = kFirstSignallingType; t <= kLastSignallingType; ++t) {
+    py += "    " + std::to_string(t) + ": " + Quoted(kSignallingSystems[t - 1].short_name) + ",\n";
+  }
+  py +=
+      "}\n# The meaning of each LineCode under each system ('' where it has none).\nMEANINGS = {\n";
+  for (SignallingType t = kFirstSignallingType; t <= kLastSignallingType; ++t) {
+    py += "    " + std::to_string(t) + ": (\n";
+    for (LineCode c = 0; c < kCodeCount; ++c) py += "        " + Quoted(Meaning(t, c)) + ",\n";
+    py += "    ),\n";
+  }
+  py += "}\n# The code-table lines, as the monitor shows them.\nCODE_TABLES = {\n";
+  for (SignallingType t = kFirstSignallingType; t <= kLastSignallingType; ++t) {
+    py += "    " + std::to_string(t) + ": (\n";
+    for (const std::string_view line : LoadCodeTable(t)) py += "        " + Quoted(line) + ",\n";
+    py += "    ),\n";
+  }
+  py += "}\n# The forward and backward a-b pairs of each LineCode.\nPAIRS = (\n";
+  for (LineCode c = 0; c < kCodeCount; ++c) {
+    const BitPairsText pairs = PairsText(c);
+    py += "    " + Quoted(std::string_view(pairs.data(), pairs.size())) + ",\n";
+  }
+  py += ")\nPHASES = (\n";
+  for (int p = 0; p < kPhaseCount; ++p)
+    py += "    " + Quoted(PhaseName(static_cast<Phase>(p))) + ",\n";
+  py += ")\nIDLE_CODES = {";
+  for (SignallingType t = kFirstSignallingType; t <= kLastSignallingType; ++t) {
+    py += std::to_string(t) + ": " + std::to_string(IdleCode(t)) + ", ";
+  }
+  py += "}\n# (phase, LineCode) -> the phase it leads to, for each system.\nTRANSITIONS = {\n";
+  for (SignallingType t = kFirstSignallingType; t <= kLastSignallingType; ++t) {
+    py += "    " + std::to_string(t) + ": {\n";
+    for (const Transition& rule : Transitions(t)) {
+      py += "        (" + Quoted(PhaseName(rule.from)) + ", " + std::to_string(rule.code) +
+            "): " + Quoted(PhaseName(rule.to)) + ",\n";
+    }
+    py += "    },\n";
+  }
+  py += "}\nCLEAR_BY_A = " + PhaseList([](Phase p) { return IsClearByA(p); }) + "\n";
+  py += "CLEAR_BY_B = " + PhaseList([](Phase p) { return IsClearByB(p); }) + "\n";
+  py += "DIALLING = " + PhaseList([](Phase p) { return IsDialling(p); }) + "\n";
+  py += "PULSES_OF_DIGIT_ZERO = " + std::to_string(kPulsesOfDigitZero) + "\n";
+  py += "NO_DIGIT = " + Quoted(std::string_view(&kNoDigit, 1)) + "\n";
+  py += "CLEARED_BY_A = " + Quoted(std::string_view(&kClearedByA, 1)) + "\n";
+  py += "CLEARED_BY_B = " + Quoted(std::string_view(&kClearedByB, 1)) + "\n";
+  py += "# The timing limits' defaults, in microseconds, by their --limit names.\nLIMITS_US = {\n";
+  for (const LimitInfo& info : LimitTable()) {
+    py += "    " + Quoted(info.name) + ": " + std::to_string(info.default_us) + ",\n";
+  }
+  py += "}\n# What each limit bounds.\nLIMIT_MEANINGS = {\n";
+  for (const LimitInfo& info : LimitTable()) {
+    py += "    " + Quoted(info.name) + ": " + Quoted(info.meaning) + ",\n";
+  }
+  py += "}\nFINDING_KINDS = (\n";
+  for (int k = 0; k < kFindingKindCount; ++k) {
+    py += "    " + Quoted(FindingKindName(static_cast<FindingKind>(k))) + ",\n";
+  }
+  py += ")\n";
+  return py;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: write_decoder_tables FILE.py\n";
+    return 2;
+  }
+  std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+  out << Tables();
+  out.close();
+  if (!out) {
+    std::cerr << "write_decoder_tables: cannot write " << argv[1] << "\n";
+    return 1;
+  }
+  return 0;
+}
