@@ -164,6 +164,9 @@ class CallAnalysis {
   const Summary& Finish();
   // The number of the last call begun (first_call - 1 before any).
   int last_call() const { return call_count_; }
+  // The call in progress as far as it has gone (its digits so far, its metering pulses), or
+  // nothing between calls.
+  const Call* call_in_progress() const { return call_ ? &*call_ : nullptr; }
 
   SignallingType system() const { return system_; }
 
