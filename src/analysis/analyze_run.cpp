@@ -14,10 +14,12 @@
 #include "analysis/live_analysis.h"
 #include "analysis/output_formats.h"
 #include "analysis/selection.h"
-#include "platform/ports/port_setting.h"
-#include "platform/ports/session_files.h"
 #include "diagram/drawing.h"
 #include "diagram/layout.h"
+#include "platform/capture/packet_capture.h"
+#include "platform/ports/port_setting.h"
+#include "platform/ports/session_files.h"
+#include "platform/ports/span_setting.h"
 #include "text/quoted_text.h"
 
 namespace veltrano::analysis {
@@ -254,9 +256,9 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
       return kExitComplete;
     }
 
-    const std::unique_ptr<OutputWriter> writer = MakeWriter(
-        options.format, {*out, out->colour(), pictures.timescale, options.findings_only, &logic,
-                         options.output, pictures.samplerate});
+    const std::unique_ptr<OutputWriter> writer =
+        MakeWriter(options.format, {*out, out->colour(), pictures.timescale, options.findings_only,
+                                    &logic, options.output, pictures.samplerate});
     writer->set_name_inputs(options.inputs.size() > 1);
     // The output shows what the selection takes; the diagram draws its own selection.
     SelectingSink selected(*writer,
@@ -306,7 +308,40 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
         warnings.push_back(*warning);
       }
     };
+    // The spans first (--port, and the captures among the files), every channel an input.
+    std::vector<std::pair<std::string, std::string>> span_names;  // setting, name
+    if (!options.port.empty()) span_names.emplace_back(options.port, options.port);
+    std::vector<std::string> texts;
     for (const std::string& name : options.inputs) {
+      if (name != kStandardInputName && FileBeginsAsCapture(name)) {
+        span_names.emplace_back(std::string(kSatopPrefix) + name, name);
+      } else {
+        texts.push_back(name);
+      }
+    }
+    std::vector<std::unique_ptr<SpanInputs>> spans;
+    for (const auto& [setting, name] : span_names) {
+      spans.push_back(std::make_unique<SpanInputs>(OpenSpanInputs(setting, name, options.system)));
+      SpanInputs& span = *spans.back();
+      if (!span.alarms.empty()) {
+        // The span's own findings, an input of their own before its channels.
+        finish();
+        writer->BeginInput(span.span);
+        selected.BeginInput(span.span);
+        Summary alarms;
+        for (const Finding& alarm : span.alarms) {
+          shown.OnFinding(alarm);
+          ++alarms.findings[static_cast<int>(FindingKind::kLineAlarm)];
+        }
+        total.Add(alarms);
+      }
+      for (std::unique_ptr<ChangeInput>& channel : span.channels) {
+        inputs.push_back(std::move(channel));
+        begin(*inputs.back(), false);
+        feed(*inputs.back(), inputs.back()->Next());
+      }
+    }
+    for (const std::string& name : texts) {
       if (IsSessionFilePath(name)) {
         inputs.push_back(OpenSessionFileInput(logic, name, options.system, pictures.channels));
         begin(*inputs.back(), false);
@@ -320,9 +355,9 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
         inputs.push_back(OpenChangeInput(reader, name, options.system, !options.follow));
         ChangeInput& input = *inputs.back();
         const std::optional<Change> change = input.Next();
-        begin(input, analysis && change && inputs.size() > 1 &&
-                         GoesOn(inputs[inputs.size() - 2]->info(), input.info(), last_time,
-                                change->time));
+        begin(input,
+              analysis && change && inputs.size() > 1 &&
+                  GoesOn(inputs[inputs.size() - 2]->info(), input.info(), last_time, change->time));
         if (options.follow) {
           reader.set_wait_hook([&live, &writer, &clock] {
             live->Wait(clock.ReadSteadyMicroseconds());

@@ -7,7 +7,7 @@ namespace veltrano::analysis {
 namespace {
 
 constexpr std::array<std::string_view, kFindingKindCount> kFindingKindNames = {
-    "undefined-code", "unexpected-transition", "glitch", "timing", "open-call", "gap",
+    "undefined-code", "unexpected-transition", "glitch", "timing", "open-call", "gap", "line-alarm",
 };
 constexpr std::array<std::string_view, 2> kLineEventNames = {"blocking", "unblocking"};
 

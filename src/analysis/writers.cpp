@@ -88,35 +88,37 @@ class JsonlWriter : public OutputWriter {
     FillCallObject(call_, call, info());
     Line(call_);
   }
-  // The object, with its input's name last when several inputs go into the output (the summary
-  // is of them all).
+  // The object of an input's change, finding, event or call, with the channel of a span's
+  // input and then its input's name last when several inputs go into the output. (The summary,
+  // of all inputs, is serialized as it is.)
   void Line(const json& object) {
-    if (!name_inputs() || object.at("type") == "summary") return LineAsIs(object);
+    if (info().channel == 0 && !name_inputs()) return Serialize(object);
     json named = object;
-    named["input"] = info().name;
-    LineAsIs(named);
+    if (info().channel != 0) named["channel"] = info().channel;
+    if (name_inputs()) named["input"] = info().name;
+    Serialize(named);
   }
   void OnSummary(const Summary& summary) override {
     json findings = json::object();
     for (int k = 0; k < kFindingKindCount; ++k) {
       findings[std::string(FindingKindName(static_cast<FindingKind>(k)))] = summary.findings[k];
     }
-    Line({{"type", "summary"},
-          {"changes", summary.changes},
-          {"calls", summary.calls},
-          {"answered", summary.answered},
-          {"not_answered", summary.not_answered},
-          {"busy", summary.busy},
-          {"open", summary.open},
-          {"blockings", summary.blockings},
-          {"conversation_ms", Milliseconds(summary.conversation)},
-          {"metering_pulses", summary.metering_pulses},
-          {"anomalies", summary.FindingCount()},
-          {"anomalies_by_kind", findings}});
+    Serialize({{"type", "summary"},
+               {"changes", summary.changes},
+               {"calls", summary.calls},
+               {"answered", summary.answered},
+               {"not_answered", summary.not_answered},
+               {"busy", summary.busy},
+               {"open", summary.open},
+               {"blockings", summary.blockings},
+               {"conversation_ms", Milliseconds(summary.conversation)},
+               {"metering_pulses", summary.metering_pulses},
+               {"anomalies", summary.FindingCount()},
+               {"anomalies_by_kind", findings}});
   }
 
  private:
-  void LineAsIs(const json& object) {
+  void Serialize(const json& object) {
     nlohmann::detail::serializer<json> serializer(
         nlohmann::detail::output_adapter<char, std::string>(Text()), ' ');
     serializer.dump(object, false, false, 0);
@@ -399,6 +401,7 @@ void AppendChangeJson(std::string& out, const InterpretedChange& change, const I
   constexpr std::string_view kPhase = R"(,"phase":")";
   constexpr std::string_view kCall = R"(","call":)";
   constexpr std::string_view kNull = "null";
+  constexpr std::string_view kChannel = R"(,"channel":)";
   char line[kStart.size() + kMaxTimeText + 96];
   char* at = line;
   auto put = [&at](std::string_view text) {
@@ -416,6 +419,10 @@ void AppendChangeJson(std::string& out, const InterpretedChange& change, const I
     at = std::to_chars(at, line + sizeof line, *change.call).ptr;
   } else {
     put(kNull);
+  }
+  if (info.channel != 0) {
+    put(kChannel);
+    at = std::to_chars(at, line + sizeof line, info.channel).ptr;
   }
   out.append(line, at);
   if (!input_json.empty()) {

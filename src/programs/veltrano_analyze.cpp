@@ -10,10 +10,10 @@
 
 #include "analysis/analyze_run.h"
 #include "analysis/output_formats.h"
+#include "formats/trace.h"
 #include "platform/files/linux_line_input.h"
 #include "platform/files/linux_output_file.h"
 #include "platform/machine/standard_handles.h"
-#include "formats/trace.h"
 #include "platform/process/real_clock.h"
 #include "platform/process/signals.h"
 #include "platform/terminal/standard_output.h"
@@ -47,8 +47,14 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string(analysis::kAnalyzeProgramName) + " " +
                                         std::string(veltrano::kVersion));
   app.add_option("FILE", options.inputs,
-                 "log files, recordings or sigrok session files (.sr); - reads standard input")
+                 "log files, recordings or sigrok session files (.sr); - reads standard input; "
+                 "a pcap or pcapng capture (by its first octets) is a span, as --port satop:FILE")
       ->option_text("FILE...");
+  app.add_option("--port", options.port,
+                 "an E1 span, every channel its own input (needs --system): "
+                 "e1raw:FORWARD,BACKWARD[,start=T] or satop:FILE[,fwd=PORT,bwd=PORT], each "
+                 "[,channel=N]")
+      ->option_text("SETTING");
   int system = 0;
   app.add_option("--system", system,
                  "signalling system: 1 R2 digital, 2 CL/OCL, 3 TCL (needed for a recording; "
@@ -94,7 +100,8 @@ int main(int argc, char** argv) {
                  "draw a timing diagram into FILE.svg, FILE.png or FILE.pdf (the whole input, "
                  "or --call N, or --from TIME --to TIME)")
       ->option_text("FILE");
-  app.add_option("--call", options.call, "show call N only, in the output and the diagram (calls are numbered from 1)")
+  app.add_option("--call", options.call,
+                 "show call N only, in the output and the diagram (calls are numbered from 1)")
       ->check(CLI::Validator(
           [](const std::string& value) {
             int number = 0;
@@ -110,7 +117,8 @@ int main(int argc, char** argv) {
                  "show only what happens from TIME on, in the output and the diagram: "
                  "HH:MM[:SS[.f]] on the input's first day, or YYYY-MM-DDTHH:MM[:SS[.f]]")
       ->option_text("TIME");
-  app.add_option("--to", options.to, "show only what happens until TIME (as --from)")->option_text("TIME");
+  app.add_option("--to", options.to, "show only what happens until TIME (as --from)")
+      ->option_text("TIME");
   app.add_flag("--findings-only", options.findings_only,
                "the report or jsonl shows the findings alone (and the summary)");
   app.add_option("--size", options.size,
@@ -118,7 +126,7 @@ int main(int argc, char** argv) {
       ->option_text("WxH");
   try {
     app.parse(argc, argv);
-    if (options.inputs.empty() && !options.show_limits) {
+    if (options.inputs.empty() && options.port.empty() && !options.show_limits) {
       throw CLI::RequiredError("FILE");
     }
   } catch (const CLI::ParseError& error) {
