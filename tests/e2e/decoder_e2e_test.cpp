@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analysis/designed_courses.h"
+#include "analysis/limits.h"
 #include "e2e/harness.h"
 #include "platform/sigrok/sigrok_cli.h"
 
@@ -168,6 +169,37 @@ TEST_P(DecoderE2eTest, WithOtherLimitsTheTwoAgreeAsWell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DesignedCourses, DecoderE2eTest, ::testing::ValuesIn(kCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// The courses that set limits of their own (the blocking and answer limits, off by default).
+class DecoderCourseLimitsE2eTest : public DecoderE2eTest {};
+
+std::vector<CourseCase> CoursesWithLimits() {
+  std::vector<CourseCase> courses;
+  for (const CourseCase& c : kCases) {
+    if (!c.limits.empty()) courses.push_back(c);
+  }
+  return courses;
+}
+
+// The course's own settings, as the analysis reads them, given to both in milliseconds.
+TEST_P(DecoderCourseLimitsE2eTest, WithTheCourseOwnLimitsTheTwoAgreeAsWell) {
+  if (!veltrano::testing::HaveTool("sigrok-cli")) GTEST_SKIP() << "sigrok-cli is not installed";
+  std::vector<SetLimit> limits;
+  for (const std::string& setting : GetParam().limits) {
+    analysis::Limits read;
+    read.Apply(setting);
+    const std::string name = setting.substr(0, setting.find('='));
+    for (const analysis::LimitInfo& info : analysis::LimitTable()) {
+      if (info.name == name) limits.push_back({name, std::to_string(read[info.limit] / 1000)});
+    }
+  }
+  ASSERT_EQ(limits.size(), GetParam().limits.size());
+  ExpectTheSame(GetParam(), limits);
+}
+
+INSTANTIATE_TEST_SUITE_P(DesignedCourses, DecoderCourseLimitsE2eTest,
+                         ::testing::ValuesIn(CoursesWithLimits()),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(DecoderTablesE2eTest, TheDecoderCarriesTheTablesTheAnalysisRunsOn) {
