@@ -45,6 +45,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_tools.h"
 #include "platform/ports/paced_reads.h"
 #include "platform/process/attention.h"
 #include "platform/process/wait.h"
@@ -65,27 +66,12 @@ constexpr int kClockStartAttempts = 10;
 constexpr auto kPacedWindow = 1s;
 constexpr auto kPortReadCost = 1500ns;
 
-double Microseconds(Clock::duration span) {
-  return std::chrono::duration<double, std::micro>(span).count();
-}
+using bench::Microseconds;
 
 // A scratch drive C with its DECODE folder.
-class ScratchDrive {
+class ScratchDrive : public bench::ScratchFolder {
  public:
-  ScratchDrive() {
-    // On a memory file system when there is one, so that the log file's closing fsync measures
-    // no disk.
-    std::string pattern = std::filesystem::is_directory("/dev/shm")
-                              ? "/dev/shm/veltrano-bench-XXXXXX"
-                              : "/tmp/veltrano-bench-XXXXXX";
-    base_ = ::mkdtemp(pattern.data());
-    std::filesystem::create_directories(base_ / "DECODE");
-  }
-  ~ScratchDrive() { std::filesystem::remove_all(base_); }
-  const std::filesystem::path& base() const { return base_; }
-
- private:
-  std::filesystem::path base_;
+  ScratchDrive() { std::filesystem::create_directories(base() / "DECODE"); }
 };
 
 // A program in a pseudo-terminal of 80 by 25, its output gathered with the time of each read.
@@ -292,15 +278,8 @@ BENCHMARK(IdleCpu)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// Median and 99th percentile of the latencies, as counters.
 void Report(benchmark::State& state, std::vector<double> latencies_us) {
-  if (latencies_us.empty()) return;
-  std::sort(latencies_us.begin(), latencies_us.end());
-  state.counters["median_us"] = latencies_us[latencies_us.size() / 2];
-  state.counters["p99_us"] =
-      latencies_us[std::min(latencies_us.size() - 1, latencies_us.size() * 99 / 100)];
-  state.counters["max_us"] = latencies_us.back();
-  state.counters["records"] = static_cast<double>(latencies_us.size());
+  bench::ReportLatencies(state, std::move(latencies_us), "records");
 }
 
 // The records of system 1 for LineCode 10 and 2.

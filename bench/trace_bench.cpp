@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/resident_memory.h"
 #include "platform/ports/trace_file.h"
 
 namespace veltrano {
@@ -66,23 +67,6 @@ const std::string& TraceFile(std::int64_t lines, bool six_digits) {
   (void)cleanup;
   return files.back().second;
 }
-
-// Kilobytes of the process's resident memory, the peak (VmHWM) or the present (VmRSS).
-std::int64_t ResidentKilobytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string word;
-  while (status >> word) {
-    if (word == field) {
-      std::int64_t kilobytes = 0;
-      status >> kilobytes;
-      return kilobytes;
-    }
-  }
-  return 0;
-}
-
-// Resets the peak resident memory to the present one.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void LoadTrace(benchmark::State& state, bool six_digits) {
   const std::int64_t lines = state.range(0);

@@ -12,7 +12,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # The programs, each with its man page and, for those with options, its bash completion.
-set(VELTRANO_PROGRAMS veltrano veltrano-record veltrano-analyze)
+set(VELTRANO_PROGRAMS veltrano veltrano-record veltrano-analyze veltrano-serve)
 set(VELTRANO_INSTALLED_PROGRAMS)
 foreach(program IN LISTS VELTRANO_PROGRAMS)
   if(TARGET ${program})
@@ -87,9 +87,18 @@ if(TARGET veltrano-record AND EXISTS ${CMAKE_SOURCE_DIR}/contrib/veltrano-record
     configure_file(\"${unit_source}\" \"${unit_made}\" @ONLY)")
   install(FILES ${unit_made} DESTINATION ${VELTRANO_SYSTEMD_UNIT_DIR})
 endif()
+# veltrano-serve's unit, beside it, made the same way.
+if(TARGET veltrano-serve)
+  set(serve_unit_source ${CMAKE_SOURCE_DIR}/contrib/veltrano-serve.service.in)
+  set(serve_unit_made ${CMAKE_BINARY_DIR}/contrib/veltrano-serve.service)
+  install(CODE "
+    set(VELTRANO_INSTALL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    configure_file(\"${serve_unit_source}\" \"${serve_unit_made}\" @ONLY)")
+  install(FILES ${serve_unit_made} DESTINATION ${VELTRANO_SYSTEMD_UNIT_DIR})
+endif()
 
 # bash completions for the programs with options.
-foreach(program veltrano-record veltrano-analyze)
+foreach(program veltrano-record veltrano-analyze veltrano-serve)
   if(TARGET ${program})
     install(FILES ${CMAKE_SOURCE_DIR}/contrib/bash-completion/${program}
             DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)

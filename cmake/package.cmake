@@ -39,7 +39,9 @@ R2 digital, CL/OCL or TCL signalling on an 80-column console, in a log file.
 veltrano-record records a trunk unattended, as a systemd service, into dated
 traces that lose nothing; veltrano-analyze turns a log file or a recording
 into calls, dialled digits, metering pulses and timing findings, as a report,
-CSV, JSON lines, timing diagrams or a VCD for waveform viewers.")
+CSV, JSON lines, timing diagrams or a VCD for waveform viewers; veltrano-serve
+follows the recorded trunks live and serves them read-only as a web page,
+JSON, server-sent events and Prometheus metrics.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${VELTRANO_DEBIAN_RELEASE})

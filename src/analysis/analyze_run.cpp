@@ -12,10 +12,12 @@
 #include "analysis/inputs.h"
 #include "analysis/limits.h"
 #include "analysis/output_formats.h"
-#include "platform/ports/port_setting.h"
-#include "platform/ports/session_files.h"
 #include "diagram/drawing.h"
 #include "diagram/layout.h"
+#include "platform/capture/packet_capture.h"
+#include "platform/ports/port_setting.h"
+#include "platform/ports/session_files.h"
+#include "platform/ports/span_setting.h"
 #include "text/quoted_text.h"
 
 namespace veltrano::analysis {
@@ -248,27 +250,52 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     int next_call = 1;
     // Said once the run is complete: a refusal is its only line.
     std::vector<std::string> warnings;
+    // One input through its analysis; a followed reader settles it whenever it waits.
+    auto analyse = [&](ChangeInput& input, TextLineReader* followed) {
+      writer->BeginInput(input.info());
+      diagram_sink.BeginInput(input.info());
+      CallAnalysis analysis(input.info().system, limits, sink, next_call);
+      if (followed != nullptr) {
+        followed->set_wait_hook([&analysis, &writer] {
+          analysis.Settle();
+          writer->Flush();
+        });
+      }
+      while (const std::optional<Change> change = input.Next()) {
+        analysis.Feed(*change);
+      }
+      total.Add(analysis.Finish());
+      if (const std::optional<std::string> warning = input.warning()) {
+        warnings.push_back(*warning);
+      }
+      next_call = analysis.last_call() + 1;
+    };
+    // The spans first (--port, and the captures among the files), every channel an input.
+    std::vector<std::pair<std::string, std::string>> spans;  // setting, name
+    if (!options.port.empty()) spans.emplace_back(options.port, options.port);
+    std::vector<std::string> texts;
     for (const std::string& name : options.inputs) {
-      // One input through its analysis; a followed reader settles it whenever it waits.
-      auto analyse = [&](ChangeInput& input, TextLineReader* followed) {
-        writer->BeginInput(input.info());
-        diagram_sink.BeginInput(input.info());
-        CallAnalysis analysis(input.info().system, limits, sink, next_call);
-        if (followed != nullptr) {
-          followed->set_wait_hook([&analysis, &writer] {
-            analysis.Settle();
-            writer->Flush();
-          });
+      if (name != kStandardInputName && FileBeginsAsCapture(name)) {
+        spans.emplace_back(std::string(kSatopPrefix) + name, name);
+      } else {
+        texts.push_back(name);
+      }
+    }
+    for (const auto& [setting, name] : spans) {
+      const SpanInputs span = OpenSpanInputs(setting, name, options.system);
+      if (!span.alarms.empty()) {
+        // The span's own findings, an input of their own before its channels.
+        writer->BeginInput(span.span);
+        Summary alarms;
+        for (const Finding& alarm : span.alarms) {
+          writer->OnFinding(alarm);
+          ++alarms.findings[static_cast<int>(FindingKind::kLineAlarm)];
         }
-        while (const std::optional<Change> change = input.Next()) {
-          analysis.Feed(*change);
-        }
-        total.Add(analysis.Finish());
-        if (const std::optional<std::string> warning = input.warning()) {
-          warnings.push_back(*warning);
-        }
-        next_call = analysis.last_call() + 1;
-      };
+        total.Add(alarms);
+      }
+      for (const auto& input : span.channels) analyse(*input, nullptr);
+    }
+    for (const std::string& name : texts) {
       if (IsSessionFilePath(name)) {
         analyse(*OpenSessionFileInput(logic, name, options.system, pictures.channels), nullptr);
         continue;

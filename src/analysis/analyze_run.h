@@ -22,6 +22,7 @@ inline constexpr int kExitBadInput = 2;
 
 struct AnalyzeOptions {
   std::vector<std::string> inputs;  // kStandardInputName for standard input
+  std::string port;                 // an E1 span setting, analysed before the inputs
   std::optional<SignallingType> system;
   OutputFormat format = OutputFormat::kReport;
   std::string output;               // empty: standard output

@@ -6,7 +6,7 @@ namespace veltrano::analysis {
 namespace {
 
 constexpr std::array<std::string_view, kFindingKindCount> kFindingKindNames = {
-    "undefined-code", "unexpected-transition", "glitch", "timing", "open-call",
+    "undefined-code", "unexpected-transition", "glitch", "timing", "open-call", "line-alarm",
 };
 constexpr std::array<std::string_view, 2> kLineEventNames = {"blocking", "unblocking"};
 

@@ -49,9 +49,10 @@ enum class FindingKind : std::uint8_t {
   kGlitch,
   kTiming,
   kOpenCall,
+  kLineAlarm,  // an alarm of the E1 span that carries the line
 };
-inline constexpr int kFindingKindCount = static_cast<int>(FindingKind::kOpenCall) + 1;
-// "undefined-code", "unexpected-transition", "glitch", "timing", "open-call".
+inline constexpr int kFindingKindCount = static_cast<int>(FindingKind::kLineAlarm) + 1;
+// "undefined-code", "unexpected-transition", "glitch", "timing", "open-call", "line-alarm".
 std::string_view FindingKindName(FindingKind kind);
 
 struct Finding {
@@ -163,6 +164,9 @@ class CallAnalysis {
   const Summary& Finish();
   // The number of the last call begun (first_call - 1 before any).
   int last_call() const { return call_count_; }
+  // The call in progress as far as it has gone (its digits so far, its metering pulses), or
+  // nothing between calls.
+  const Call* call_in_progress() const { return call_ ? &*call_ : nullptr; }
 
   SignallingType system() const { return system_; }
 

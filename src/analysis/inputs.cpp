@@ -1,5 +1,9 @@
 #include "analysis/inputs.h"
 
+#include "platform/capture/pcap_capture.h"
+#include "platform/ports/span_port.h"
+#include "platform/ports/span_source.h"
+
 #include "formats/log_record.h"
 #include "platform/ports/session_files.h"
 #include "text/quoted_text.h"
@@ -244,6 +248,76 @@ std::unique_ptr<ChangeInput> OpenChangeInput(TextLineReader& reader, const std::
   }
   info.system = *system;
   return std::make_unique<RecordingInput>(reader, std::move(info), *first, require_event);
+}
+
+namespace {
+
+// One channel's changes, read whole from the span.
+class SpanChannelInput : public ChangeInput {
+ public:
+  SpanChannelInput(InputInfo info, std::vector<Change> changes)
+      : info_(std::move(info)), changes_(std::move(changes)) {}
+  const InputInfo& info() const override { return info_; }
+  std::optional<Change> Next() override {
+    if (next_ == changes_.size()) return std::nullopt;
+    return changes_[next_++];
+  }
+
+ private:
+  InputInfo info_;
+  std::vector<Change> changes_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+SpanInputs OpenSpanInputs(const std::string& setting, const std::string& name,
+                          std::optional<SignallingType> system) {
+  if (!system) throw AnalysisError(name + ": a span carries no title; give --system 1, 2 or 3");
+  LinuxOctetFileOpener files;
+  PcapCaptureOpener captures;
+  std::vector<e1::SpanEvent> events;
+  SpanSetting span;
+  try {
+    span = ParseSpanSetting(setting, "--port");
+    const auto* satop = std::get_if<SatopSetting>(&span.source);
+    if (satop != nullptr && satop->live) {
+      throw AnalysisError("--port " + setting + ": a live span cannot be analysed; record it");
+    }
+    auto source = OpenSpanSource(span, setting, {files, captures});
+    while (source->Read(events)) {
+    }
+  } catch (const SettingsError& error) {
+    throw AnalysisError(error.what());
+  }
+  SpanInputs inputs;
+  inputs.span.name = name + " span";
+  inputs.span.system = *system;
+  inputs.span.dated = true;
+  for (const e1::SpanEvent& event : events) {
+    if (event.kind == e1::SpanEvent::Kind::kChannel) continue;
+    inputs.alarms.push_back({FindingKind::kLineAlarm, LocalTraceTime(event.time_us), std::nullopt,
+                             e1::DescribeSpanEvent(event)});
+  }
+  for (int channel = kFirstSpanChannel; channel <= kLastSpanChannel; ++channel) {
+    if (span.channel != 0 && channel != span.channel) continue;
+    InputInfo info;
+    info.name = name + " channel " + std::to_string(channel);
+    info.system = *system;
+    info.dated = true;
+    info.channel = channel;
+    std::vector<Change> changes;
+    for (const TraceEvent& event : ChannelTraceEvents(events, channel)) {
+      Change change;
+      change.time = event.time;
+      change.interval = changes.empty() ? 0 : event.time - changes.back().time;
+      change.code = LineCodeOfStatus(event.value);
+      changes.push_back(change);
+    }
+    inputs.channels.push_back(
+        std::make_unique<SpanChannelInput>(std::move(info), std::move(changes)));
+  }
+  return inputs;
 }
 
 }  // namespace veltrano::analysis

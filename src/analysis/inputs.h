@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/call_analysis.h"
 #include "formats/trace.h"
@@ -23,6 +24,7 @@ struct InputInfo {
   bool log_file = false;
   bool dated = false;     // times count from 1970-01-01, so they carry a date
   int time_decimals = 6;  // the precision of the times: 5 in a log file, 6 in a recording
+  int channel = 0;        // the channel of an E1 span (1 to 30); 0: not a span's
 };
 
 class ChangeInput {
@@ -34,6 +36,17 @@ class ChangeInput {
   // Said once the input has ended: its last line, cut short, was left out.
   virtual std::optional<std::string> warning() const { return std::nullopt; }
 };
+
+// The channels of an E1 span (a span setting), each an input of its own named "NAME channel N"
+// with the changes of its four bits: every channel, or the one of the setting's channel=N.
+// Throws AnalysisError with the span's one line when it cannot be read.
+struct SpanInputs {
+  InputInfo span;               // "NAME span": the input of the span's own findings
+  std::vector<Finding> alarms;  // the span's alarms and pseudowire events, kind line-alarm
+  std::vector<std::unique_ptr<ChangeInput>> channels;
+};
+SpanInputs OpenSpanInputs(const std::string& setting, const std::string& name,
+                          std::optional<SignallingType> system);
 
 // Recognises the input from its first lines. `system` overrides a log file's title and is
 // required for a recording. With require_event, a recording that ends without an event is

@@ -83,22 +83,33 @@ class JsonlWriter : public OutputWriter {
     for (int k = 0; k < kFindingKindCount; ++k) {
       findings[std::string(FindingKindName(static_cast<FindingKind>(k)))] = summary.findings[k];
     }
-    Line({{"type", "summary"},
-          {"changes", summary.changes},
-          {"calls", summary.calls},
-          {"answered", summary.answered},
-          {"not_answered", summary.not_answered},
-          {"busy", summary.busy},
-          {"open", summary.open},
-          {"blockings", summary.blockings},
-          {"conversation_ms", Milliseconds(summary.conversation)},
-          {"metering_pulses", summary.metering_pulses},
-          {"anomalies", summary.FindingCount()},
-          {"anomalies_by_kind", findings}});
+    Serialize({{"type", "summary"},
+               {"changes", summary.changes},
+               {"calls", summary.calls},
+               {"answered", summary.answered},
+               {"not_answered", summary.not_answered},
+               {"busy", summary.busy},
+               {"open", summary.open},
+               {"blockings", summary.blockings},
+               {"conversation_ms", Milliseconds(summary.conversation)},
+               {"metering_pulses", summary.metering_pulses},
+               {"anomalies", summary.FindingCount()},
+               {"anomalies_by_kind", findings}});
   }
 
  private:
+  // The object of an input's change, finding, event or call, with the channel of a span's
+  // input last. (The summary, of all inputs, is serialized as it is.)
   void Line(const json& object) {
+    if (info().channel != 0) {
+      json with_channel = object;
+      with_channel["channel"] = info().channel;
+      Serialize(with_channel);
+      return;
+    }
+    Serialize(object);
+  }
+  void Serialize(const json& object) {
     nlohmann::detail::serializer<json> serializer(
         nlohmann::detail::output_adapter<char, std::string>(Text()), ' ');
     serializer.dump(object, false, false, 0);
@@ -307,6 +318,7 @@ void AppendChangeJson(std::string& out, const InterpretedChange& change, const I
   constexpr std::string_view kPhase = R"(,"phase":")";
   constexpr std::string_view kCall = R"(","call":)";
   constexpr std::string_view kNull = "null";
+  constexpr std::string_view kChannel = R"(,"channel":)";
   char line[kStart.size() + kMaxTimeText + 96];
   char* at = line;
   auto put = [&at](std::string_view text) {
@@ -324,6 +336,10 @@ void AppendChangeJson(std::string& out, const InterpretedChange& change, const I
     at = std::to_chars(at, line + sizeof line, *change.call).ptr;
   } else {
     put(kNull);
+  }
+  if (info.channel != 0) {
+    put(kChannel);
+    at = std::to_chars(at, line + sizeof line, info.channel).ptr;
   }
   *at++ = '}';
   *at++ = '\n';

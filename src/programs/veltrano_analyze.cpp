@@ -10,10 +10,10 @@
 
 #include "analysis/analyze_run.h"
 #include "analysis/output_formats.h"
+#include "formats/trace.h"
 #include "platform/files/linux_line_input.h"
 #include "platform/files/linux_output_file.h"
 #include "platform/machine/standard_handles.h"
-#include "formats/trace.h"
 #include "platform/process/signals.h"
 #include "platform/terminal/standard_output.h"
 #include "version.h"
@@ -46,8 +46,14 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string(analysis::kAnalyzeProgramName) + " " +
                                         std::string(veltrano::kVersion));
   app.add_option("FILE", options.inputs,
-                 "log files, recordings or sigrok session files (.sr); - reads standard input")
+                 "log files, recordings or sigrok session files (.sr); - reads standard input; "
+                 "a pcap or pcapng capture (by its first octets) is a span, as --port satop:FILE")
       ->option_text("FILE...");
+  app.add_option("--port", options.port,
+                 "an E1 span, every channel its own input (needs --system): "
+                 "e1raw:FORWARD,BACKWARD[,start=T] or satop:FILE[,fwd=PORT,bwd=PORT], each "
+                 "[,channel=N]")
+      ->option_text("SETTING");
   int system = 0;
   app.add_option("--system", system,
                  "signalling system: 1 R2 digital, 2 CL/OCL, 3 TCL (needed for a recording; "
@@ -108,7 +114,7 @@ int main(int argc, char** argv) {
       ->option_text("WxH");
   try {
     app.parse(argc, argv);
-    if (options.inputs.empty() && !options.show_limits) {
+    if (options.inputs.empty() && options.port.empty() && !options.show_limits) {
       throw CLI::RequiredError("FILE");
     }
   } catch (const CLI::ParseError& error) {

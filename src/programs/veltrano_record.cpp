@@ -9,6 +9,7 @@
 #include "platform/machine/standard_handles.h"
 #include "platform/process/signals.h"
 #include "recording/record_run.h"
+#include "recording/span_recording.h"
 #include "version.h"
 
 int main(int argc, char** argv) {
@@ -26,14 +27,17 @@ int main(int argc, char** argv) {
                  "parport:/dev/parportN, serial:DEVICE, gpio:CHIP:FA,FB,BA,BB, "
                  "sigrok:DRIVER[,conn=..][,fa=CH,fb=CH,ba=CH,bb=CH][,rate=RATE][,invert] (a logic "
                  "analyser), play:FILE, replay:FILE (replay:FILE.sr converts a sigrok session "
-                 "file and ends) or demo")
+                 "file and ends) or demo; or an E1 span, recorded a file a channel into the folder "
+                 "OUTPUT: e1raw:FORWARD,BACKWARD[,start=T], satop:FILE[,fwd=PORT,bwd=PORT] or "
+                 "satop-live:IFACE[,fwd=PORT,bwd=PORT], each [,channel=N]")
       ->type_name("SETTING");
   app.add_flag("--daily", options.output.daily,
                "OUTPUT is a folder: each local day goes into its own file YYYY-MM-DD.trace, "
                "appended to when it exists");
   app.add_flag("--append", options.output.append,
                "add to an OUTPUT that exists (after a new header) instead of refusing it");
-  app.add_option("OUTPUT", options.output.path, "the recording file (the folder with --daily)")
+  app.add_option("OUTPUT", options.output.path,
+                 "the recording file (the folder with --daily, or for a span)")
       ->required();
   veltrano::LinuxRecorderMachine linux_machine;
   try {
@@ -43,6 +47,9 @@ int main(int argc, char** argv) {
     veltrano::SayAsRecorder(linux_machine.machine().errors,
                             std::string(error.what()) + std::string(veltrano::kSeeHelpText));
     return veltrano::kBadUsageExitCode;
+  }
+  if (veltrano::IsSpanSetting(options.port)) {
+    return veltrano::RecordSpanRun(options, linux_machine.machine());
   }
   return veltrano::RecordRun(options, linux_machine.machine());
 }

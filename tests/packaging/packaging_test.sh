@@ -36,6 +36,9 @@ expected_files() {
   if has_program veltrano-record && [[ -f $source/contrib/veltrano-record@.service.in ]]; then
     echo "usr/lib/systemd/system/veltrano-record@.service"
   fi
+  if has_program veltrano-serve; then
+    echo "usr/lib/systemd/system/veltrano-serve.service"
+  fi
   # The modules the programs load when they draw or use libsigrok.
   echo usr/lib/veltrano/modules/veltrano-draw.so
   echo usr/lib/veltrano/modules/veltrano-sigrok.so
@@ -122,6 +125,10 @@ case_install() {
   local unit=$root/usr/lib/systemd/system/veltrano-record@.service
   if [[ -f $unit ]]; then
     grep -q '^ExecStart=/usr/bin/veltrano-record ' "$unit" || fail "the unit does not start /usr/bin/veltrano-record"
+  fi
+  unit=$root/usr/lib/systemd/system/veltrano-serve.service
+  if [[ -f $unit ]]; then
+    grep -q '^ExecStart=/usr/bin/veltrano-serve ' "$unit" || fail "the unit does not start /usr/bin/veltrano-serve"
   fi
 
   # sigrok-cli finds the installed protocol decoder where the install put it.
@@ -222,7 +229,8 @@ case_completion() {
   # program | line | the candidates, sorted
   local cases=(
     "veltrano-record|veltrano-record --|--append --daily --help --port --version"
-    "veltrano-record|veltrano-record --port |demo gpio: parport parport: play: replay: serial: sigrok:"
+    "veltrano-record|veltrano-record --port |demo e1raw: gpio: parport parport: play: replay: satop-live: satop: serial: sigrok:"
+    "veltrano-record|veltrano-record --port satop:da|day day.trace"
     "veltrano-record|veltrano-record --port re|replay:"
     "veltrano-record|veltrano-record --port sigrok:f|fx2lafw"
     "veltrano-record|veltrano-record --port sigrok:demo,r|demo,rate="
@@ -241,6 +249,10 @@ case_completion() {
     "veltrano-analyze|veltrano-analyze --s|--samplerate --size --strict --system"
     "veltrano-analyze|veltrano-analyze --size |"
     "veltrano-analyze|veltrano-analyze --system 1 da|day day.trace"
+    "veltrano-serve|veltrano-serve --|--help --limit --listen --max-connections --name --system --version"
+    "veltrano-serve|veltrano-serve --system |1 2 3"
+    "veltrano-serve|veltrano-serve --listen |"
+    "veltrano-serve|veltrano-serve --system 1 da|day day.trace"
   )
   local entry program line expected got
   for entry in "${cases[@]}"; do
@@ -252,7 +264,7 @@ case_completion() {
   # Each option a completion offers is one its man page documents and, once the program is in
   # this tree, one its --help names.
   local option help
-  for program in veltrano-record veltrano-analyze; do
+  for program in veltrano-record veltrano-analyze veltrano-serve; do
     for option in $(completion_options "$program"); do
       grep -qF -- "**${option//-/\\-}" "$source/man/$program.1.md" ||
         grep -qF -- "**$option**" "$source/man/$program.1.md" ||

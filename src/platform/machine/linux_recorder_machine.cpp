@@ -14,6 +14,7 @@ LinuxRecorderMachine::LinuxRecorderMachine()
                wakeup_,
                status_.get(),
                status_ != nullptr ? status_->width() : kDefaultStatusWidth,
-               errors_} {}
+               errors_,
+               &spans_} {}
 
 }  // namespace veltrano

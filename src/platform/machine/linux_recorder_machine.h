@@ -5,9 +5,11 @@
 
 #include <memory>
 
+#include "platform/capture/pcap_capture.h"
 #include "platform/files/recording_file.h"
 #include "platform/machine/recorder_machine.h"
 #include "platform/ports/open_port.h"
+#include "platform/ports/span_source.h"
 #include "platform/process/periodic_wakeup.h"
 #include "platform/process/real_clock.h"
 #include "platform/process/stop_requests.h"
@@ -33,6 +35,9 @@ class LinuxRecorderMachine {
   LinuxPeriodicWakeup wakeup_;
   std::unique_ptr<TerminalStatusLine> status_;
   FdOutput errors_;
+  LinuxOctetFileOpener span_files_;
+  PcapCaptureOpener captures_;
+  SpanOpeners spans_{span_files_, captures_};
   RecorderMachine machine_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "platform/files/recording_file.h"
 #include "platform/ports/open_port.h"
+#include "platform/ports/span_source.h"
 #include "platform/process/periodic_wakeup.h"
 #include "platform/process/precise_clock.h"
 #include "platform/process/stop_requests.h"
@@ -26,6 +27,8 @@ struct RecorderMachine {
   std::size_t status_width;
   // Standard error: the program's one line for each refusal and failure.
   StandardOutput& errors;
+  // The files and captures of an E1 span; nullptr: the machine records no spans.
+  SpanOpeners* spans = nullptr;
 };
 
 }  // namespace veltrano

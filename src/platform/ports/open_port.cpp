@@ -8,6 +8,7 @@
 #include "platform/ports/serial_port.h"
 #include "platform/ports/session_files.h"
 #include "platform/ports/sigrok_port.h"
+#include "platform/ports/span_port.h"
 #include "platform/ports/trace_file.h"
 #include "platform/ports/trace_sources.h"
 #include "platform/process/real_clock.h"
@@ -73,6 +74,9 @@ OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value,
         } else if constexpr (std::is_same_v<Source, SerialSetting>) {
           return {std::make_unique<SerialStatusPort>(OpenModemLines(source.device, setting_value),
                                                      source.device)};
+        } else if constexpr (std::is_same_v<Source, SpanSetting>) {
+          SpanChannelPort channel = OpenSpanChannelPort(source, setting_value);
+          return {std::move(channel.port), channel.clock};
         } else if constexpr (std::is_same_v<Source, GpioSetting>) {
           return {
               std::make_unique<GpioStatusPort>(OpenGpioLines(source, setting_value), source.chip)};

@@ -116,6 +116,7 @@ PortSetting ParsePortSetting(std::string_view value) {
   }
   if (value.starts_with(kGpioPrefix)) return ParseGpioSetting(value);
   if (value.starts_with(kSigrokPrefix)) return ParseSigrokSetting(value);
+  if (IsSpanSetting(value)) return ParseSpanSetting(value, kPortSettingName);
   throw SettingsError(SettingText(kPortSettingName, value) + ": unknown port; " +
                       std::string(kPortChoices));
 }

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/ports/span_setting.h"
+
 namespace veltrano {
 
 // The values of VELTRANO_PORT.
@@ -109,8 +111,9 @@ std::optional<std::string> ParseChannelOptions(std::string_view options, Channel
 // The fault of an option a setting does not know.
 std::string UnknownOption(std::string_view key);
 
+// "e1raw:...", "satop:..." or "satop-live:...": a channel of an E1 span (span_setting.h).
 using PortSetting = std::variant<ParallelPortSetting, ReplaySetting, PlaySetting, DemoSetting,
-                                 SerialSetting, GpioSetting, SigrokSetting>;
+                                 SerialSetting, GpioSetting, SigrokSetting, SpanSetting>;
 
 // The setting of a VELTRANO_PORT value as given (not empty). Throws SettingsError naming the
 // setting and the fault for an unknown or malformed value.

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// veltrano-serve: follows recorded trunks live and serves them, read-only, to browsers (one page),
+// to scripts (JSON and server-sent events) and to Prometheus (/metrics). Bad usage: one line on
+// standard error and exit status 2.
+#include <unistd.h>
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "platform/files/followed_files.h"
+#include "platform/machine/linux_serve_machine.h"
+#include "platform/machine/standard_handles.h"
+#include "platform/terminal/standard_output.h"
+#include "serve/page_bytes.h"
+#include "serve/serve_run.h"
+#include "version.h"
+
+namespace serve = veltrano::serve;
+
+int main(int argc, char** argv) {
+  veltrano::KeepStandardHandlesOpen();
+  serve::ServeOptions options;
+  CLI::App app{
+      "Follows the recordings of trunks live through the analysis and serves them, read-only: a "
+      "page for the browser, JSON, server-sent events and Prometheus metrics.",
+      std::string(serve::kServeProgramName)};
+  app.set_version_flag(
+      "--version", std::string(serve::kServeProgramName) + " " + std::string(veltrano::kVersion));
+  app.add_option("PATH", options.paths,
+                 "a recording file, a folder of day files (veltrano-record --daily), or a folder "
+                 "of such trunks")
+      ->option_text("PATH...");
+  app.add_option("--name", options.names, "follow PATH as the trunk NAME (repeatable)")
+      ->option_text("NAME=PATH");
+  app.add_option("--listen", options.listen,
+                 "serve on ADDRESS:PORT (default 127.0.0.1:9750; [::1]:PORT for IPv6)")
+      ->option_text("ADDR:PORT");
+  int system = 0;
+  app.add_option("--system", system,
+                 "signalling system of the recordings: 1 R2 digital, 2 CL/OCL, 3 TCL (needed for "
+                 "recordings; overrides a log file's title)")
+      ->check(CLI::Range(1, 3))
+      ->option_text("1|2|3");
+  app.add_option("--limit", options.limits,
+                 "set a timing limit of the analysis: NAME=VALUE (as veltrano-analyze --limit)")
+      ->option_text("NAME=VALUE");
+  app.add_option("--max-connections", options.max_connections,
+                 "connections served at once (default 64; half of them may follow /events)")
+      ->check(CLI::Range(2, 4096))
+      ->option_text("N");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == 0) return app.exit(error);
+    std::fprintf(stderr, "%s: %s (see --help)\n", serve::kServeProgramName.data(), error.what());
+    return serve::kServeExitBadUsage;
+  }
+  if (system != 0) options.system = static_cast<veltrano::SignallingType>(system);
+
+  veltrano::LinuxServeMachine machine;
+  veltrano::LinuxFollowedFiles files;
+  veltrano::FdOutput errors(STDERR_FILENO);
+  return serve::ServeRun(options, files, machine, errors, serve::kPage);
+}

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The recording of an E1 span: into the folder OUTPUT one ordinary recording a channel,
+// chNN.trace, whose header names the span and the channel as a port setting (so that it reads
+// and replays as any recording), and span.events, the span's alarms and pseudowire events in the
+// same dated-line style. A file or capture is recorded to its end (exit 0); a live source until a
+// request to end.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "e1/span.h"
+#include "platform/machine/recorder_machine.h"
+#include "platform/ports/span_setting.h"
+#include "recording/record_run.h"
+
+namespace veltrano {
+
+inline constexpr std::string_view kSpanEventsFile = "span.events";
+inline constexpr std::string_view kSpanEventsTitle = "veltrano span events";
+inline constexpr std::string_view kNoSpanFolderText =
+    "no such folder; a span is recorded into a folder, a file a channel: create it first";
+inline constexpr std::string_view kSpanDailyText =
+    "--daily is not yet taken for a span; record into a folder without it";
+
+// "chNN.trace" of a channel.
+std::string ChannelFileName(int channel);
+// "HH:MM:SS.ffffff TEXT\n": one line of span.events (text as e1::DescribeSpanEvent gives it).
+std::string FormatSpanEventLine(std::int64_t time_of_day_us, std::string_view text);
+
+// The run's exit status, as RecordRun's, for a port setting that names a span
+// (IsSpanSetting).
+int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine);
+
+}  // namespace veltrano

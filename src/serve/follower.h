@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Finds the trunks of the paths given and follows their recordings as they grow. A path is a
+// recording file (one trunk, named by the file without ".trace"), or a folder:
+//  - a folder of day files as `veltrano-record --daily` writes it (YYYY-MM-DD.trace), or one
+//    still empty, is one trunk named by the folder; its latest day file is followed, and when
+//    the next day's file appears the trunk goes on in it;
+//  - any other folder holds trunks: each folder and each recording file in it is one (a span's
+//    chNN folders or files, or the recorder's state folder with a folder per trunk).
+// A name given for a path names its trunk, or prefixes the names of the trunks it holds
+// ("NAME/ch01"). Rescan() looks at the paths again (new trunks are added, vanished ones go).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files/followed_files.h"
+#include "platform/machine/serve_machine.h"
+#include "serve/board.h"
+
+namespace veltrano::serve {
+
+// A file grows by at most this much at a time into the analysis, so that the board's lock is
+// held only briefly while a large recording is caught up with.
+inline constexpr std::size_t kReadPiece = 1 << 20;
+
+struct TrunkPath {
+  std::optional<std::string> name;
+  std::string path;
+};
+
+class Follower {
+ public:
+  Follower(Board& board, FollowedFiles& files, ServeMachine& watch, std::vector<TrunkPath> paths,
+           std::optional<SignallingType> system);
+
+  // Looks at the paths (again), adds the trunks found and drops those gone, and reads what is
+  // new. Gives the names that two trunks would have (the later one is left out).
+  std::vector<std::string> Rescan();
+  // Something changed at the path (a followed file or a watched folder).
+  void Changed(const std::string& path);
+  // Reads whatever every trunk's file has that was not read.
+  void CatchUp();
+
+ private:
+  struct Followed {
+    std::string source;  // the path given or found
+    bool daily = false;  // a folder of day files
+    std::string file;    // the file followed; empty while a daily folder has none
+    std::uint64_t offset = 0;
+  };
+  struct Found {
+    std::string name;
+    std::string source;
+    bool daily;
+  };
+  void Find(const TrunkPath& path, std::vector<Found>& found);
+  std::optional<std::string> LatestDayFile(const std::string& folder);
+  void Follow(const std::string& name, Followed& followed);
+  void Read(const std::string& name, Followed& followed);
+  std::string TrunkName(const std::optional<std::string>& given, const std::string& path,
+                        const std::string& prefix);
+
+  Board& board_;
+  FollowedFiles& files_;
+  ServeMachine& watch_;
+  std::vector<TrunkPath> paths_;
+  std::optional<SignallingType> system_;
+  std::map<std::string, Followed> trunks_;
+  std::vector<std::string> watched_folders_;
+};
+
+// Whether a file name is a day file's ("2026-12-24.trace").
+bool IsDayFileName(const std::string& name);
+
+}  // namespace veltrano::serve

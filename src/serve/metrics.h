@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The metrics of the followed trunks in the Prometheus text exposition format, through
+// prometheus-cpp: per trunk (label "trunk") the line code and the phase as gauges (the phase one
+// series per phase name, 1 for the phase the line stands in), the changes, the calls by outcome,
+// the metering pulses and the findings by kind as counters, histograms of the
+// seizure-acknowledgement delay, the time to answer and the conversation, and the time of the
+// last change; and, once, the timing limits in force.
+#pragma once
+
+#include <prometheus/counter.h>
+#include <prometheus/family.h>
+#include <prometheus/gauge.h>
+#include <prometheus/histogram.h>
+#include <prometheus/registry.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "analysis/call_analysis.h"
+#include "analysis/limits.h"
+#include "analysis/machines.h"
+
+namespace veltrano::serve {
+
+// The outcomes a call is counted under: answered, not answered, busy (a busy call is not
+// answered and is counted under busy only).
+enum class CallOutcome : std::uint8_t { kAnswered, kNotAnswered, kBusy };
+inline constexpr int kCallOutcomeCount = 3;
+std::string_view CallOutcomeName(CallOutcome outcome);  // "answered", "not_answered", "busy"
+CallOutcome OutcomeOf(const analysis::Call& call);
+
+class TrunkMetrics;
+
+class Metrics {
+ public:
+  explicit Metrics(const analysis::Limits& limits);
+  // The series of a new trunk; they go when it is handed back to Remove.
+  std::unique_ptr<TrunkMetrics> Add(const std::string& trunk);
+  void Remove(TrunkMetrics& trunk);
+  // The exposition of every series. It is made anew only when a series has changed since the
+  // last one: scrapes between changes cost what a static text of its size costs.
+  std::shared_ptr<const std::string> Text();
+
+ private:
+  friend class TrunkMetrics;
+  void Changed() { generation_.fetch_add(1, std::memory_order_relaxed); }
+  std::atomic<std::uint64_t> generation_{1};
+  std::mutex text_mutex_;
+  std::uint64_t text_generation_ = 0;
+  std::shared_ptr<const std::string> text_;
+  std::shared_ptr<prometheus::Registry> registry_;
+  prometheus::Family<prometheus::Gauge>& code_;
+  prometheus::Family<prometheus::Gauge>& phase_;
+  prometheus::Family<prometheus::Counter>& changes_;
+  prometheus::Family<prometheus::Counter>& calls_;
+  prometheus::Family<prometheus::Counter>& metering_;
+  prometheus::Family<prometheus::Counter>& findings_;
+  prometheus::Family<prometheus::Histogram>& seizure_ack_;
+  prometheus::Family<prometheus::Histogram>& answer_;
+  prometheus::Family<prometheus::Histogram>& conversation_;
+  prometheus::Family<prometheus::Gauge>& last_change_;
+  prometheus::Family<prometheus::Gauge>& limits_;
+};
+
+// One trunk's series.
+class TrunkMetrics {
+ public:
+  TrunkMetrics(Metrics& metrics, const std::string& trunk);
+  void Change(LineCode code, analysis::Phase phase, double unix_seconds);
+  void Finding(analysis::FindingKind kind);
+  // Metering pulses as they come (the call in progress counts them).
+  void Metering(int pulses);
+  void CallEnded(const analysis::Call& call);
+
+ private:
+  friend class Metrics;
+  Metrics& metrics_;
+  prometheus::Gauge& code_;
+  std::array<prometheus::Gauge*, analysis::kPhaseCount> phase_{};
+  analysis::Phase shown_phase_ = analysis::Phase::kUnknown;
+  prometheus::Counter& changes_;
+  std::array<prometheus::Counter*, kCallOutcomeCount> calls_{};
+  prometheus::Counter& metering_;
+  std::array<prometheus::Counter*, analysis::kFindingKindCount> findings_{};
+  prometheus::Histogram& seizure_ack_;
+  prometheus::Histogram& answer_;
+  prometheus::Histogram& conversation_;
+  prometheus::Gauge& last_change_;
+};
+
+}  // namespace veltrano::serve

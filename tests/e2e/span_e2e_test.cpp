@@ -1,0 +1,365 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// E1 spans through the real programs: a generated capture of two SAToP pseudowires (and the same
+// span as two raw E1 files) recorded into a folder, a file a channel, that holds every designed
+// call on its channel; the monitor on one channel of the capture writes the same log as a replay
+// of that channel's recording; bad input is one line, exit 2, and nothing written.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "diagram/tools.h"
+#include "doubles/e1_streams.h"
+#include "e2e/harness.h"
+#include "formats/trace.h"
+#include "platform/ports/span_port.h"
+
+namespace veltrano::e2e {
+namespace {
+
+namespace tools = diagram::testing;
+using e1::Direction;
+using e1_streams::BuildDirection;
+
+// 2026-12-24 10:00:00 UTC.
+constexpr std::int64_t kStartUs = 1'798'106'400'000'000;
+
+class SpanE2eTest : public RunTest {
+ protected:
+  void SetUp() override {
+    courses_ = e1_streams::DesignedCalls();
+    forward_ = BuildDirection(courses_, Direction::kForward, e1_streams::kDesignedCallFrames,
+                              {.start_octet = 7, .start_bit = 2});
+    backward_ = BuildDirection(courses_, Direction::kBackward, e1_streams::kDesignedCallFrames);
+    e1_streams::SatopDesign design{.start_us = kStartUs};
+    design.forward.lost_packets = {20'000};
+    design.backward.swapped_packets = {30'000};
+    WriteBytes(Capture(), e1_streams::BuildSatopPcap(forward_, backward_, design));
+  }
+  std::filesystem::path Capture() const { return drive_.base() / "span.pcap"; }
+  std::filesystem::path Folder(const std::string& name) const {
+    const auto folder = drive_.base() / name;
+    std::filesystem::create_directories(folder);
+    return folder;
+  }
+  tools::ToolRun Record(const std::string& port, const std::filesystem::path& folder) {
+    return tools::RunTool(scratch_, std::string(VELTRANO_RECORD_BINARY) + " --port '" + port +
+                                        "' '" + folder.string() + "'");
+  }
+  // The local YYYY-MM-DDTHH:MM:SS of the capture's start, for e1raw's start=.
+  static std::string LocalStart() {
+    const std::time_t seconds = kStartUs / 1'000'000;
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+  }
+
+  std::vector<e1_streams::ChannelCourse> courses_;
+  std::vector<std::uint8_t> forward_, backward_;
+  tools::ScratchFolder scratch_;
+};
+
+// Each designed change on its channel, in order, within a multiframe (and a frame) of its time.
+void ExpectRecordedCourse(const e1_streams::ChannelCourse& course, const std::string& trace) {
+  const std::vector<TraceEvent> events = ParseTrace(trace, "channel");
+  ASSERT_EQ(events.size(), course.changes.size()) << "channel " << course.channel;
+  const std::int64_t start = LocalTraceTime(kStartUs);
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(events[i].value, course.changes[i].status) << course.channel << " #" << i;
+    if (i == 0) continue;  // the value the channel stood at when its bits were first known
+    const std::int64_t late = events[i].time - start - course.changes[i].at_us;
+    EXPECT_GE(late, -125) << course.channel << " #" << i;
+    EXPECT_LE(late, 2'125 + 125) << course.channel << " #" << i;
+  }
+}
+
+TEST_F(SpanE2eTest, TheRecorderFolderHoldsEveryDesignedCallOnItsChannel) {
+  const auto folder = Folder("satop");
+  const tools::ToolRun run = Record("satop:" + Capture().string(), folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "veltrano-record: " + Capture().string() +
+                         ": forward is UDP port 50000 (the lower), backward UDP port 50002\n");
+  for (const auto& course : courses_) {
+    char name[16];
+    std::snprintf(name, sizeof name, "ch%02d.trace", course.channel);
+    const std::string trace = ReadBytes(folder / name).value_or("");
+    EXPECT_THAT(trace,
+                testing::StartsWith("# veltrano recording\n# port satop:" + Capture().string() +
+                                    ",channel=" + std::to_string(course.channel) + "\n# date "));
+    ExpectRecordedCourse(course, trace);
+  }
+  // An idle channel: one event, idle.
+  EXPECT_EQ(ParseTrace(ReadBytes(folder / "ch02.trace").value_or(""), "ch02").size(), 1u);
+  const std::string events = ReadBytes(folder / "span.events").value_or("");
+  EXPECT_THAT(events, testing::StartsWith("# veltrano span events\n# port satop:"));
+  EXPECT_THAT(events, testing::HasSubstr(" packets-lost forward 1\n"));
+  EXPECT_THAT(events, testing::HasSubstr(" packets-reordered backward 1\n"));
+  EXPECT_THAT(events, testing::HasSubstr(" frame-alignment-lost forward raised\n"));
+  EXPECT_THAT(events, testing::HasSubstr(" frame-alignment-lost forward cleared\n"));
+
+  // The same span as two raw files gives the same channels.
+  WriteBytes(drive_.base() / "f.e1",
+             std::string(reinterpret_cast<const char*>(forward_.data()), forward_.size()));
+  WriteBytes(drive_.base() / "b.e1",
+             std::string(reinterpret_cast<const char*>(backward_.data()), backward_.size()));
+  const auto raw = Folder("raw");
+  const tools::ToolRun raw_run =
+      Record("e1raw:" + (drive_.base() / "f.e1").string() + "," +
+                 (drive_.base() / "b.e1").string() + ",start=" + LocalStart(),
+             raw);
+  ASSERT_EQ(raw_run.status, 0) << raw_run.err;
+  for (const auto& course : courses_) {
+    char name[16];
+    std::snprintf(name, sizeof name, "ch%02d.trace", course.channel);
+    ExpectRecordedCourse(course, ReadBytes(raw / name).value_or(""));
+  }
+}
+
+// The calls of the analysis of a recording, as JSON objects.
+std::vector<nlohmann::json> CallsOf(tools::ScratchFolder& scratch, const std::string& file) {
+  const tools::ToolRun run = tools::RunTool(
+      scratch, std::string(VELTRANO_ANALYZE_BINARY) + " --system 1 --format jsonl '" + file + "'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<nlohmann::json> calls;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    const nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
+    if (!parsed.is_discarded() && parsed["type"] == "call") calls.push_back(parsed);
+  }
+  return calls;
+}
+
+// The recorder's folder analysed channel by channel: the calls of the example trace on its two
+// channels, as the trace itself gives them (durations within the multiframe's 2 ms).
+TEST_F(SpanE2eTest, TheAnalysisOfTheRecordedChannelsGivesTheDesignedCalls) {
+  const auto folder = Folder("satop");
+  ASSERT_EQ(Record("satop:" + Capture().string(), folder).status, 0);
+  const auto designed = CallsOf(scratch_, std::string(VELTRANO_EXAMPLES) + "/r2-call.trace");
+  ASSERT_EQ(designed.size(), 1u);
+  for (const char* channel : {"ch01.trace", "ch17.trace"}) {
+    SCOPED_TRACE(channel);
+    const auto calls = CallsOf(scratch_, (folder / channel).string());
+    ASSERT_EQ(calls.size(), 1u);
+    for (const auto& [key, value] : designed[0].items()) {
+      if (key == "time" || key == "start" || key == "end" || key == "input") continue;
+      ASSERT_TRUE(calls[0].contains(key)) << key;
+      if (key.ends_with("_ms") && value.is_number()) {
+        EXPECT_NEAR(calls[0][key].get<double>(), value.get<double>(), 2.25) << key;
+      } else {
+        EXPECT_EQ(calls[0][key], value) << key;
+      }
+    }
+  }
+  // The short call of channel 30: seized, acknowledged, cleared forward before an answer.
+  const auto short_calls = CallsOf(scratch_, (folder / "ch30.trace").string());
+  ASSERT_EQ(short_calls.size(), 1u);
+  EXPECT_EQ(short_calls[0]["answered"], false);
+  EXPECT_TRUE(CallsOf(scratch_, (folder / "ch05.trace").string()).empty());
+}
+
+// The capture analysed at once, every channel its own input: the example call on channels 1 and
+// 17 as the trace gives it, each object carrying its channel; channel=N restricts to one.
+TEST_F(SpanE2eTest, TheAnalysisOfTheCaptureGivesEveryDesignedCallOnItsChannel) {
+  const auto designed = CallsOf(scratch_, std::string(VELTRANO_EXAMPLES) + "/r2-call.trace");
+  ASSERT_EQ(designed.size(), 1u);
+  const auto calls = CallsOf(scratch_, Capture().string());
+  ASSERT_EQ(calls.size(), 3u);
+  std::vector<int> channels;
+  for (const auto& call : calls) channels.push_back(call["channel"].get<int>());
+  EXPECT_EQ(channels, (std::vector<int>{1, 17, 30}));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(calls[i]["answered"], true);
+    EXPECT_EQ(calls[i]["metering_pulses"], designed[0]["metering_pulses"]);
+    EXPECT_NEAR(calls[i]["duration_ms"].get<double>(), designed[0]["duration_ms"].get<double>(),
+                2.25);
+  }
+  const tools::ToolRun one = tools::RunTool(
+      scratch_, std::string(VELTRANO_ANALYZE_BINARY) + " --system 1 --format jsonl --port 'satop:" +
+                    Capture().string() + ",channel=17'");
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out.find("\"channel\":1,"), std::string::npos);
+  EXPECT_NE(one.out.find("\"channel\":17}"), std::string::npos);
+  // The span's alarms: findings of kind line-alarm, before the channels.
+  const tools::ToolRun all =
+      tools::RunTool(scratch_, std::string(VELTRANO_ANALYZE_BINARY) +
+                                   " --system 1 --format jsonl '" + Capture().string() + "'");
+  EXPECT_NE(all.out.find(R"("kind":"line-alarm","text":"packets-lost forward 1")"),
+            std::string::npos)
+      << all.out.substr(0, 2000);
+  EXPECT_NE(all.out.find(R"("kind":"line-alarm","text":"frame-alignment-lost forward raised")"),
+            std::string::npos);
+  EXPECT_NE(all.out.find(R"("line-alarm":)"), std::string::npos);  // counted in the summary
+  const tools::ToolRun untitled = tools::RunTool(
+      scratch_, std::string(VELTRANO_ANALYZE_BINARY) + " '" + Capture().string() + "'");
+  EXPECT_EQ(untitled.status, 2);
+  EXPECT_EQ(untitled.err, "veltrano-analyze: " + Capture().string() +
+                              ": a span carries no title; give --system 1, 2 or 3\n");
+}
+
+TEST_F(SpanE2eTest, TheMonitorOnOneChannelWritesTheLogOfThatChannelsRecording) {
+  const auto folder = Folder("satop");
+  ASSERT_EQ(Record("satop:" + Capture().string() + ",channel=1", folder).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder / "ch02.trace"));
+  const std::string ports[] = {"satop:" + Capture().string() + ",channel=1",
+                               "replay:" + (folder / "ch01.trace").string()};
+  std::optional<std::string> logs[2];
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(ports[i]);
+    Start("", [&](RunOptions& options) { options.environment["VELTRANO_PORT"] = ports[i]; });
+    const std::string name = "run" + std::to_string(i + 1);
+    program().Type(name + "\r1\r");
+    // The call's 13 changes: the last one, idle again, on row 23 (the screen has scrolled once).
+    const bool shown = program().WaitFor([&] {
+      return program().Row(22).find("BLOCKING") != std::string::npos &&
+             program().Row(23).ends_with(text::kSys1Code2);
+    });
+    if (!shown) {
+      for (int row = 1; row <= kRows; ++row) ADD_FAILURE() << row << ": " << program().Row(row);
+    }
+    ASSERT_TRUE(shown);
+    program().Type("x");
+    ASSERT_EQ(program().WaitExit(), 0);
+    logs[i] = Log("RUN" + std::to_string(i + 1) + ".TXT");
+    ASSERT_TRUE(logs[i].has_value());
+  }
+  EXPECT_EQ(logs[0], logs[1]);
+}
+
+TEST_F(SpanE2eTest, BadInputIsOneLineExit2AndNothingWritten) {
+  std::string cut = ReadBytes(Capture()).value_or("");
+  cut.resize(cut.size() / 2 + 7);
+  WriteBytes(drive_.base() / "cut.pcap", cut);
+  WriteBytes(drive_.base() / "zeros.e1", std::string(1 << 20, '\0'));
+  WriteBytes(drive_.base() / "other.pcap", e1_streams::BuildOtherTrafficPcap(200, kStartUs));
+  const auto b = drive_.base();
+  struct Case {
+    std::string port;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"satop:" + (b / "cut.pcap").string(), (b / "cut.pcap").string() + ": truncated"},
+      {"satop:" + (b / "other.pcap").string(),
+       (b / "other.pcap").string() + ": no SAToP packets (UDP with a control word)"},
+      {"e1raw:" + (b / "zeros.e1").string() + "," + (b / "zeros.e1").string(),
+       (b / "zeros.e1").string() + ": no E1 frames"},
+      {"satop:" + Capture().string() + ",channel=31",
+       "--port satop:" + Capture().string() +
+           ",channel=31: channel \"31\" is not a channel 1 to 30"},
+      {"satop:" + (b / "missing.pcap").string(),
+       (b / "missing.pcap").string() + ": not a readable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    const auto folder = Folder("out");
+    const tools::ToolRun run = Record(c.port, folder);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, testing::StartsWith("veltrano-record: " + c.line));
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+  }
+  // The monitor says the channel is needed, before the screen.
+  const auto errors = drive_.base() / "stderr.txt";
+  RunOptions options = OptionsFor(drive_, "satop:" + Capture().string());
+  options.stderr_file = errors;
+  program_ = std::make_unique<Program>(options);
+  EXPECT_EQ(program().WaitExit(), 2);
+  EXPECT_EQ(ReadBytes(errors).value_or(""),
+            "veltrano: VELTRANO_PORT=satop:" + Capture().string() +
+                ": the monitor watches one channel of a span; add channel=N (1 to 30)\n");
+}
+
+// The live source on a veth pair in a network namespace, fed by tcpreplay, records the same
+// channels as the capture file. Root only (and a kernel that lets it make namespaces).
+TEST_F(SpanE2eTest, TheLiveSourceRecordsWhatTheFileRecords) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace";
+  if (!tools::HaveTool("tcpreplay") || !tools::HaveTool("ip")) {
+    GTEST_SKIP() << "tcpreplay or ip (iproute2) is not installed";
+  }
+  // A short span: two calls within three seconds.
+  const std::vector<e1_streams::ChannelCourse> courses = {
+      {4,
+       {{0, 0x20},
+        {400'000, 0xA0},
+        {520'000, 0xB0},
+        {900'000, 0x90},
+        {2'000'000, 0xB0},
+        {2'200'000, 0x30},
+        {2'400'000, 0x20}}},
+      {21, {{0, 0x20}, {700'000, 0xA0}, {800'000, 0xB0}, {1'500'000, 0x30}, {1'600'000, 0x20}}}};
+  const auto forward = BuildDirection(courses, Direction::kForward, 3 * 8000);
+  const auto backward = BuildDirection(courses, Direction::kBackward, 3 * 8000);
+  const auto capture = drive_.base() / "short.pcap";
+  WriteBytes(capture, e1_streams::BuildSatopPcap(forward, backward, {.start_us = kStartUs}));
+  const auto from_file = Folder("file");
+  ASSERT_EQ(Record("satop:" + capture.string(), from_file).status, 0);
+
+  const std::string ns = "veltrano-e2e-" + std::to_string(::getpid());
+  if (std::system(("ip netns add " + ns + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "no network namespace can be made here";
+  }
+  struct Cleanup {
+    std::string ns;
+    ~Cleanup() { [[maybe_unused]] int ignored = std::system(("ip netns del " + ns).c_str()); }
+  } cleanup{ns};
+  const std::string in_ns = "ip netns exec " + ns + " ";
+  ASSERT_EQ(std::system(("ip -n " + ns + " link add va type veth peer name vb && ip -n " + ns +
+                         " link set va up && ip -n " + ns + " link set vb up")
+                            .c_str()),
+            0);
+  const auto live = Folder("live");
+  const pid_t recorder = ::fork();
+  if (recorder == 0) {
+    const std::string command = in_ns + "'" + VELTRANO_RECORD_BINARY +
+                                "' --port satop-live:vb,fwd=50000,bwd=50002 '" + live.string() +
+                                "' 2>/dev/null";
+    ::execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // The recorder makes its files once it reads the interface.
+  for (int i = 0; i < 200 && !std::filesystem::exists(live / "span.events"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(std::filesystem::exists(live / "span.events"));
+  const tools::ToolRun replay =
+      tools::RunTool(scratch_, in_ns + "tcpreplay -q -i va '" + capture.string() + "'");
+  EXPECT_EQ(replay.status, 0) << replay.err;
+  // Everything sent has been read once the last call's idle shows in its channel.
+  for (int i = 0; i < 200; ++i) {
+    const std::string trace = ReadBytes(live / "ch04.trace").value_or("");
+    if (std::count(trace.begin(), trace.end(), '\n') >= 3 + 7) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::kill(recorder, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(recorder, &status, 0), recorder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // The same values on every channel (the times are those of the live run).
+  for (int channel = 1; channel <= 30; ++channel) {
+    char name[16];
+    std::snprintf(name, sizeof name, "ch%02d.trace", channel);
+    auto values = [&](const std::filesystem::path& folder) {
+      std::vector<int> out;
+      for (const TraceEvent& e : ParseTrace(ReadBytes(folder / name).value_or(""), name)) {
+        out.push_back(e.value);
+      }
+      return out;
+    };
+    EXPECT_EQ(values(live), values(from_file)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace veltrano::e2e
