@@ -39,9 +39,10 @@ expected_files() {
   if has_program veltrano-serve; then
     echo "usr/lib/systemd/system/veltrano-serve.service"
   fi
-  # The modules the programs load when they draw or use libsigrok.
+  # The modules the programs load when they draw, use libsigrok or open a capture.
   echo usr/lib/veltrano/modules/veltrano-draw.so
   echo usr/lib/veltrano/modules/veltrano-sigrok.so
+  echo usr/lib/veltrano/modules/veltrano-pcap.so
   if [[ -d $source/contrib/sigrok/veltrano ]]; then
     local file
     for file in __init__.py pd.py tables.py; do
