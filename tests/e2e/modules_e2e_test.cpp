@@ -32,6 +32,10 @@ class ProgramModulesTest : public ::testing::Test {
       std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
     }
     WriteWhole(trace(), kTrace);
+    // A capture's global header (little-endian pcap, microseconds, Ethernet), no packet.
+    WriteWhole(capture(), std::string("\xd4\xc3\xb2\xa1\x02\x00\x04\x00", 8) +
+                              std::string(8, '\0') + std::string("\xff\xff\x00\x00", 4) +
+                              std::string("\x01\x00\x00\x00", 4));
     // A session file, written by the program that has its modules.
     const auto written =
         RunTool(folder_, std::string(VELTRANO_ANALYZE_BINARY) + " --system 1 --format sr -o '" +
@@ -41,6 +45,7 @@ class ProgramModulesTest : public ::testing::Test {
   std::string Bare(const char* program) const { return (folder_ / "bin" / program).string(); }
   std::string trace() const { return (folder_ / "call.trace").string(); }
   std::string session() const { return (folder_ / "call.sr").string(); }
+  std::string capture() const { return (folder_ / "span.pcap").string(); }
   std::string Out(const char* name) const { return (folder_ / name).string(); }
 
   ScratchFolder folder_;
@@ -74,6 +79,7 @@ TEST_F(ProgramModulesTest, WhatNeedsAModuleIsRefusedInOneLineNamingIt) {
        "veltrano-record: --port sigrok:demo: ", "veltrano-sigrok.so", Out("demo.trace")},
       {record + " --port 'replay:" + session() + "' '" + Out("sr.trace") + "'",
        "veltrano-record: session file " + session() + ": ", "veltrano-sigrok.so", Out("sr.trace")},
+      {analyze + " --system 1 '" + capture() + "'", "veltrano-analyze: ", "veltrano-pcap.so", ""},
       {analyze + " --system 1 --diagram '" + Out("call.svg") + "' '" + trace() + "'",
        "veltrano-analyze: " + Out("call.svg") + ": ", "veltrano-draw.so", Out("call.svg")},
   };
