@@ -12,7 +12,7 @@
 #include "platform/files/line_input.h"
 #include "platform/files/output_file.h"
 #include "platform/process/precise_clock.h"
-#include "platform/sigrok/linux_sigrok.h"
+#include "platform/sigrok/sigrok_module.h"
 #include "platform/terminal/standard_output.h"
 
 namespace veltrano::analysis {
