@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # veltrano: build, test, demo and benchmarks. Every target installs what is missing first.
 JOBS ?= $(shell nproc)
 BUILD := build

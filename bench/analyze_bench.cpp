@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // veltrano-analyze on a recording of 10^6 changes written as veltrano-record writes them (dated,
 // six fraction digits): nanoseconds per change for the JSON lines output, the whole run from
 // reading the file to the last line of output (into a sink that only counts the bytes). The

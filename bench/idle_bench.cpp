@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an idle trunk costs, and how quickly the waiting sources answer, measured on the real
 // program: build/veltrano runs in a pseudo-terminal that the benchmark opens, answers the dialogue
 // and then stands at the capture.

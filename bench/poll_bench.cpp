@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture loop's poll, with the signalling inputs standing still: one KeyTest and one read
 // of the status byte, compared with the previous value, against a bare loop of the same reads.
 // The keyboard is the real TerminalKeyboard on a pseudo-terminal in raw mode, so the poll pays

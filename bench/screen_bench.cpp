@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of showing one change record on a terminal: the record written through the
 // ScreenWriter on a TerminalDisplay into a pseudo-terminal, next to one raw write() of the same
 // bytes into the same pseudo-terminal. The window is full, so every record also scrolls it, as in

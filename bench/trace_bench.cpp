@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a trace: nanoseconds and bytes per line for traces of 10^6 and 10^7 lines, in the old
 // two-digit form and the six-digit form of recordings, beside the floor of the same run: one bare
 // scan of the same bytes for their line ends (memchr), read from the same file the same way.

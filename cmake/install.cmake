@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installing veltrano like a Linux tool: `make install` (PREFIX, DESTDIR) and the Debian package
 # both come from these rules. The programs, their man pages (Markdown under man/, turned into
 # roff by pandoc at build time), the systemd unit of the recorder, the bash completions, and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `make package`: a Debian package of what cmake/install.cmake installs, built by CPack's DEB
 # generator. The version is the project's; the runtime dependencies come from the shared
 # libraries the programs link (dpkg-shlibdeps, Debian package dpkg-dev); the binaries are

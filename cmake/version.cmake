@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The project's version (the project() line of CMakeLists.txt) as a header for the programs:
 # #include "version.h" gives VELTRANO_VERSION and veltrano::kVersion to everything that links
 # veltrano_core.

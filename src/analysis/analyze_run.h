@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One run of veltrano-analyze: every input in turn through its call analysis into one output,
 // which appears only when the analysis is complete (or, following, as it goes).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interpretation of a line's changes: every change in the context of the ones before it,
 // through the state machine of its signalling system (analysis/machines.h), into calls with
 // their phases, decadic digits, metering pulses and timing, blocking and unblocking of the idle

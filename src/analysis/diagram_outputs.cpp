@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture and the dump filled from the interpretation.
 #include "analysis/diagram_outputs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interpretation as a picture and as a waveform dump: a sink that gathers the changes,
 // findings and calls of one input for a timing diagram, and the output writer of --format vcd.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/inputs.h"
 
 #include "platform/capture/pcap_capture.h"

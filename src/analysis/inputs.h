@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The inputs of the analysis: a log file written by the monitor (recognised by its four heading
 // lines; the signalling system from the title in the third) or a recording of the trace format
 // (the system must be given). Each gives its changes one at a time.

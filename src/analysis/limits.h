@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The timing limits that the analysis holds the line to. Each has a name (for --limit
 // NAME=VALUE), a default and the basis of that default. The defaults are a starting point that
 // suits common equipment; a user sets them for his own network.

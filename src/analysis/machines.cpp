@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three systems' rules as tables, one row a transition, so that each can be read against the
 // code tables: the LineCode, its forward and backward a-b pairs, the phase it leads to. The
 // compiler checks that each row's code has a meaning in its system and that its pairs are the

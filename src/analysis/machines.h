@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interpretation rules of the three signalling systems: for each, the phase a call (or the
 // idle line) enters on a LineCode, given the phase it stands in. The systems' meanings name
 // the bit patterns and leave the ambiguity to the reader (under R2 code 11 is the seizure

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times as the outputs of the analysis write them, with the input's date and decimals (the texts
 // themselves, and the durations, are time/time_text.h's). A time is microseconds since the
 // midnight that begins day 0: with a date (a dated recording) day 0 is 1970-01-01; without one, the

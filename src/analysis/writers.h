@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three outputs of the analysis: a report for people (UTF-8 text, colour for findings on a
 // terminal), CSV with one row per change (RFC 4180), and JSON lines with one object per change,
 // finding, line event and call, and the summary last. Each gathers its text and hands it to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AskText and AskInteger: ask a question, read the reply with the ReplyEditor, convert it by the
 // text or number rules, and ask again until it converts. The caller only ever gets a converted
 // reply; the break and the end of a redirected standard input end the run instead.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ReplyEditor: reads and edits one reply of up to 255 characters, key by key, for AskText and
 // AskInteger. Its state (the reply, the cursor index within it, the insert flag) lives in one
 // place, ReplyEditorState; its keys are decoded from the PC keystrokes in one place, DecodeKey,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules that turn a finished reply into what a question asks for: a text (the log-file name)
 // or a 16-bit signed whole number (the signalling-type menu). Pure functions over the reply's
 // bytes; a reply that does not convert says why, so that the question can answer it.

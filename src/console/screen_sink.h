@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the screen's texts go, chosen once when the ScreenWriter is made: the terminal screen
 // (cells on the display, with the cursor, the deferred wrap and the scroll of the window) or the
 // redirected standard output (a byte stream with CR LF line ends and a counted column). The

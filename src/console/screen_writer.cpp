@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen model: the fit rule, the clear, the bottom row and the cursor shape here; the
 // cursor, the line end and the placing of texts in the sink chosen at the start, the terminal
 // screen or the redirected standard output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ScreenWriter: the one way the system puts text on the screen. 80 columns, a cursor whose
 // column may stand at 81 after a character in column 80 (the deferred wrap), a fit rule that moves
 // a text to the next row when it does not fit on the rest of this one, and line ends that scroll

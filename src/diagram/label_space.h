@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The room a row of labels has left: each label placed takes its rectangle, and a label whose
 // rectangle would touch one already taken is left out instead of drawn over it.
 #pragma once

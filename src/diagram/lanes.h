@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four lanes of a picture or a waveform dump: the signalling bits of a LineCode as the line
 // carries them (BitsOf: forward a turned back to its true level).
 #pragma once

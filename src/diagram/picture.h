@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a timing diagram shows, independent of how it is drawn: a time span, the four lanes as
 // the codes the line carried, the interpreted phases, the digits over their pulse trains, the
 // metering pulses, the findings and a title. The analysis fills it; the renderer draws it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cutting a picture out of what the analysis found.
 #include "diagram/picture_collector.h"
 

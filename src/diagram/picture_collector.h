@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Gathers the interpretation of an input, change by change and call by call, and cuts the
 // picture of one call or of a time window out of it (or the whole input, one call after
 // another). It knows nothing of how the interpretation is made: the analysis hands it times,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The timing diagram drawn with cairo. From top to bottom: the title, the calls (when there are
 // several), the findings' markers, the digits and metering pulses, the four lanes, the band of
 // phases, the time axis, a key and the findings' texts. Every label goes through the LabelSpace

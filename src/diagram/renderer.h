@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws a Picture with cairo as an SVG, PNG or PDF image: one drawing routine for the three
 // kinds of surface, the kind chosen by the file's extension.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The piecewise time map, the grid's step and the axis's texts.
 #include "diagram/time_map.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The time axis of a diagram: a piecewise map from time to x. Every stretch between two
 // consecutive moments of interest (the span's ends, each change) is drawn at one common scale,
 // except long still stretches, which are shortened to a fixed width and marked as a break, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The value change dump, written as the events come.
 #include "diagram/vcd_writer.h"
 

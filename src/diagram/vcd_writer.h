@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line as an IEEE 1364 value change dump, for the waveform viewers and logic-analyser tools
 // (PulseView and sigrok-cli, GTKWave): one module, four 1-bit wires fa fb ba bb at their true
 // levels, time 0 at the first event.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The errors a run can meet, each a number (internal, never shown) and its text, and the steps
 // of the system at which a failing operation is called.
 #pragma once

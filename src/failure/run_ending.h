@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FailureReport and EndRun: the one way in which a failure, or the break key during a reply,
 // ends a run. Neither returns: EndRun finishes by throwing RunEnded, which main() takes as the
 // return to the operating system with exit code 0 (after the platform has put the terminal back).

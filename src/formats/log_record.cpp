@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ChangeRecord's fields, written as the monitor writes them and read back as they were
 // written.
 #include "formats/log_record.h"

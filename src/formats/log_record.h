@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log file's lines, written and read here: the three heading lines that open the screen
 // display and the LogFile (an empty fourth line follows them), and the ChangeRecord of a change
 // (the time of day rounded to the second, the interval narrowed to single precision with five

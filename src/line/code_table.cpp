@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 48 code-table lines, made at compile time from the systems' meanings and the LineCode's
 // bits, and stored whole in one sequence.
 #include "line/code_table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CodeTable of each signalling system: 16 lines, one for every LineCode, naming the forward
 // and backward a-b bit pairs and, where the system gives the pattern a meaning, the state's name.
 // The monitor shows these lines and writes them to the log file; the log file's reader matches

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The canonical form of a log path, the name under which the file is opened: letters a to z in
 // capitals, 8.3 names in every component, "." and ".." components resolved, at most 129
 // characters. A path that makes an invalid name has no canonical form.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LogFile: the CR LF text file of a run under drive C, written through a 512-byte buffer that
 // reaches the disk in whole blocks. An existing file of the same name is replaced, at the first
 // block written: nothing is ever appended to old contents. Every failure ends the run through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operating system's error codes (errno values) sorted into the failures of the log file. One
 // table holds every code the file services are known to give, with the failure it means at each
 // step; a code the table does not hold gets the step's own failure.

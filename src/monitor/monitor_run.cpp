@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The course of one run: the dialogue, the log path, the headings, the capture loop and the end.
 #include "monitor/monitor_run.h"
 

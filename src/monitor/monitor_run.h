@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MonitorRun: the whole course of one run. The dialogue, the LogFile, the headings, and the
 // capture loop that turns every change of the four signalling inputs into a ChangeRecord until a
 // key is pressed or kChangeLimit changes have been recorded.

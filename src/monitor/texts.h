@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run's own texts, as the operator sees them: code page 866 bytes (the Russian of each is in
 // the comment above it), with the folder and the extension of the log path, which the file-name
 // question names too.

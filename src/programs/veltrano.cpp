@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // veltrano: the signalling monitor. The platform layer assembles the Linux machine from its
 // settings; a setting that cannot be used refuses the start with one line on standard error,
 // before the screen is touched. Every run of the system itself ends with exit code 0.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // veltrano-analyze: turns a log file of the monitor or a recording into calls, digits, metering
 // and timing findings. Bad usage or input: one line on standard error and exit status 2.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // veltrano-record: the unattended recorder. Records the port of a setting (the syntax of
 // VELTRANO_PORT) into a recording file, or a file a day into a folder, until SIGINT, SIGTERM or
 // SIGHUP, which close the recording with every event on disk (exit 0). No screen, no keyboard;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording/day_files.h"
 
 #include "time/time_text.h"

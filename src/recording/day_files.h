@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files of a recording made a day at a time (veltrano-record --daily): one file for each
 // local day, YYYY-MM-DD.trace in the output folder, begun at the first event of its day.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run of the unattended recorder: the port of a setting (the syntax of VELTRANO_PORT) opened,
 // its recording opened (recording/recording_output.h) and recorded until a request from outside
 // to end, which closes the recording with every event on disk. A bad port setting or output: one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The unattended recorder's loop: the recording port read until a request from outside to end,
 // with the status line shown at the start, about once a second and at the end when there is a
 // terminal for it. No screen, no questions, no change limit. Without the status line's tick the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The unattended recorder's own lines on standard error: each names the program, the file, folder
 // or port it is about, and what went wrong or what to do; "veltrano-record: OUTPUT: TEXT".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the recorder's run records: one recording file, never one that exists unless it is
 // appended to; or a folder that exists, with a file a day in it (a day's file that exists is
 // always appended to, so that a restart loses nothing of its day). An output that cannot be used

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder's one status line on a terminal: how long it has recorded, how many events, the
 // four signalling bits as they stand, and the file, e.g.
 // "recording 1:02:03  events 1234  bits 1-0 1-0  /var/lib/veltrano/trunk1/2026-12-23.trace".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headings and the ChangeRecord, exact to the byte, on the screen and in the LogFile (their
 // texts are the log file's format, formats/log_record.h).
 #pragma once

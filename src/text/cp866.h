@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code page 866, the encoding of every text of the system, and its glyphs on a UTF-8 terminal.
 // One 256-entry table maps each byte to the Unicode character the PC display shows for it,
 // the control bytes included (0x01 is ☺, 0x7F is ⌂).

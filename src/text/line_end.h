@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line end of every text the system writes (a redirected screen, the direct console, the log
 // file), as MS-DOS wrote text: CR LF.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text from outside (a word of a trace line, a path, a setting's value) as a message on standard
 // error shows it: never able to drive the operator's terminal, never longer than a line.
 //

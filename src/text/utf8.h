@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading one UTF-8 character: what the terminal's input and the quoting of outside text for a
 // message both need. Only the shortest form is UTF-8: overlong forms, surrogates and code points
 // past U+10FFFF are invalid.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Designed line courses for the analysis tests: a course is a list of steps, each a LineCode and
 // how long it stands, turned into the changes an input would give.
 #pragma once

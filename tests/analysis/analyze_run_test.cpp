@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's run on test doubles: a log file of the monitor and a recording of the same
 // course analysed to the same calls; the outputs (JSON lines read back with a JSON parser, CSV,
 // report); --system, --strict, --limits; and bad input, which gets one line naming the file and

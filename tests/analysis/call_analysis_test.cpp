@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interpretation of designed line courses under each system: the calls with their digits,
 // metering, clearing and timing, the line events, and the findings, one table.
 #include "analysis/call_analysis.h"

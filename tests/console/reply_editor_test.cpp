@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reply editor and the two questions, on an in-memory display with scripted keys: the key
 // table as one table of key sequences, then the screen side (long replies, the function-key
 // line, the cursor shape), the endings (break, end of input, a request to end), redirected input

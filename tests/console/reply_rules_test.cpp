@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text rules and the number rules, each as one table of replies and their results.
 #include "console/reply_rules.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen model on display memory, and the same texts on a redirected standard output: the fit
 // rule that moves a long code-table line, the deferred wrap at column 81, the line end that
 // scrolls rows 1 to 24 and leaves row 25 alone, and the editor's operations.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Designed pictures: an R2 call with metering and a clear-back, and a decadic call dialling
 // 3, 0 and 1 with a glitch, as the analysis would fill them.
 #pragma once

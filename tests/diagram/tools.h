@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running the real tools that read what the diagram and the dump write: rsvg-convert,
 // sigrok-cli, vcd2fst. A test whose tool is not installed skips itself.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clock double: the time of day stands where the test puts it.
 #pragma once
 

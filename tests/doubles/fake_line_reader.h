@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GPIO lines double: scripted readings of the four lines.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial port double: scripted readings of the modem-status lines.
 #pragma once
 

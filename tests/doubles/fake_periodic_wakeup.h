@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test double of the periodic wake-up: no signal, only the periods started and whether the
 // wake-ups stand.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test double of the precise clock: the local time and the steady count stand where the test
 // puts them; Advance moves both, carrying the time of day over midnight into the next date.
 #pragma once

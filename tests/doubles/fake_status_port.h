@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status port double: the scripted bytes, one per read.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test double of the requests to end: the flag is the test's to set; Watch and Unwatch are
 // counted, with whether the watch stands, and so are the attentions taken.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test double of the Waiter: records every wait and ends it at once, as the script says, after
 // running what the test wants to happen meanwhile (an input that changes, a key that arrives).
 // With sleep_until_deadline set it lets the real time pass up to the deadline first, for the

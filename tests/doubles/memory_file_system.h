@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test double of the file services: drive C in memory. Folders and files are named by their
 // canonical components exactly as given (no case matching); a disk size limits what all files
 // together may hold, so that a write can be taken only in part ("disk full"); any call can be made

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test doubles of the capture programs' files: named texts as lines (follow mode reads to the
 // end, as if a stop came right then), and an output that gathers bytes and knows whether it was
 // committed.

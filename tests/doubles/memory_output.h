@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The standard output double: every byte gathered in memory.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test double of a recording file: what was appended and what was made durable, kept in a
 // RecordedFile the test holds (the recording owns the file itself), with failures on request.
 #pragma once

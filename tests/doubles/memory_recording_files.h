@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test double of where recordings are made: the files kept by path as RecordedFiles the test
 // holds, the folders a set of paths, and the errno an open of a path fails with on request.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test double of the port opener: hands out the port the test gave it (once), or throws the
 // SettingsError the test gave it; the settings it was asked for are kept.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The script of a test double that stands in for a device read: the readings are handed out one
 // per call in order, the last one then stands still; an empty script reads as T{} every time.
 #pragma once

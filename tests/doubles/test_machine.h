@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine of test doubles that the tests of the run, the replies, the records, the log file
 // and the ending share: every platform service a double, standard input and output each the
 // terminal or redirected as the flags say, drive C in memory (or the file system a test brings),

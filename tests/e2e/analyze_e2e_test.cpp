@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // veltrano-analyze on what the real monitor wrote: a CL/OCL course of two calls (the first
 // dialling 305 and answered, the second open at the end) replayed into the monitor, and its log
 // file analysed by the real program to the same calls and phases as the trace itself.

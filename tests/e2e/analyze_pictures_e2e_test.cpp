@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // veltrano-analyze's pictures and dumps from the command line: --diagram to SVG, PNG and PDF
 // (a call, a window, a size), --format vcd with --timescale, the warning for changes the dump
 // merges, and every refusal of these options: one line on standard error, exit status 2, and

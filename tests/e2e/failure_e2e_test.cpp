@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The endings after a failure and the break: the report row, the key prompt and its wait, the
 // report on a redirected output; and the endings Linux adds: signals from outside and a closed
 // standard output, which must lose no record and leave the terminal as it was.

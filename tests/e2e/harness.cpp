@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end-to-end harness: the program in a pseudo-terminal, its screen through libvterm.
 #include "e2e/harness.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end-to-end harness: runs the real veltrano program in a pseudo-terminal of 80 columns by
 // 25 rows that it opens itself, reads everything the program writes into a terminal emulator
 // (libvterm) and types keys into it as a terminal sends them. A scratch folder stands for drive C;

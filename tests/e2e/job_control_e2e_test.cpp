@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Job control: the monitor run as a shell's job, stopped (SIGTSTP, as a shell's Ctrl-Z or
 // kill -TSTP) and continued (SIGCONT, as fg). While it is stopped the terminal is the shell's,
 // as after an ending; continued, the monitor takes it again and draws its screen anew, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log file on a real directory standing for drive C: where each reply puts it, the
 // replacement of an existing file, the replies and folders that end the run with a report,
 // and a disk that fills while capturing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording the port: the monitor with VELTRANO_RECORD, whose recording replays to the records
 // of the run and keeps every change that reached the screen even when the process is killed;
 // and the unattended recorder veltrano-record, stopped by a signal, refusing what it cannot use.

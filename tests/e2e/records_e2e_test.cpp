@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Headings and change records to the byte, through replay traces: the heading byte counts, the
 // shortest record, the rounded time of day, and the overflow form of a change across midnight.
 #include <gtest/gtest.h>

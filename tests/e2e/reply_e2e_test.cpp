@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two questions on a real terminal: menu replies that are turned away, the editing keys as
 // a terminal sends them, the break, the function-key line, and a redirected input that ends.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole runs of the monitor: the dialogue, the headings, the records, the endings of a run, and
 // the platform settings that refuse a start.
 #include <gtest/gtest.h>

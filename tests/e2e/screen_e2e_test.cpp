@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 80-column screen on a real terminal and on a redirected standard output: the fit rule
 // that moves a long code-table line, scrolling of rows 1 to 24, and the CR LF byte stream.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // System calls that fail as Linux lets them: interrupted by a signal (EINTR), a terminal with
 // nothing to read (EAGAIN), a terminal that refuses raw mode. strace injects the error into the
 // real program's call (a case skips itself where strace is missing or may not trace).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Traces through the real program: what is not a regular file is refused before the screen, and
 // a recording with six fraction digits replays to the same log file as its two-digit twin.
 #include <gtest/gtest.h>

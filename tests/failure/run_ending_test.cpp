@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The failure report and the end of a run: the report's exact bytes for every error, where it
 // lands on the display and on a redirected standard output, the key prompt that only an operator
 // at the terminal gets, and the LogFile that the ending closes.

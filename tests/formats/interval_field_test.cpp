@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The IntervalField: the worked values, and a property test against an exact decimal expansion
 // of the single worked out digit by digit from its bits.
 #include <gtest/gtest.h>

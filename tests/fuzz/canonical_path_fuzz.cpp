@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: whatever the reply's bytes, the canonical log path lies under the root of drive C,
 // and its host form names nothing outside the drive C directory.
 #include <cstddef>

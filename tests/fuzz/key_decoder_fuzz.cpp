@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the key decoder: whatever bytes a terminal sends, in whatever pieces, decoding
 // ends without a crash or a sanitizer report, holds no more than a key's sequence, yields only
 // keystrokes, and gives the same keys whether the bytes come at once or piece by piece (for input

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the platform settings: whatever VELTRANO_PORT holds, parsing it either gives a
 // setting or refuses it with one SettingsError line that names the setting; nothing else escapes.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for both reply conversions: whatever the reply's bytes, the text and the number
 // rules end without a crash or a sanitizer report, and their results keep the rules' promises.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: whatever the bytes of a trace, the reader gives events that never go back in
 // time, each of which writes and reads back the same, or it refuses with one short line that
 // carries no control byte and no invalid UTF-8.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three signalling systems: the 48 stored lines, their construction and the titles.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The canonical form of log paths: one table of paths and what they become.
 #include "logfile/canonical_path.h"
 

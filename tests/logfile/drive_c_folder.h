@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scratch host directory standing for drive C, removed with everything in it at the end.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LogFile on a real host directory standing for drive C, through the Linux file services.
 #include <gtest/gtest.h>
 #include <sys/mount.h>

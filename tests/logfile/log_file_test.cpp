@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LogFile's buffer, blocks, replacement and failures, on the in-memory drive C.
 #include "logfile/log_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operating system's error codes as the operator meets them: each code, given by the file
 // services at one step of the log file, ends the run with its report, byte for byte on the
 // redirected standard output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run's ending assembled from test doubles, for the log file tests: standard output is
 // redirected to memory, so a failure report lands in `output` and no key is asked for.
 #pragma once

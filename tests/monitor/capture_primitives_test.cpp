@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run's own platform operations: the DayClock reading and the key test.
 #include <gtest/gtest.h>
 

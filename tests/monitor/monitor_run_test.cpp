@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole runs of the monitor on the platform test doubles: the dialogue, the log file, the
 // capture loop and its endings.
 #include <gtest/gtest.h>

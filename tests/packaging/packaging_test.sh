@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The packaging tests: the Debian package, an install into a DESTDIR, the man pages and the bash
 # completions, checked on what the build tree holds. CTest runs one case a test:
 #   packaging_test.sh CASE BUILD_DIR SOURCE_DIR VERSION PROGRAM...

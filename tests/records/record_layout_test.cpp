@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The time-of-day field, the headings and the change records as the screen and the LogFile get
 // them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one glyph table of code page 866: its upper half checked against the C library's own CP866
 // converter, the control bytes against the PC's glyphs for them.
 #include "text/cp866.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file services of drive C as the log file uses them, in the manner of the MS-DOS handle
 // functions: open an existing file for writing, create a file, write, cut the file at the file
 // position, move to the end, close, and make what was written durable. Paths are canonical drive C

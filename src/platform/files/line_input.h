@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lines of a named file or of standard input, for the programs that read captures. In follow
 // mode the end of a file is not its end: the reader waits for more, as `tail -f` does, until a
 // request to end (SIGINT, SIGTERM, SIGHUP) asks it to stop. While it waits it is woken by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file services under the host directory that stands for drive C. A canonical path is walked
 // from that directory one component at a time (openat), so no byte of a path can name anything
 // outside it. The drive C directory and the folder right under it (DECODE) may be symbolic links

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LineInput on Linux: read(2) through one buffer. Following a regular file waits on the file
 // watch (inotify) for its growth, with the platform's waiter; where the file has no watch (a
 // network file system, or the file was moved away) it looks at the file's end every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // OutputOpener on Linux: standard output as it is, or an unnamed file in the folder of the named
 // one (O_TMPFILE; where the file system has none, a temporary name beside it, mkstemp), linked
 // and renamed over it when complete; a named device or pipe is written as it is.

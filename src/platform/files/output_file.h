@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a program's output goes: standard output, or a named file that appears only whole. A
 // file is written unnamed in the folder of its final name and takes the name at Commit(), so an
 // error on the way, or a signal that ends the program, leaves nothing half-written behind.

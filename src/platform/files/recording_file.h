@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file a recording goes to: a host path (not under drive C, none of the log file's rules),
 // written only at its end, each piece with one write(2) so that it is on its way at once, and
 // made durable with fdatasync when the recording asks. A piece is taken whole or not at all: a

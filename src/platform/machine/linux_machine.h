@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux machine of a run, assembled from the platform settings: the status byte's source,
 // the clock, the keyboard (the terminal in raw mode, or the redirected standard input), the
 // display (the terminal, or display memory alone when standard output is redirected), standard

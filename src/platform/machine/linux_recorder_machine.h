@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux machine of the unattended recorder: the ports OpenPort opens, the recording files on
 // the host, the real clock, SIGINT, SIGTERM and SIGHUP as requests to end, SIGALRM for the
 // wake-ups, the status line when standard error is a terminal, and standard error itself.

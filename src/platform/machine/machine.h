@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine a run works on: every platform service, reached through its interface. main()
 // assembles the Linux one; tests assemble one of test doubles.
 #pragma once

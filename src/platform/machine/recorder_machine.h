@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine of the unattended recorder: the platform services its run works on, each reached
 // through its interface. main() assembles the Linux one (LinuxRecorderMachine); tests assemble
 // one of test doubles.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform settings, read once at start from the environment, because a Linux machine
 // has to be told what the PC had built in: VELTRANO_DRIVE_C, the host directory that stands for
 // drive C: (default: the current directory), and VELTRANO_PORT, where the status byte comes

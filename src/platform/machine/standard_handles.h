@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three standard handles of a program, kept in place: one that is closed at start would be
 // reused by the first file opened (a recording could take the place of standard error), so each
 // closed one is opened on /dev/null instead.

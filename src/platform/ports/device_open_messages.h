@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up refusals of a port device that cannot be opened, shared by the parallel, serial
 // and GPIO sources so that every such line has one form.
 #pragma once

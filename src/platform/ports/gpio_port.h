@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status byte from four GPIO input lines of a GPIO chip
 // (VELTRANO_PORT=gpio:CHIP:FA,FB,BA,BB, the lines of forward a, forward b, backward a and
 // backward b by their offsets on the chip), read together through one request that is held for

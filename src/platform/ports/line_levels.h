@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status byte that a source with four separate signalling lines hands to the run: the byte a
 // PC parallel port would present with the same four lines on its status pins, so that the code
 // tables and everything after the port read hold unchanged. Every such source composes its byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens the source of the status byte that a parsed VELTRANO_PORT names, ready for the whole run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a source that gives no notice of its changes (a parallel port, a serial port whose
 // driver cannot wait for its modem lines, GPIO lines without edge events): instead of reading
 // without pause, once a read has found the byte as the read before it left it, each following

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ports/parport_port.h"
 
 #include <ieee1284.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status register of a real parallel port, through the kernel's user-space parallel-port
 // driver (ppdev) and libieee1284. The port is opened exclusively and claimed for the whole run.
 // libieee1284 reports the status lines by their IEEE 1284 sense, BUSY un-inverted; the run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VELTRANO_PORT, parsed once at start into one value that says where the status byte comes from
 // and everything needed to open it: the first or a named parallel port, a trace replayed in
 // virtual time or played in real time, the built-in demo call, the modem-status inputs of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording of a port: every read whose byte differs from the byte of the read before it
 // (the first read included) becomes one event line of the recording format, with the local time
 // of that read to the microsecond, written before the byte is handed on, so that the event is on

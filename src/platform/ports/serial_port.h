@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status byte from the four modem-status inputs of a serial port (VELTRANO_PORT=serial:DEVICE):
 // forward a on CTS, forward b on DSR, backward a on DCD, backward b on RI, read together with one
 // TIOCMGET. ModemLines is the kernel interface, so that a test double can stand in for the device.

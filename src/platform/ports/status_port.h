@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status register of the parallel port, or whatever stands in for it: the byte whose bits
 // 7 to 4 carry the four signalling inputs, exactly as a PC parallel port presents it (bit 7, the
 // BUSY input, inverted against its pin).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sources of the status byte that stand in for the parallel port and also give the time of
 // day: a trace replayed in virtual time (the source of every end-to-end test), the same trace
 // played in real time, and the built-in demo call.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The few values that signal handlers share with the keyboard. A handler may only set a flag and
 // write to a pipe; the keyboard reads the flags on every poll (one load, no system call) and waits
 // on the pipe together with its input, so that a request to end wakes a keyboard that is waiting.

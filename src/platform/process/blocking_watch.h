@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A blocking call that has no descriptor to wait on (TIOCMIWAIT: "wait for a modem-line change"),
 // turned into one: a thread of its own makes the call over and over and makes an eventfd readable
 // each time the call returns, so that a Waiter waits for it together with the terminal. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run's clock: the local time of day cut to whole hundredths (TimeOfDay), what the
 // operating system's get-time service gave the PC.
 #pragma once

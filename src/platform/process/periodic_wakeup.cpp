@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/process/periodic_wakeup.h"
 
 #include <sys/time.h>

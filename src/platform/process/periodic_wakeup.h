@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A wake-up at a fixed period for a program without a keyboard: each raises the attention flag
 // (platform/process/attention.h), which ends a port's wait for a change, so that the program's
 // timed work (a status line, a pending sync of its recording) goes on while the line stands

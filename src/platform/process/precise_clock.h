@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The local date and time of day to the microsecond, for recordings, and a steady count of
 // microseconds for pacing what must not happen more often than a given period. The run's own
 // clock (platform/process/clock.h) stays as it is: whole hundredths, no date.

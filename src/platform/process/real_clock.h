@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The local time of day from the real-time clock (CLOCK_REALTIME in the local time zone), cut
 // (not rounded) to whole hundredths: the get-time service of the run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/process/settings_error.h"
 
 #include "text/quoted_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process signals of a run. A request from outside to end (SIGTERM, SIGHUP when the terminal
 // goes away, SIGINT) only sets a flag and wakes the keyboard, which then reports kTerminate: the
 // run ends at its silent end, with the LogFile closed and everything it gathered written. A

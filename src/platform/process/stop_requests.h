@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The requests from outside to end a program that has no keyboard (SIGINT, SIGTERM, SIGHUP),
 // watched for as long as a ScopedStopWatch lives: each sets the flag and raises the attention,
 // which ends a port's wait for a change, so that the program sees the request at its next read.

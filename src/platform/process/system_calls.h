@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one rule for system calls that a signal may interrupt: Linux lets a handler's signal (or a
 // stop and continue) cut short a call that waits (open of a device or a file on a network disk,
 // fsync, ftruncate, a terminal's tcsetattr, reading a folder ...), which then fails with EINTR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waiting without spinning. A source of the status byte that finds its inputs standing still
 // waits inside its read until something can have changed: a moment it knows (the next event of a
 // trace), a descriptor that the kernel makes readable for a change (GPIO edge events, a modem-line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display's cell memory: the character and attribute of every cell of the screen, and the
 // cursor, in memory. It is no test double: the terminal display keeps its cells here and draws
 // them on the terminal, and with standard output redirected it is the whole display (the screen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operating system's direct console output: bytes written to standard output without the
 // ScreenWriter. On the terminal they appear at the display's cursor as teletype output; with
 // standard output redirected they go to it unchanged. The beep, the break text and the failure

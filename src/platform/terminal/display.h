@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text display: a grid of character cells, each a code page 866 byte shown as its glyph with
 // attribute 0x07, a hardware cursor with two shapes, and the video service's window scroll and
 // clear. Rows and columns count from 1. The ScreenWriter is its only ordinary user; the direct

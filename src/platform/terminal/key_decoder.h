@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns what a terminal sends for keys into the keystrokes of the PC keyboard service: a
 // character code (code page 866), or 0 and the key's PC scan code. Decodes the xterm and VT220
 // sequences of F1 to F12, the arrows, Home, End, Page Up, Page Down, Insert, Delete and Shift-Tab

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard, as the PC BIOS keyboard service gave it: keystrokes in the order typed, each a
 // character code and a scan code. On Linux the terminal's input is decoded into this form; with
 // standard input redirected every byte read is one keystroke.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The codes of the PC keyboard service, by name: the character codes of the control keys and the
 // scan codes of the keys and combinations without a character (those come with character code
 // 0). The key decoder produces them from what a terminal sends; the reply editor and the capture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard output as a byte stream, used when it is not the terminal (a file or a pipe). A failed
 // write is ignored: a closed pipe must never end or stall a run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One status line, rewritten in place: a program without a screen (the unattended recorder)
 // tells how it is doing on the terminal it was started from.
 #pragma once

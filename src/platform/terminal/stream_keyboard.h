@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard when standard input is redirected (a file, a pipe, /dev/null): every byte read is
 // one keystroke with that character code, and the end of the input is kEndOfInput. A key is
 // waiting when a byte or the end can be read at once: from a file always (KeyWaiting is then

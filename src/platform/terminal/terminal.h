@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controlling terminal's modes. For a run the keyboard's terminal is put in raw mode: no
 // echo, no line editing, Ctrl-C, Ctrl-\ and Ctrl-Z are ordinary bytes, no XON/XOFF flow
 // control, CR stays CR, and a read returns at once with what has arrived. EnableRawMode saves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display on a VT terminal (xterm, the Linux console, libvterm and their kin).
 //
 // Every sequence this display sends, and what it does:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display drawn on a VT terminal. Display memory is kept here as a grid of cells; every
 // change to it is turned into the few VT sequences that bring the terminal to the same picture,
 // gathered, and sent in one write() on Flush(). The width is always 80 columns; the window is

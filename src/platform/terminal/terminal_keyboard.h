@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard on the terminal: standard input in raw mode (EnableRawMode), its bytes decoded
 // into PC keystrokes by the KeyDecoder. The terminal signals arriving input (SIGIO), and the
 // handler only raises the attention flag: while nothing has arrived, KeyWaiting is a few loads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line on a terminal (standard error for the recorder): each Show goes back to the
 // line's start, writes the line and erases what is left of the one before; End moves on to a new
 // line. A line that cannot be written is no failure: it is only shown.

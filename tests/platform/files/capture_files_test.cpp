@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files of the capture programs on a real directory: lines of a file as read(2) gives them,
 // following a file that grows until SIGTERM asks to stop, and an output file that appears only
 // when it is complete.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux file services under the drive C directory: the mapping of canonical names to host
 // names, and the calls on a real scratch directory.
 #include <fcntl.h>

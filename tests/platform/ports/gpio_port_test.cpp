@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gpio source: the setting is parsed strictly, the four line values become the port's byte,
 // a chip that goes away ends the run with DeviceLost, and a chip that cannot serve is refused at
 // start. On a machine with the gpio-sim module, the whole path runs against a simulated chip.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status byte of four separate lines, read back through the code tables: whatever levels
 // stand on the lines, the record shows them as the forward and backward a-b pairs.
 #include "platform/ports/line_levels.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the source a port setting names: a replay keeps the time itself and gives its clock,
 // every other source leaves the time of day to the real clock.
 #include "platform/ports/open_port.h"

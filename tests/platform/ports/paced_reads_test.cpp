@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paced reading: one read a period while the byte stands, the next read at once after a change.
 #include "platform/ports/paced_reads.h"
 

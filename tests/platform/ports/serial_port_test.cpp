@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial source: the modem-status bits become the port's byte, a device that goes away ends
 // the run with DeviceLost, and a device that cannot serve is refused at start with a clear line.
 #include "platform/ports/serial_port.h"

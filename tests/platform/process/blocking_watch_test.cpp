@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thread that turns a blocking call into a readable descriptor: a return of the call is a
 // notice, a failure ends the watch with a last notice, and the watch stops while the thread is
 // inside the call.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The periodic wake-up: the interval timer armed to the period, each SIGALRM a raised attention,
 // and after Stop the timer and the SIGALRM action as they were.
 #include "platform/process/periodic_wakeup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process signals of a run: a request to end only sets the flags and wakes the keyboard, a
 // closed standard output never kills the run, a crash still leaves the terminal in its modes, and
 // everything is as before once the handlers are put back.

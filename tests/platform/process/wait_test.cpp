@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux waiter: each of the things that end a wait ends it, a deadline is never left early,
 // and a byte that a signal left in the wake-up pipe does not keep a wait from waiting.
 #include "platform/process/wait.h"

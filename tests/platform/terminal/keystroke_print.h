@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keystrokes in test messages: character and scan code in hexadecimal.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display on a VT terminal, read back from the other end of a socket pair (each write() is
 // one message there, so the writes can be counted) through a small VT model that knows exactly
 // the sequences the display may send: whatever the display does, the terminal shows display

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line on a terminal: rewritten in place, left standing at its end, one column short
 // of the terminal's width.
 #include "platform/terminal/terminal_status_line.h"
