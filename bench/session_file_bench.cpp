@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/ports/session_files.h"
-#include "platform/sigrok/linux_sigrok.h"
+#include "platform/sigrok/sigrok_module.h"
 
 namespace veltrano {
 namespace {

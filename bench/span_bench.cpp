@@ -18,7 +18,7 @@
 
 #include "bench/resident_memory.h"
 #include "doubles/e1_streams.h"
-#include "platform/capture/pcap_capture.h"
+#include "platform/capture/pcap_module.h"
 #include "platform/ports/span_source.h"
 
 namespace veltrano {
@@ -94,7 +94,7 @@ const std::string& CaptureFile(std::int64_t minutes) {
 
 void Decode(benchmark::State& state, const std::string& value, double span_seconds) {
   LinuxOctetFileOpener files;
-  PcapCaptureOpener captures;
+  CaptureOpener& captures = SystemCaptureOpener();
   std::int64_t peak_growth = 0;
   std::size_t events = 0;
   for (auto _ : state) {

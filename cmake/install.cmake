@@ -35,10 +35,13 @@ foreach(program IN LISTS VELTRANO_INSTALLED_PROGRAMS)
   target_link_options(${program} PRIVATE -Wl,-z,relro -Wl,-z,now)
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endforeach()
-# The drawing module, where the programs look for it: lib/veltrano/modules beside the bin folder
-# (a folder of its own, not one that ldconfig serves: the package needs no ldconfig call).
-target_link_options(veltrano-draw PRIVATE -Wl,-z,relro -Wl,-z,now)
-install(TARGETS veltrano-draw LIBRARY DESTINATION lib/veltrano/modules)
+# The modules (drawing, sigrok), where the programs look for them: lib/veltrano/modules beside
+# the bin folder (a folder of its own, not one that ldconfig serves: the package needs no
+# ldconfig call).
+foreach(module IN LISTS VELTRANO_MODULES)
+  target_link_options(${module} PRIVATE -Wl,-z,relro -Wl,-z,now)
+  install(TARGETS ${module} LIBRARY DESTINATION lib/veltrano/modules)
+endforeach()
 
 # Man pages, section 1, compressed as Debian ships them. Every page is built (so that the
 # packaging tests check them all); a page is installed with its program.

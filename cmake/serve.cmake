@@ -24,6 +24,6 @@ add_custom_command(
 add_custom_target(veltrano_page DEPENDS ${VELTRANO_PAGE_HEADER})
 
 veltrano_program(veltrano-serve)
-add_dependencies(veltrano-serve veltrano_page veltrano-draw)  # it draws through the module
+add_dependencies(veltrano-serve veltrano_page veltrano-draw veltrano-sigrok veltrano-pcap)  # its modules
 target_include_directories(veltrano-serve PRIVATE ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(veltrano-serve PRIVATE veltrano_serve CLI11::CLI11)

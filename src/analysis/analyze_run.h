@@ -11,7 +11,7 @@
 #include "line/signalling_systems.h"
 #include "platform/files/line_input.h"
 #include "platform/files/output_file.h"
-#include "platform/sigrok/linux_sigrok.h"
+#include "platform/sigrok/sigrok_module.h"
 #include "platform/terminal/standard_output.h"
 
 namespace veltrano::analysis {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis/inputs.h"
 
-#include "platform/capture/pcap_capture.h"
+#include "platform/capture/pcap_module.h"
 #include "platform/ports/span_port.h"
 #include "platform/ports/span_source.h"
 
@@ -276,7 +276,7 @@ SpanInputs OpenSpanInputs(const std::string& setting, const std::string& name,
                           std::optional<SignallingType> system) {
   if (!system) throw AnalysisError(name + ": a span carries no title; give --system 1, 2 or 3");
   LinuxOctetFileOpener files;
-  PcapCaptureOpener captures;
+  CaptureOpener& captures = SystemCaptureOpener();
   std::vector<e1::SpanEvent> events;
   SpanSetting span;
   try {

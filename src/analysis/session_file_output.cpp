@@ -6,7 +6,6 @@
 #include "analysis/limits.h"
 #include "platform/ports/port_setting.h"
 #include "platform/ports/session_files.h"
-#include "platform/sigrok/linux_sigrok.h"
 #include "text/quoted_text.h"
 
 namespace veltrano::analysis {
@@ -35,9 +34,10 @@ std::uint64_t DefaultSessionFileRate(std::int64_t length) {
   return best;
 }
 
-std::optional<std::string> SessionFileRateProblem(std::uint64_t samplerate, std::int64_t length) {
+std::optional<std::string> SessionFileRateProblem(const LogicLibrary& library,
+                                                  std::uint64_t samplerate, std::int64_t length) {
   if (SamplesFor(samplerate, length) > kSessionFileSampleLimit) {
-    return "--samplerate " + SampleRateText(samplerate) + ": the input's length takes " +
+    return "--samplerate " + library.SampleRateText(samplerate) + ": the input's length takes " +
            std::to_string(SamplesFor(samplerate, length)) + " samples, more than the " +
            std::to_string(kSessionFileSampleLimit) + " a file may hold; give a lower rate";
   }
@@ -52,13 +52,13 @@ void SessionFileOutputWriter::OnSummary(const Summary&) {
   if (changes_.empty()) return;
   const std::int64_t length = changes_.back().time - changes_.front().time + kSessionFileTailUs;
   if (!samplerate_) samplerate_ = DefaultSessionFileRate(length);
-  if (const auto problem = SessionFileRateProblem(*samplerate_, length)) {
-    throw AnalysisError(*problem);
-  }
-  LogicLayout layout;
-  for (std::string_view name : kLineChannelNames) layout.names.emplace_back(name);
-  layout.samplerate = *samplerate_;
   try {
+    if (const auto problem = SessionFileRateProblem(library_, *samplerate_, length)) {
+      throw AnalysisError(*problem);
+    }
+    LogicLayout layout;
+    for (std::string_view name : kLineChannelNames) layout.names.emplace_back(name);
+    layout.samplerate = *samplerate_;
     const std::unique_ptr<SessionFileWriter> file = library_.CreateSessionFile(path_, layout);
     SessionFileSamples samples(*file, *samplerate_);
     for (const Held& change : changes_) {
@@ -74,7 +74,7 @@ void SessionFileOutputWriter::OnSummary(const Summary&) {
 std::optional<std::string> SessionFileOutputWriter::CompletionWarning() const {
   if (merged_ == 0) return std::nullopt;
   return "warning: " + std::to_string(merged_) + (merged_ == 1 ? " change" : " changes") +
-         " closer than a sample at " + SampleRateText(samplerate_.value_or(0)) +
+         " closer than a sample at " + library_.SampleRateText(samplerate_.value_or(0)) +
          " to the next one left out of the session file; give a higher --samplerate to keep "
          "them";
 }

@@ -27,8 +27,10 @@ inline constexpr std::uint64_t kSessionFileSampleLimit = std::uint64_t{1} << 32;
 // last state's tail).
 std::uint64_t DefaultSessionFileRate(std::int64_t length);
 
-// What makes a rate unusable for an input of `length`, or nothing.
-std::optional<std::string> SessionFileRateProblem(std::uint64_t samplerate, std::int64_t length);
+// What makes a rate unusable for an input of `length`, or nothing (the rate written as the
+// library writes it).
+std::optional<std::string> SessionFileRateProblem(const LogicLibrary& library,
+                                                  std::uint64_t samplerate, std::int64_t length);
 
 class SessionFileOutputWriter : public OutputWriter {
  public:

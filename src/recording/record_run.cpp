@@ -8,7 +8,7 @@
 #include "platform/machine/settings.h"
 #include "platform/ports/recording_port.h"
 #include "platform/ports/session_files.h"
-#include "platform/sigrok/linux_sigrok.h"
+#include "platform/sigrok/sigrok_module.h"
 #include "recording/day_files.h"
 #include "recording/recorder.h"
 #include "recording/status_line.h"

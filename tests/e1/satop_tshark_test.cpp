@@ -13,7 +13,7 @@
 #include "diagram/tools.h"
 #include "doubles/e1_streams.h"
 #include "e1/satop.h"
-#include "platform/capture/pcap_capture.h"
+#include "platform/capture/pcap_module.h"
 
 namespace veltrano::e1 {
 namespace {
@@ -95,7 +95,7 @@ TEST(SatopCaptureTest, TsharkReadsTheGeneratedPacketsAsDesigned) {
     EXPECT_EQ(read, designed);
 
     // libpcap and the decoder's own parser read the same.
-    PcapCaptureOpener opener;
+    CaptureOpener& opener = SystemCaptureOpener();
     auto file = opener.OpenFile(capture.string());
     std::vector<Row> parsed;
     CapturedPacket packet;
@@ -116,7 +116,7 @@ TEST(SatopCaptureTest, TruncatedCaptureIsOneLine) {
   std::string bytes = e1_streams::BuildSatopPcap(forward, forward, {.start_us = 1'000'000});
   bytes.resize(bytes.size() - 100);
   tools::WriteWhole(capture, bytes);
-  PcapCaptureOpener opener;
+  CaptureOpener& opener = SystemCaptureOpener();
   auto file = opener.OpenFile(capture.string());
   CapturedPacket packet;
   try {

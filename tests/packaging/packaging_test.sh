@@ -40,6 +40,10 @@ expected_files() {
   if has_program veltrano-serve; then
     echo "usr/lib/systemd/system/veltrano-serve.service"
   fi
+  # The modules the programs load when they draw, use libsigrok or open a capture.
+  echo usr/lib/veltrano/modules/veltrano-draw.so
+  echo usr/lib/veltrano/modules/veltrano-sigrok.so
+  echo usr/lib/veltrano/modules/veltrano-pcap.so
   if [[ -d $source/contrib/sigrok/veltrano ]]; then
     local file
     for file in __init__.py pd.py tables.py; do
@@ -156,6 +160,20 @@ case_install() {
       <"$scratch/replies" >/dev/null 2>"$scratch/replay.err" ||
       fail "the monitor refuses $(basename "$trace"): $(cat "$scratch/replay.err")"
   done
+
+  # The installed analysis finds the installed modules: it draws, writes a session file and
+  # reads it back.
+  if has_program veltrano-analyze; then
+    local example=$root/usr/share/doc/veltrano/examples/r2-call.trace
+    local analyze=$root/usr/bin/veltrano-analyze
+    "$analyze" --system 1 --diagram "$scratch/call.svg" "$example" >/dev/null \
+      2>"$scratch/draw.err" && [[ -s $scratch/call.svg ]] ||
+      fail "the installed analysis does not draw: $(cat "$scratch/draw.err")"
+    "$analyze" --system 1 --format sr -o "$scratch/call.sr" "$example" 2>"$scratch/sr.err" &&
+      "$analyze" --system 1 "$scratch/call.sr" >/dev/null 2>>"$scratch/sr.err" ||
+      fail "the installed analysis does not write and read a session file:" \
+        "$(cat "$scratch/sr.err")"
+  fi
 
   # The new programs run and carry the project's version.
   local p out

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/capture/pcap_capture.h"
+#include "platform/capture/pcap_module.h"
 #include "platform/files/recording_file.h"
 #include "platform/machine/recorder_machine.h"
 #include "platform/ports/open_port.h"
@@ -37,8 +37,7 @@ class LinuxRecorderMachine {
   std::unique_ptr<TerminalStatusLine> status_;
   FdOutput errors_;
   LinuxOctetFileOpener span_files_;
-  PcapCaptureOpener captures_;
-  SpanOpeners spans_{span_files_, captures_};
+  SpanOpeners spans_{span_files_, SystemCaptureOpener()};
   RecorderMachine machine_;
 };
 

@@ -14,7 +14,7 @@
 #include "platform/ports/trace_sources.h"
 #include "platform/process/real_clock.h"
 #include "platform/process/settings_error.h"
-#include "platform/sigrok/linux_sigrok.h"
+#include "platform/sigrok/sigrok_module.h"
 
 namespace veltrano {
 namespace {

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "platform/capture/pcap_capture.h"
+#include "platform/capture/pcap_module.h"
 #include "platform/ports/line_levels.h"
 #include "platform/ports/trace_sources.h"
 #include "platform/process/real_clock.h"
@@ -78,8 +78,7 @@ std::vector<TraceEvent> ChannelTraceEvents(const std::vector<e1::SpanEvent>& eve
 
 SpanChannelPort OpenSpanChannelPort(const SpanSetting& span, std::string_view setting_value) {
   static LinuxOctetFileOpener files;
-  static PcapCaptureOpener captures;
-  return OpenSpanChannelPort(span, setting_value, {files, captures});
+  return OpenSpanChannelPort(span, setting_value, {files, SystemCaptureOpener()});
 }
 
 SpanChannelPort OpenSpanChannelPort(const SpanSetting& span, std::string_view setting_value,

@@ -106,6 +106,14 @@ std::optional<std::uint64_t> SampleRateOf(const sr_dev_inst* sdi) {
   return g_variant_get_uint64(value);
 }
 
+// A rate as libsigrok writes it.
+std::string RateText(std::uint64_t samplerate) {
+  char* text = sr_samplerate_string(samplerate);
+  std::string result = text != nullptr ? text : std::to_string(samplerate) + " Hz";
+  g_free(text);
+  return result;
+}
+
 // The rates a device offers: a list, or steps from a lowest to a highest.
 struct OfferedRates {
   std::vector<std::uint64_t> list;
@@ -134,13 +142,12 @@ struct OfferedRates {
   }
   std::string Text() const {
     if (step != 0) {
-      return SampleRateText(lowest) + " to " + SampleRateText(highest) + " in steps of " +
-             SampleRateText(step);
+      return RateText(lowest) + " to " + RateText(highest) + " in steps of " + RateText(step);
     }
     std::string text;
     for (std::uint64_t rate : list) {
       if (!text.empty()) text += ", ";
-      text += SampleRateText(rate);
+      text += RateText(rate);
     }
     return text;
   }
@@ -338,21 +345,8 @@ class LinuxSessionFileWriter : public SessionFileWriter {
 
 }  // namespace
 
-std::string ChannelNameList(const std::vector<std::string>& names) {
-  std::string list;
-  for (const std::string& name : names) {
-    if (name.empty()) continue;
-    if (!list.empty()) list += ", ";
-    list += name;
-  }
-  return list.empty() ? std::string("none") : list;
-}
-
-std::string SampleRateText(std::uint64_t samplerate) {
-  char* text = sr_samplerate_string(samplerate);
-  std::string result = text != nullptr ? text : std::to_string(samplerate) + " Hz";
-  g_free(text);
-  return result;
+std::string LinuxLogicLibrary::SampleRateText(std::uint64_t samplerate) const {
+  return RateText(samplerate);
 }
 
 void LinuxLogicLibrary::ReadSessionFile(const std::string& path,
@@ -431,14 +425,14 @@ std::unique_ptr<LogicAcquisition> LinuxLogicLibrary::OpenDevice(const DeviceRequ
   const OfferedRates rates = RatesOf(sdi);
   std::optional<std::uint64_t> rate = request.samplerate;
   if (rate && !rates.Offers(*rate)) {
-    throw LogicError("the device does not offer the rate " + SampleRateText(*rate) +
-                     "; it offers " + rates.Text());
+    throw LogicError("the device does not offer the rate " + RateText(*rate) + "; it offers " +
+                     rates.Text());
   }
   if (!rate) rate = rates.LowestFrom(kLowestDefaultSampleRate);
   if (rate) {
     ForgetLastError();
     if (sr_config_set(sdi, nullptr, SR_CONF_SAMPLERATE, g_variant_new_uint64(*rate)) != SR_OK) {
-      throw Failure("the device refuses the rate " + SampleRateText(*rate));
+      throw Failure("the device refuses the rate " + RateText(*rate));
     }
   }
   // Until stopped, where the device has a choice.
@@ -455,11 +449,6 @@ std::unique_ptr<SessionFileWriter> LinuxLogicLibrary::CreateSessionFile(const st
   ForgetLastError();
   TheContext();
   return std::make_unique<LinuxSessionFileWriter>(path, layout);
-}
-
-LogicLibrary& SystemLogicLibrary() {
-  static LinuxLogicLibrary library;
-  return library;
 }
 
 }  // namespace veltrano

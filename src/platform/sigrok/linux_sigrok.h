@@ -3,7 +3,8 @@
 // its log kept off standard error (the last error it logged goes into the LogicError text).
 // Session files are read through its session loader and written through its srzip output
 // module; devices through its drivers and its session API, each acquisition's session run on a
-// thread of its own.
+// thread of its own. The programs reach it through the sigrok module
+// (platform/sigrok/sigrok_module.h); a test may link it.
 #pragma once
 
 #include "platform/sigrok/logic_session.h"
@@ -20,12 +21,7 @@ class LinuxLogicLibrary : public LogicLibrary {
   // finished never appears.
   std::unique_ptr<SessionFileWriter> CreateSessionFile(const std::string& path,
                                                        const LogicLayout& layout) override;
+  std::string SampleRateText(std::uint64_t samplerate) const override;
 };
-
-// The process's library.
-LogicLibrary& SystemLogicLibrary();
-
-// A rate as libsigrok writes it ("10 kHz", "1 MHz").
-std::string SampleRateText(std::uint64_t samplerate);
 
 }  // namespace veltrano

@@ -2,7 +2,8 @@
 // Logic analysers and their session files, as libsigrok reaches them: an acquisition from a
 // device that one of its drivers finds, the reading of a session file (.sr, as PulseView and
 // sigrok-cli save them) and the writing of one. LogicLibrary is the interface, so that a test
-// double can stand in; platform/sigrok/linux_sigrok.h is libsigrok's.
+// double can stand in; platform/sigrok/linux_sigrok.h is libsigrok's, and the process's
+// (platform/sigrok/sigrok_module.h) is libsigrok's in the module the programs load.
 //
 // Samples come as libsigrok hands them on: `unitsize` bytes a sample, little-endian, bit i of a
 // sample the level of the logic channel whose index is i (1 = high).
@@ -99,6 +100,8 @@ class LogicLibrary {
   // names them, at its rate. Throws LogicError.
   virtual std::unique_ptr<SessionFileWriter> CreateSessionFile(const std::string& path,
                                                                const LogicLayout& layout) = 0;
+  // A rate as the library writes it ("10 kHz", "1 MHz").
+  virtual std::string SampleRateText(std::uint64_t samplerate) const = 0;
 };
 
 }  // namespace veltrano

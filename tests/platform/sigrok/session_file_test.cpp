@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/process/settings_error.h"
-#include "platform/sigrok/linux_sigrok.h"
+#include "platform/sigrok/sigrok_module.h"
 #include "platform/sigrok/sigrok_cli.h"
 
 namespace veltrano {
