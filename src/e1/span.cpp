@@ -26,6 +26,10 @@ std::string_view DirectionName(Direction direction) {
   return direction == Direction::kForward ? "forward" : "backward";
 }
 
+std::string_view PacketFlagName(char flag) {
+  return flag == 'L' ? "pseudowire-local-failure" : "pseudowire-remote-failure";
+}
+
 std::string DescribeSpanEvent(const SpanEvent& event) {
   std::string text;
   switch (event.kind) {
@@ -33,20 +37,21 @@ std::string DescribeSpanEvent(const SpanEvent& event) {
       return "channel " + std::to_string(event.channel);
     case SpanEvent::Kind::kAlarm:
       text = std::string(AlarmName(event.alarm)) + " " +
-             std::string(DirectionName(event.direction)) + (event.active ? " raised" : " cleared");
+             std::string(DirectionName(event.direction)) + " " +
+             std::string(event.active ? kRaisedWord : kClearedWord);
       break;
     case SpanEvent::Kind::kPacketsLost:
-      text = "packets-lost " + std::string(DirectionName(event.direction)) + " " +
-             std::to_string(event.count);
+      text = std::string(kPacketsLostWord) + " " + std::string(DirectionName(event.direction)) +
+             " " + std::to_string(event.count);
       break;
     case SpanEvent::Kind::kPacketsReordered:
-      text = "packets-reordered " + std::string(DirectionName(event.direction)) + " " +
-             std::to_string(event.count);
+      text = std::string(kPacketsReorderedWord) + " " +
+             std::string(DirectionName(event.direction)) + " " + std::to_string(event.count);
       break;
     case SpanEvent::Kind::kPacketFlag:
-      text = std::string(event.flag == 'L' ? "pseudowire-local-failure "
-                                           : "pseudowire-remote-failure ") +
-             std::string(DirectionName(event.direction)) + (event.active ? " raised" : " cleared");
+      text = std::string(PacketFlagName(event.flag)) + " " +
+             std::string(DirectionName(event.direction)) + " " +
+             std::string(event.active ? kRaisedWord : kClearedWord);
       break;
   }
   return text;

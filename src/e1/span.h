@@ -48,6 +48,13 @@ struct SpanEvent {
 // write them.
 std::string_view AlarmName(Alarm alarm);
 std::string_view DirectionName(Direction direction);
+// "pseudowire-local-failure" for 'L', "pseudowire-remote-failure" for 'R'.
+std::string_view PacketFlagName(char flag);
+// The words of the pseudowire's packet counts.
+inline constexpr std::string_view kPacketsLostWord = "packets-lost";
+inline constexpr std::string_view kPacketsReorderedWord = "packets-reordered";
+inline constexpr std::string_view kRaisedWord = "raised";
+inline constexpr std::string_view kClearedWord = "cleared";
 // "frame-alignment-lost forward raised" and the like: the text of an event other than kChannel.
 std::string DescribeSpanEvent(const SpanEvent& event);
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "recording/day_files.h"
+#include "recording/span_recording.h"
 
 namespace veltrano::serve {
 namespace {
@@ -63,11 +64,28 @@ std::optional<std::string> Follower::LatestDayFile(const std::string& folder) {
   return latest;
 }
 
-// The trunks a path gives.
-void Follower::Find(const TrunkPath& path, std::vector<Found>& found) {
+// The span whose folder this is, if it holds span.events: named as given, else by the folder.
+std::optional<std::string> Follower::SpanOfFolder(const std::string& folder,
+                                                  const std::optional<std::string>& given,
+                                                  std::vector<FoundSpan>& spans) {
+  const std::string file = Joined(folder, std::string(kSpanEventsFile));
+  if (folder.empty() || files_.KindOf(file) != FollowedFiles::Kind::kFile) return std::nullopt;
+  const std::string name = given.value_or(BaseName(folder));
+  const bool known = std::any_of(spans.begin(), spans.end(),
+                                 [&](const FoundSpan& span) { return span.name == name; });
+  if (!known) spans.push_back({name, file});
+  return name;
+}
+
+// The trunks a path gives, and the spans they are channels of.
+void Follower::Find(const TrunkPath& path, std::vector<Found>& found,
+                    std::vector<FoundSpan>& spans) {
   const FollowedFiles::Kind kind = files_.KindOf(path.path);
   if (kind != FollowedFiles::Kind::kFolder) {
-    found.push_back({TrunkName(path.name, path.path, ""), path.path, false});
+    // A channel's recording given alone: its folder may be a span's.
+    const std::string folder = std::filesystem::path(path.path).parent_path().string();
+    found.push_back({TrunkName(path.name, path.path, ""), path.path, false,
+                     SpanOfFolder(folder, std::nullopt, spans).value_or("")});
     return;
   }
   std::vector<std::string> trunks;
@@ -84,9 +102,13 @@ void Follower::Find(const TrunkPath& path, std::vector<Found>& found) {
     }
   }
   if (day_files || trunks.empty()) {
-    found.push_back({TrunkName(path.name, path.path, ""), path.path, true});
+    // A channel's day folder given alone: its parent may be a span's.
+    const std::string parent = std::filesystem::path(path.path).parent_path().string();
+    found.push_back({TrunkName(path.name, path.path, ""), path.path, true,
+                     SpanOfFolder(parent, std::nullopt, spans).value_or("")});
     return;
   }
+  const std::string span = SpanOfFolder(path.path, path.name, spans).value_or("");
   // A folder of trunks: a new one in it is found when it appears.
   if (std::find(watched_folders_.begin(), watched_folders_.end(), path.path) ==
       watched_folders_.end()) {
@@ -96,13 +118,14 @@ void Follower::Find(const TrunkPath& path, std::vector<Found>& found) {
   for (const std::string& entry : trunks) {
     const std::string source = Joined(path.path, entry);
     found.push_back({TrunkName(path.name, source, "in"), source,
-                     files_.KindOf(source) == FollowedFiles::Kind::kFolder});
+                     files_.KindOf(source) == FollowedFiles::Kind::kFolder, span});
   }
 }
 
 std::vector<std::string> Follower::Rescan() {
   std::vector<Found> found;
-  for (const TrunkPath& path : paths_) Find(path, found);
+  std::vector<FoundSpan> spans;
+  for (const TrunkPath& path : paths_) Find(path, found, spans);
   std::vector<std::string> twice;
   std::set<std::string> names;
   std::vector<Found> unique;
@@ -142,7 +165,78 @@ std::vector<std::string> Follower::Rescan() {
     if (followed.daily) watch_.Watch(followed.source);
   }
   for (auto& [name, followed] : trunks_) Follow(name, followed);
+  {
+    const std::lock_guard lock(board_.mutex());
+    span_of_.clear();
+    for (const Found& trunk : unique) {
+      if (!trunk.span.empty()) span_of_[trunk.name] = trunk.span;
+    }
+  }
+  RescanSpans(std::move(spans));
   return twice;
+}
+
+// The spans found followed, those gone dropped with their series.
+void Follower::RescanSpans(std::vector<FoundSpan> found) {
+  for (auto it = spans_.begin(); it != spans_.end();) {
+    const auto same = std::find_if(found.begin(), found.end(), [&](const FoundSpan& f) {
+      return f.name == it->first && f.file == it->second.file;
+    });
+    if (same != found.end()) {
+      ++it;
+      continue;
+    }
+    watch_.Unwatch(it->second.file);
+    {
+      const std::lock_guard lock(board_.mutex());
+      board_.metrics().RemoveSpan(*it->second.metrics);
+    }
+    it = spans_.erase(it);
+  }
+  for (const FoundSpan& span : found) {
+    if (spans_.contains(span.name)) continue;
+    FollowedSpan& followed = spans_[span.name];
+    followed.file = span.file;
+    {
+      const std::lock_guard lock(board_.mutex());
+      followed.metrics = board_.metrics().AddSpan(span.name);
+      followed.alarms = std::make_unique<SpanAlarms>(*followed.metrics);
+    }
+    watch_.Watch(followed.file);
+  }
+  for (auto& [name, span] : spans_) ReadSpan(name, span);
+}
+
+void Follower::ReadSpan(const std::string& name, FollowedSpan& span) {
+  try {
+    if (files_.Size(span.file) < span.offset) {
+      const std::lock_guard lock(board_.mutex());
+      span.alarms->Begin();  // written anew
+      span.offset = 0;
+    }
+    for (;;) {
+      const std::string bytes = files_.Read(span.file, span.offset, kReadPiece);
+      if (bytes.empty()) break;
+      span.offset += bytes.size();
+      const std::lock_guard lock(board_.mutex());
+      span.alarms->Take(bytes);
+    }
+  } catch (const FollowedFileError&) {
+    // Gone or unreadable: the alarms stand as last read until a rescan drops the span.
+  }
+  ShowSpanAlarms(name, span);
+}
+
+void Follower::ShowSpanAlarms(const std::string& name, const FollowedSpan& span) {
+  const std::lock_guard lock(board_.mutex());
+  const std::string standing = span.alarms->Standing();
+  for (const auto& [trunk_name, span_name] : span_of_) {
+    if (span_name != name) continue;
+    LiveTrunk* trunk = board_.Find(trunk_name);
+    if (!trunk || trunk->span_alarms() == standing) continue;
+    trunk->SetSpanAlarms(standing);
+    board_.PublishState(*trunk);
+  }
 }
 
 // The file the trunk follows now: its own, or its folder's latest day file.
@@ -227,6 +321,9 @@ void Follower::Changed(const std::string& path) {
     Rescan();
     return;
   }
+  for (auto& [name, span] : spans_) {
+    if (span.file == path) ReadSpan(name, span);
+  }
   for (auto& [name, followed] : trunks_) {
     if (followed.file == path) {
       Read(name, followed);
@@ -238,6 +335,7 @@ void Follower::Changed(const std::string& path) {
 
 void Follower::CatchUp() {
   for (auto& [name, followed] : trunks_) Read(name, followed);
+  for (auto& [name, span] : spans_) ReadSpan(name, span);
 }
 
 }  // namespace veltrano::serve

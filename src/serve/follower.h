@@ -7,11 +7,15 @@
 //  - any other folder holds trunks: each folder and each recording file in it is one (a span's
 //    chNN folders or files, or the recorder's state folder with a folder per trunk).
 // A name given for a path names its trunk, or prefixes the names of the trunks it holds
-// ("NAME/ch01"). Rescan() looks at the paths again (new trunks are added, vanished ones go).
+// ("NAME/ch01"). A folder that holds span.events is a span: its channels are trunks as above,
+// and its span.events is followed too, the span's alarms exported under the span's name (the
+// name given for the folder, else the folder's own). Rescan() looks at the paths again (new trunks
+// are added, vanished ones go).
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +23,7 @@
 #include "platform/files/followed_files.h"
 #include "platform/machine/serve_machine.h"
 #include "serve/board.h"
+#include "serve/span_alarms.h"
 
 namespace veltrano::serve {
 
@@ -55,8 +60,26 @@ class Follower {
     std::string name;
     std::string source;
     bool daily;
+    std::string span;  // the span it is a channel of, if any
   };
-  void Find(const TrunkPath& path, std::vector<Found>& found);
+  struct FollowedSpan {
+    std::string file;  // its span.events
+    std::uint64_t offset = 0;
+    std::unique_ptr<SpanMetrics> metrics;
+    std::unique_ptr<SpanAlarms> alarms;
+  };
+  struct FoundSpan {
+    std::string name;
+    std::string file;
+  };
+  void Find(const TrunkPath& path, std::vector<Found>& found, std::vector<FoundSpan>& spans);
+  std::optional<std::string> SpanOfFolder(const std::string& folder,
+                                          const std::optional<std::string>& given,
+                                          std::vector<FoundSpan>& spans);
+  void RescanSpans(std::vector<FoundSpan> found);
+  void ReadSpan(const std::string& name, FollowedSpan& span);
+  // The span's standing alarms shown on its channels' trunks.
+  void ShowSpanAlarms(const std::string& name, const FollowedSpan& span);
   std::optional<std::string> LatestDayFile(const std::string& folder);
   void Follow(const std::string& name, Followed& followed);
   void Read(const std::string& name, Followed& followed);
@@ -69,6 +92,8 @@ class Follower {
   std::vector<TrunkPath> paths_;
   std::optional<SignallingType> system_;
   std::map<std::string, Followed> trunks_;
+  std::map<std::string, std::string> span_of_;  // trunk name to span name
+  std::map<std::string, FollowedSpan> spans_;
   std::vector<std::string> watched_folders_;
 };
 

@@ -72,6 +72,9 @@ class LiveTrunk : private analysis::AnalysisSink {
   void Take(std::string_view bytes);
   // The trunk's source cannot be read, or has no recording yet: shown as the trunk's state.
   void SetProblem(std::string problem);
+  // The alarms standing on the span the trunk is a channel of ("ais forward"; empty: none).
+  void SetSpanAlarms(std::string alarms) { span_alarms_ = std::move(alarms); }
+  const std::string& span_alarms() const { return span_alarms_; }
   const std::string& file() const { return file_; }
 
   // What /api/trunks shows of it.
@@ -112,6 +115,7 @@ class LiveTrunk : private analysis::AnalysisSink {
   int picture_changes_ = 0;
   std::optional<int> picture_call_;
   std::string problem_;
+  std::string span_alarms_;
 
   // The state.
   std::optional<LineCode> code_;

@@ -24,6 +24,11 @@ double Seconds(std::int64_t us) { return static_cast<double>(us) / kMicroseconds
 
 }  // namespace
 
+std::string_view SpanAlarmName(int alarm) {
+  if (alarm < e1::kAlarmKinds) return e1::AlarmName(e1::Alarm(alarm));
+  return e1::PacketFlagName(alarm == e1::kAlarmKinds ? 'L' : 'R');
+}
+
 std::string_view CallOutcomeName(CallOutcome outcome) {
   return kOutcomeNames[static_cast<int>(outcome)];
 }
@@ -78,7 +83,19 @@ Metrics::Metrics(const analysis::Limits& limits)
       limits_(prometheus::BuildGauge()
                   .Name("veltrano_limit_seconds")
                   .Help("The timing limits the analysis holds the trunks to")
-                  .Register(*registry_)) {
+                  .Register(*registry_)),
+      span_alarm_(prometheus::BuildGauge()
+                      .Name("veltrano_span_alarm")
+                      .Help("1 while the span's alarm stands in the direction, 0 otherwise")
+                      .Register(*registry_)),
+      packets_lost_(prometheus::BuildCounter()
+                        .Name("veltrano_span_packets_lost_total")
+                        .Help("Packets of the span's pseudowire lost, by direction")
+                        .Register(*registry_)),
+      packets_reordered_(prometheus::BuildCounter()
+                             .Name("veltrano_span_packets_reordered_total")
+                             .Help("Packets of the span's pseudowire out of order, by direction")
+                             .Register(*registry_)) {
   for (const analysis::LimitInfo& info : analysis::LimitTable()) {
     limits_.Add({{"name", std::string(info.name)}}).Set(Seconds(limits[info.limit]));
   }
@@ -101,6 +118,20 @@ void Metrics::Remove(TrunkMetrics& trunk) {
   answer_.Remove(&trunk.answer_);
   conversation_.Remove(&trunk.conversation_);
   last_change_.Remove(&trunk.last_change_);
+}
+
+std::unique_ptr<SpanMetrics> Metrics::AddSpan(const std::string& span) {
+  Changed();
+  return std::make_unique<SpanMetrics>(*this, span);
+}
+
+void Metrics::RemoveSpan(SpanMetrics& span) {
+  Changed();
+  for (const auto& directions : span.alarm_) {
+    for (prometheus::Gauge* gauge : directions) span_alarm_.Remove(gauge);
+  }
+  for (prometheus::Counter* counter : span.lost_) packets_lost_.Remove(counter);
+  for (prometheus::Counter* counter : span.reordered_) packets_reordered_.Remove(counter);
 }
 
 std::shared_ptr<const std::string> Metrics::Text() {
@@ -167,6 +198,40 @@ void TrunkMetrics::CallEnded(const analysis::Call& call) {
   if (call.answer) {
     answer_.Observe(Seconds(*call.answer - call.start));
     conversation_.Observe(Seconds(call.ConversationTime()));
+  }
+}
+
+SpanMetrics::SpanMetrics(Metrics& metrics, const std::string& span) : metrics_(metrics) {
+  for (int d = 0; d < e1::kDirections; ++d) {
+    const std::string direction(e1::DirectionName(e1::Direction(d)));
+    for (int a = 0; a < kSpanAlarmCount; ++a) {
+      alarm_[a][d] = &metrics.span_alarm_.Add(
+          {{"span", span}, {"alarm", std::string(SpanAlarmName(a))}, {"direction", direction}});
+    }
+    lost_[d] = &metrics.packets_lost_.Add({{"span", span}, {"direction", direction}});
+    reordered_[d] = &metrics.packets_reordered_.Add({{"span", span}, {"direction", direction}});
+  }
+}
+
+void SpanMetrics::Alarm(int alarm, e1::Direction direction, bool active) {
+  metrics_.Changed();
+  alarm_[alarm][static_cast<int>(direction)]->Set(active ? 1 : 0);
+}
+
+void SpanMetrics::PacketsLost(e1::Direction direction, std::int64_t count) {
+  metrics_.Changed();
+  lost_[static_cast<int>(direction)]->Increment(static_cast<double>(count));
+}
+
+void SpanMetrics::PacketsReordered(e1::Direction direction, std::int64_t count) {
+  metrics_.Changed();
+  reordered_[static_cast<int>(direction)]->Increment(static_cast<double>(count));
+}
+
+void SpanMetrics::ClearAlarms() {
+  metrics_.Changed();
+  for (const auto& directions : alarm_) {
+    for (prometheus::Gauge* gauge : directions) gauge->Set(0);
   }
 }
 

@@ -4,7 +4,9 @@
 // series per phase name, 1 for the phase the line stands in), the changes, the calls by outcome,
 // the metering pulses and the findings by kind as counters, histograms of the
 // seizure-acknowledgement delay, the time to answer and the conversation, and the time of the
-// last change; and, once, the timing limits in force.
+// last change; per span whose channels are followed (label "span") its alarms as gauges (label
+// "alarm", "direction") and the pseudowire's lost and reordered packets as counters; and, once,
+// the timing limits in force.
 #pragma once
 
 #include <prometheus/counter.h>
@@ -24,6 +26,7 @@
 #include "analysis/call_analysis.h"
 #include "analysis/limits.h"
 #include "analysis/machines.h"
+#include "e1/span.h"
 
 namespace veltrano::serve {
 
@@ -34,7 +37,13 @@ inline constexpr int kCallOutcomeCount = 3;
 std::string_view CallOutcomeName(CallOutcome outcome);  // "answered", "not_answered", "busy"
 CallOutcome OutcomeOf(const analysis::Call& call);
 
+// The alarms of a span exported: the line's five, then the pseudowire's two failure flags.
+inline constexpr int kSpanAlarmCount = e1::kAlarmKinds + 2;
+// The alarm's name as span.events and the "alarm" label write it.
+std::string_view SpanAlarmName(int alarm);
+
 class TrunkMetrics;
+class SpanMetrics;
 
 class Metrics {
  public:
@@ -42,12 +51,16 @@ class Metrics {
   // The series of a new trunk; they go when it is handed back to Remove.
   std::unique_ptr<TrunkMetrics> Add(const std::string& trunk);
   void Remove(TrunkMetrics& trunk);
+  // The series of a span; they go when it is handed back to RemoveSpan.
+  std::unique_ptr<SpanMetrics> AddSpan(const std::string& span);
+  void RemoveSpan(SpanMetrics& span);
   // The exposition of every series. It is made anew only when a series has changed since the
   // last one: scrapes between changes cost what a static text of its size costs.
   std::shared_ptr<const std::string> Text();
 
  private:
   friend class TrunkMetrics;
+  friend class SpanMetrics;
   void Changed() { generation_.fetch_add(1, std::memory_order_relaxed); }
   std::atomic<std::uint64_t> generation_{1};
   std::mutex text_mutex_;
@@ -65,6 +78,9 @@ class Metrics {
   prometheus::Family<prometheus::Histogram>& conversation_;
   prometheus::Family<prometheus::Gauge>& last_change_;
   prometheus::Family<prometheus::Gauge>& limits_;
+  prometheus::Family<prometheus::Gauge>& span_alarm_;
+  prometheus::Family<prometheus::Counter>& packets_lost_;
+  prometheus::Family<prometheus::Counter>& packets_reordered_;
 };
 
 // One trunk's series.
@@ -91,6 +107,24 @@ class TrunkMetrics {
   prometheus::Histogram& answer_;
   prometheus::Histogram& conversation_;
   prometheus::Gauge& last_change_;
+};
+
+// One span's series.
+class SpanMetrics {
+ public:
+  SpanMetrics(Metrics& metrics, const std::string& span);
+  void Alarm(int alarm, e1::Direction direction, bool active);
+  void PacketsLost(e1::Direction direction, std::int64_t count);
+  void PacketsReordered(e1::Direction direction, std::int64_t count);
+  // Every alarm cleared (the events are read anew).
+  void ClearAlarms();
+
+ private:
+  friend class Metrics;
+  Metrics& metrics_;
+  std::array<std::array<prometheus::Gauge*, e1::kDirections>, kSpanAlarmCount> alarm_{};
+  std::array<prometheus::Counter*, e1::kDirections> lost_{};
+  std::array<prometheus::Counter*, e1::kDirections> reordered_{};
 };
 
 }  // namespace veltrano::serve

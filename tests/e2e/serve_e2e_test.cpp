@@ -3,7 +3,8 @@
 // designed trace, scraped by a real Prometheus server (on a free port, with a scratch
 // configuration and storage), whose HTTP API then shows the calls, metering pulses and findings
 // that veltrano-analyze reports for the same recording; its exposition passes
-// `promtool check metrics`; SIGHUP finds a new trunk; SIGTERM ends it with status 0.
+// `promtool check metrics`; SIGHUP finds a new trunk; SIGTERM ends it with status 0. A span the
+// recorder wrote from a generated capture has its alarms and lost packets on /metrics.
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -17,6 +18,7 @@
 #include <regex>
 #include <thread>
 
+#include "doubles/e1_streams.h"
 #include "e2e/harness.h"
 
 namespace veltrano::e2e {
@@ -218,6 +220,71 @@ TEST_F(ServeE2eTest, PrometheusScrapesWhatTheAnalyzerReports) {
   EXPECT_EQ(serve.WaitExit(), 0) << ReadBytes(drive_.base() / "serve.log").value_or("");
   EXPECT_EQ(recorder.WaitExit(), 0);
   EXPECT_EQ(prometheus.WaitExit(30s), 0);
+}
+
+// A span recorded from a capture with a packet lost and a pair swapped: veltrano-serve follows its
+// span.events beside the channels, and an alarm written to it later stands on /metrics and on the
+// channels' trunks.
+TEST_F(ServeE2eTest, TheSpansAlarmsAreExported) {
+  const std::vector<e1_streams::ChannelCourse> courses = e1_streams::DesignedCalls();
+  const auto forward =
+      e1_streams::BuildDirection(courses, e1::Direction::kForward, e1_streams::kDesignedCallFrames);
+  const auto backward = e1_streams::BuildDirection(courses, e1::Direction::kBackward,
+                                                   e1_streams::kDesignedCallFrames);
+  e1_streams::SatopDesign design;
+  design.forward.lost_packets = {20'000};
+  design.backward.swapped_packets = {30'000};
+  const auto capture = drive_.base() / "span.pcap";
+  WriteBytes(capture, e1_streams::BuildSatopPcap(forward, backward, design));
+  const auto span = drive_.base() / "east";
+  std::filesystem::create_directories(span);
+  Program recorder(Options(VELTRANO_RECORD_BINARY,
+                           {"--port", "satop:" + capture.string(), span.string()}, "record.log"));
+  ASSERT_EQ(recorder.WaitExit(), 0) << ReadBytes(drive_.base() / "record.log").value_or("");
+
+  Program serve(Options(VELTRANO_SERVE_BINARY,
+                        {"--system", "1", "--listen", "127.0.0.1:0", span.string()}, "serve.log"));
+  const int port = ServePort(serve);
+  ASSERT_GT(port, 0) << ReadBytes(drive_.base() / "serve.log").value_or("");
+  httplib::Client api("127.0.0.1", port);
+  const auto shows = [&](const std::string& series) {
+    const auto res = api.Get("/metrics");
+    return res && res->body.find(series) != std::string::npos;
+  };
+  for (const char* series :
+       {R"(veltrano_span_packets_lost_total{direction="forward",span="east"} 1)",
+        R"(veltrano_span_packets_reordered_total{direction="backward",span="east"} 1)",
+        R"(veltrano_span_alarm{alarm="frame-alignment-lost",direction="forward",span="east"} 0)"}) {
+    EXPECT_TRUE(Eventually([&] { return shows(series); }, 20s))
+        << series << " is not in\n"
+        << (api.Get("/metrics") ? api.Get("/metrics")->body : std::string("no answer"));
+  }
+
+  {
+    std::ofstream events(span / "span.events", std::ios::app);
+    events << "10:30:00.000000 ais backward raised\n";
+  }
+  EXPECT_TRUE(Eventually(
+      [&] {
+        return shows(R"(veltrano_span_alarm{alarm="ais",direction="backward",span="east"} 1)");
+      },
+      20s));
+  const auto trunk = api.Get("/api/trunks/ch01");
+  ASSERT_TRUE(trunk && trunk->status == 200);
+  EXPECT_EQ(json::parse(trunk->body)["span_alarms"], "ais backward");
+
+  if (!std::string(VELTRANO_PROMTOOL).empty()) {
+    const auto metrics = api.Get("/metrics");
+    ASSERT_TRUE(metrics);
+    const auto exposition = drive_.WriteAside("span-metrics.txt", metrics->body);
+    RunOptions check = Options(VELTRANO_PROMTOOL, {"check", "metrics"}, "promtool.log");
+    check.stdin_file = exposition;
+    Program promtool(check);
+    EXPECT_EQ(promtool.WaitExit(), 0) << ReadBytes(drive_.base() / "promtool.log").value_or("")
+                                      << ReadBytes(drive_.base() / "promtool.log.out").value_or("");
+  }
+  serve.Signal(SIGTERM);
+  EXPECT_EQ(serve.WaitExit(), 0) << ReadBytes(drive_.base() / "serve.log").value_or("");
 }
 
 // Bad settings are refused with one line and status 2, before anything is served.

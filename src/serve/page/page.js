@@ -53,7 +53,7 @@ function card(name) {
     return l;
   });
   c.append(lamps);
-  for (const key of ["code", "phase", "call", "finding", "counts", "problem"]) {
+  for (const key of ["code", "phase", "call", "finding", "counts", "problem", "span_alarms"]) {
     c.append(parts[key] = el("p", "row " + key));
   }
   c.parts = parts;
@@ -93,6 +93,8 @@ function draw(entry) {
     plural(s.calls_today, "call");
   p.problem.textContent = s.problem ? "problem: " + s.problem : "";
   p.problem.hidden = !s.problem;
+  p.span_alarms.textContent = s.span_alarms ? "span alarm: " + s.span_alarms : "";
+  p.span_alarms.hidden = !s.span_alarms;
 }
 
 function update(state) {
