@@ -6,10 +6,7 @@
 namespace veltrano::diagram {
 
 std::string DrawPicture(const Picture& picture, ImageFormat format, ImageSize size) {
-  std::string why;
-  const auto entry =
-      reinterpret_cast<DrawEntry>(FindProgramModuleEntry(kDrawModuleFile, kDrawEntryName, why));
-  if (entry == nullptr) throw RenderError(why);
+  const auto entry = ProgramModuleEntry<DrawEntry, RenderError>(kDrawModuleFile, kDrawEntryName);
   std::string bytes;
   std::string error;
   if (!entry(picture, format, size, bytes, error)) throw RenderError(error);

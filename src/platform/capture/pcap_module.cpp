@@ -7,11 +7,7 @@ namespace veltrano {
 namespace {
 
 CaptureOpener* LoadModule() {
-  std::string why;
-  const auto entry =
-      reinterpret_cast<PcapEntry>(FindProgramModuleEntry(kPcapModuleFile, kPcapEntryName, why));
-  if (entry == nullptr) throw CaptureError(why);
-  return entry();
+  return ProgramModuleEntry<PcapEntry, CaptureError>(kPcapModuleFile, kPcapEntryName)();
 }
 
 // Hands each call on to the module's opener.

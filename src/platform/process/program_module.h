@@ -14,4 +14,14 @@ namespace veltrano {
 // nullptr with why it cannot be had (the module not found, or not loadable).
 void* FindProgramModuleEntry(std::string_view file, const char* entry, std::string& why);
 
+// The same entry as the function type `Entry` it has; a module that cannot be had throws `Error`
+// (the caller's own failure type) with why.
+template <typename Entry, typename Error>
+Entry ProgramModuleEntry(std::string_view file, const char* entry) {
+  std::string why;
+  void* const found = FindProgramModuleEntry(file, entry, why);
+  if (found == nullptr) throw Error(why);
+  return reinterpret_cast<Entry>(found);
+}
+
 }  // namespace veltrano

@@ -7,11 +7,7 @@ namespace veltrano {
 namespace {
 
 LogicLibrary* LoadModule() {
-  std::string why;
-  const auto entry = reinterpret_cast<SigrokEntry>(
-      FindProgramModuleEntry(kSigrokModuleFile, kSigrokEntryName, why));
-  if (entry == nullptr) throw LogicError(why);
-  return entry();
+  return ProgramModuleEntry<SigrokEntry, LogicError>(kSigrokModuleFile, kSigrokEntryName)();
 }
 
 // Hands each call on to the module's library.
