@@ -3,6 +3,8 @@
 
 #include <prometheus/text_serializer.h>
 
+#include <algorithm>
+
 namespace veltrano::serve {
 namespace {
 
@@ -22,6 +24,62 @@ constexpr double kMicrosecondsPerSecondF = 1e6;
 
 double Seconds(std::int64_t us) { return static_cast<double>(us) / kMicrosecondsPerSecondF; }
 
+struct FamilyInfo {
+  FamilyId id;
+  std::string_view name;
+  std::string_view help;
+  prometheus::MetricType type;
+};
+
+using prometheus::MetricType;
+
+// The exposition's families, in its order.
+constexpr FamilyInfo kFamilies[kFamilyCount] = {
+    {FamilyId::kLineCode, "veltrano_line_code",
+     "The LineCode (0 to 15) the trunk's four signalling bits stand on", MetricType::Gauge},
+    {FamilyId::kPhase, "veltrano_phase", "1 for the phase the trunk stands in, 0 for the others",
+     MetricType::Gauge},
+    {FamilyId::kChanges, "veltrano_changes_total", "Changes of the four signalling bits",
+     MetricType::Counter},
+    {FamilyId::kCalls, "veltrano_calls_total", "Calls ended, by outcome", MetricType::Counter},
+    {FamilyId::kMetering, "veltrano_metering_pulses_total", "Metering pulses of the calls ended",
+     MetricType::Counter},
+    {FamilyId::kFindings, "veltrano_findings_total", "Findings of the analysis, by kind",
+     MetricType::Counter},
+    {FamilyId::kSeizureAck, "veltrano_seizure_ack_seconds",
+     "The delay from the seizure to its acknowledgement", MetricType::Histogram},
+    {FamilyId::kAnswer, "veltrano_answer_seconds",
+     "The time from the seizure to the answer, of answered calls", MetricType::Histogram},
+    {FamilyId::kConversation, "veltrano_conversation_seconds",
+     "The conversation of answered calls, from the answer to the clear", MetricType::Histogram},
+    {FamilyId::kLastChange, "veltrano_last_change_timestamp_seconds",
+     "When the trunk last changed, in seconds since 1970-01-01 UTC", MetricType::Gauge},
+    {FamilyId::kLimits, "veltrano_limit_seconds",
+     "The timing limits the analysis holds the trunks to", MetricType::Gauge},
+    {FamilyId::kSpanAlarm, "veltrano_span_alarm",
+     "1 while the span's alarm stands in the direction, 0 otherwise", MetricType::Gauge},
+    {FamilyId::kPacketsLost, "veltrano_span_packets_lost_total",
+     "Packets of the span's pseudowire lost, by direction", MetricType::Counter},
+    {FamilyId::kPacketsReordered, "veltrano_span_packets_reordered_total",
+     "Packets of the span's pseudowire out of order, by direction", MetricType::Counter},
+};
+
+const FamilyInfo& Info(FamilyId id) { return kFamilies[static_cast<int>(id)]; }
+
+FamilyId IdOf(std::string_view name) {
+  for (const FamilyInfo& info : kFamilies) {
+    if (info.name == name) return info.id;
+  }
+  return FamilyId::kLimits;  // not reached: every family of a group is one of the table's
+}
+
+// The family in the group's registry, under the table's name and help.
+template <typename Builder>
+auto& Register(Builder builder, SeriesGroup& group, FamilyId id) {
+  const FamilyInfo& info = Info(id);
+  return builder.Name(std::string(info.name)).Help(std::string(info.help)).Register(group.registry);
+}
+
 }  // namespace
 
 std::string_view SpanAlarmName(int alarm) {
@@ -38,139 +96,131 @@ CallOutcome OutcomeOf(const analysis::Call& call) {
   return call.busy ? CallOutcome::kBusy : CallOutcome::kNotAnswered;
 }
 
-Metrics::Metrics(const analysis::Limits& limits)
-    : registry_(std::make_shared<prometheus::Registry>()),
-      code_(prometheus::BuildGauge()
-                .Name("veltrano_line_code")
-                .Help("The LineCode (0 to 15) the trunk's four signalling bits stand on")
-                .Register(*registry_)),
-      phase_(prometheus::BuildGauge()
-                 .Name("veltrano_phase")
-                 .Help("1 for the phase the trunk stands in, 0 for the others")
-                 .Register(*registry_)),
-      changes_(prometheus::BuildCounter()
-                   .Name("veltrano_changes_total")
-                   .Help("Changes of the four signalling bits")
-                   .Register(*registry_)),
-      calls_(prometheus::BuildCounter()
-                 .Name("veltrano_calls_total")
-                 .Help("Calls ended, by outcome")
-                 .Register(*registry_)),
-      metering_(prometheus::BuildCounter()
-                    .Name("veltrano_metering_pulses_total")
-                    .Help("Metering pulses of the calls ended")
-                    .Register(*registry_)),
-      findings_(prometheus::BuildCounter()
-                    .Name("veltrano_findings_total")
-                    .Help("Findings of the analysis, by kind")
-                    .Register(*registry_)),
-      seizure_ack_(prometheus::BuildHistogram()
-                       .Name("veltrano_seizure_ack_seconds")
-                       .Help("The delay from the seizure to its acknowledgement")
-                       .Register(*registry_)),
-      answer_(prometheus::BuildHistogram()
-                  .Name("veltrano_answer_seconds")
-                  .Help("The time from the seizure to the answer, of answered calls")
-                  .Register(*registry_)),
-      conversation_(prometheus::BuildHistogram()
-                        .Name("veltrano_conversation_seconds")
-                        .Help("The conversation of answered calls, from the answer to the clear")
-                        .Register(*registry_)),
-      last_change_(prometheus::BuildGauge()
-                       .Name("veltrano_last_change_timestamp_seconds")
-                       .Help("When the trunk last changed, in seconds since 1970-01-01 UTC")
-                       .Register(*registry_)),
-      limits_(prometheus::BuildGauge()
-                  .Name("veltrano_limit_seconds")
-                  .Help("The timing limits the analysis holds the trunks to")
-                  .Register(*registry_)),
-      span_alarm_(prometheus::BuildGauge()
-                      .Name("veltrano_span_alarm")
-                      .Help("1 while the span's alarm stands in the direction, 0 otherwise")
-                      .Register(*registry_)),
-      packets_lost_(prometheus::BuildCounter()
-                        .Name("veltrano_span_packets_lost_total")
-                        .Help("Packets of the span's pseudowire lost, by direction")
-                        .Register(*registry_)),
-      packets_reordered_(prometheus::BuildCounter()
-                             .Name("veltrano_span_packets_reordered_total")
-                             .Help("Packets of the span's pseudowire out of order, by direction")
-                             .Register(*registry_)) {
-  for (const analysis::LimitInfo& info : analysis::LimitTable()) {
-    limits_.Add({{"name", std::string(info.name)}}).Set(Seconds(limits[info.limit]));
+Metrics::Metrics(const analysis::Limits& limits) {
+  const prometheus::TextSerializer serializer;
+  for (const FamilyInfo& info : kFamilies) {
+    heads_[static_cast<int>(info.id)] = serializer.Serialize(
+        {prometheus::MetricFamily{std::string(info.name), std::string(info.help), info.type, {}}});
   }
+  auto& family = Register(prometheus::BuildGauge(), limits_, FamilyId::kLimits);
+  for (const analysis::LimitInfo& info : analysis::LimitTable()) {
+    family.Add({{"name", std::string(info.name)}}).Set(Seconds(limits[info.limit]));
+  }
+  groups_.push_back(&limits_);
 }
+
+Metrics::~Metrics() = default;
 
 std::unique_ptr<TrunkMetrics> Metrics::Add(const std::string& trunk) {
+  auto series = std::make_unique<TrunkMetrics>(*this, trunk);
+  {
+    const std::lock_guard lock(text_mutex_);
+    groups_.insert(std::find(groups_.begin(), groups_.end(), &limits_), &series->group_);
+  }
   Changed();
-  return std::make_unique<TrunkMetrics>(*this, trunk);
+  return series;
 }
 
-void Metrics::Remove(TrunkMetrics& trunk) {
-  Changed();
-  code_.Remove(&trunk.code_);
-  for (prometheus::Gauge* gauge : trunk.phase_) phase_.Remove(gauge);
-  changes_.Remove(&trunk.changes_);
-  for (prometheus::Counter* counter : trunk.calls_) calls_.Remove(counter);
-  metering_.Remove(&trunk.metering_);
-  for (prometheus::Counter* counter : trunk.findings_) findings_.Remove(counter);
-  seizure_ack_.Remove(&trunk.seizure_ack_);
-  answer_.Remove(&trunk.answer_);
-  conversation_.Remove(&trunk.conversation_);
-  last_change_.Remove(&trunk.last_change_);
-}
+void Metrics::Remove(TrunkMetrics& trunk) { Leave(trunk.group_); }
 
 std::unique_ptr<SpanMetrics> Metrics::AddSpan(const std::string& span) {
+  auto series = std::make_unique<SpanMetrics>(*this, span);
+  {
+    const std::lock_guard lock(text_mutex_);
+    groups_.push_back(&series->group_);
+  }
   Changed();
-  return std::make_unique<SpanMetrics>(*this, span);
+  return series;
 }
 
-void Metrics::RemoveSpan(SpanMetrics& span) {
-  Changed();
-  for (const auto& directions : span.alarm_) {
-    for (prometheus::Gauge* gauge : directions) span_alarm_.Remove(gauge);
+void Metrics::RemoveSpan(SpanMetrics& span) { Leave(span.group_); }
+
+void Metrics::Leave(SeriesGroup& group) {
+  {
+    const std::lock_guard lock(text_mutex_);
+    std::erase(groups_, &group);
   }
-  for (prometheus::Counter* counter : span.lost_) packets_lost_.Remove(counter);
-  for (prometheus::Counter* counter : span.reordered_) packets_reordered_.Remove(counter);
+  Changed();
 }
 
 std::shared_ptr<const std::string> Metrics::Text() {
   const std::lock_guard lock(text_mutex_);
-  const std::uint64_t generation = generation_.load(std::memory_order_relaxed);
-  if (generation != text_generation_ || !text_) {
-    text_ = std::make_shared<const std::string>(
-        prometheus::TextSerializer().Serialize(registry_->Collect()));
-    text_generation_ = generation;
+  const std::uint64_t generation = generation_.load();
+  if (generation == text_generation_ && text_) return text_;
+  // The groups changed since the last exposition are serialised again, each family's lines
+  // without its HELP and TYPE (the TYPE line the serializer writes first is cut).
+  const prometheus::TextSerializer serializer;
+  std::size_t size = 0;
+  for (const std::string& head : heads_) size += head.size();
+  for (SeriesGroup* group : groups_) {
+    if (group->changed.exchange(false)) {
+      for (std::string& samples : group->samples) samples.clear();
+      for (prometheus::MetricFamily& family : group->registry.Collect()) {
+        family.help.clear();
+        std::string text = serializer.Serialize({family});
+        text.erase(0, text.find('\n') + 1);
+        group->samples[static_cast<int>(IdOf(family.name))] = std::move(text);
+      }
+    }
+    for (const std::string& samples : group->samples) size += samples.size();
   }
+  // Family by family: its head once, then every group's lines of it. A family without series
+  // is left out, as the library leaves it out.
+  std::string text;
+  text.reserve(size);
+  for (int f = 0; f < kFamilyCount; ++f) {
+    const std::size_t head_at = text.size();
+    text += heads_[f];
+    const std::size_t samples_at = text.size();
+    for (const SeriesGroup* group : groups_) text += group->samples[f];
+    if (text.size() == samples_at) text.resize(head_at);
+  }
+  text_ = std::make_shared<const std::string>(std::move(text));
+  text_generation_ = generation;
   return text_;
 }
 
 TrunkMetrics::TrunkMetrics(Metrics& metrics, const std::string& trunk)
     : metrics_(metrics),
-      code_(metrics.code_.Add({{"trunk", trunk}})),
-      changes_(metrics.changes_.Add({{"trunk", trunk}})),
-      metering_(metrics.metering_.Add({{"trunk", trunk}})),
-      seizure_ack_(metrics.seizure_ack_.Add({{"trunk", trunk}}, kSeizureAckBuckets)),
-      answer_(metrics.answer_.Add({{"trunk", trunk}}, kAnswerBuckets)),
-      conversation_(metrics.conversation_.Add({{"trunk", trunk}}, kConversationBuckets)),
-      last_change_(metrics.last_change_.Add({{"trunk", trunk}})) {
+      code_(
+          Register(prometheus::BuildGauge(), group_, FamilyId::kLineCode).Add({{"trunk", trunk}})),
+      changes_(
+          Register(prometheus::BuildCounter(), group_, FamilyId::kChanges).Add({{"trunk", trunk}})),
+      metering_(Register(prometheus::BuildCounter(), group_, FamilyId::kMetering)
+                    .Add({{"trunk", trunk}})),
+      seizure_ack_(Register(prometheus::BuildHistogram(), group_, FamilyId::kSeizureAck)
+                       .Add({{"trunk", trunk}}, kSeizureAckBuckets)),
+      answer_(Register(prometheus::BuildHistogram(), group_, FamilyId::kAnswer)
+                  .Add({{"trunk", trunk}}, kAnswerBuckets)),
+      conversation_(Register(prometheus::BuildHistogram(), group_, FamilyId::kConversation)
+                        .Add({{"trunk", trunk}}, kConversationBuckets)),
+      last_change_(Register(prometheus::BuildGauge(), group_, FamilyId::kLastChange)
+                       .Add({{"trunk", trunk}})) {
+  auto& phases = Register(prometheus::BuildGauge(), group_, FamilyId::kPhase);
   for (int p = 0; p < analysis::kPhaseCount; ++p) {
-    phase_[p] = &metrics.phase_.Add(
+    phase_[p] = &phases.Add(
         {{"trunk", trunk}, {"phase", std::string(analysis::PhaseName(analysis::Phase(p)))}});
   }
   phase_[static_cast<int>(shown_phase_)]->Set(1);
+  auto& calls = Register(prometheus::BuildCounter(), group_, FamilyId::kCalls);
   for (int o = 0; o < kCallOutcomeCount; ++o) {
-    calls_[o] = &metrics.calls_.Add({{"trunk", trunk}, {"outcome", std::string(kOutcomeNames[o])}});
+    calls_[o] = &calls.Add({{"trunk", trunk}, {"outcome", std::string(kOutcomeNames[o])}});
   }
+  auto& findings = Register(prometheus::BuildCounter(), group_, FamilyId::kFindings);
   for (int k = 0; k < analysis::kFindingKindCount; ++k) {
-    findings_[k] = &metrics.findings_.Add(
-        {{"trunk", trunk},
-         {"kind", std::string(analysis::FindingKindName(analysis::FindingKind(k)))}});
+    findings_[k] =
+        &findings.Add({{"trunk", trunk},
+                       {"kind", std::string(analysis::FindingKindName(analysis::FindingKind(k)))}});
   }
 }
 
-void TrunkMetrics::Change(LineCode code, analysis::Phase phase, double unix_seconds) {
+// After the series are set, so that a scrape that sees the mark sees what was set.
+void TrunkMetrics::Touched() {
+  group_.Touched();
   metrics_.Changed();
+}
+
+void TrunkMetrics::Change(LineCode code, analysis::Phase phase, double unix_seconds) {
   code_.Set(code);
   if (phase != shown_phase_) {
     phase_[static_cast<int>(shown_phase_)]->Set(0);
@@ -179,60 +229,69 @@ void TrunkMetrics::Change(LineCode code, analysis::Phase phase, double unix_seco
   }
   changes_.Increment();
   last_change_.Set(unix_seconds);
+  Touched();
 }
 
 void TrunkMetrics::Finding(analysis::FindingKind kind) {
-  metrics_.Changed();
   findings_[static_cast<int>(kind)]->Increment();
+  Touched();
 }
 
 void TrunkMetrics::Metering(int pulses) {
-  metrics_.Changed();
   metering_.Increment(pulses);
+  Touched();
 }
 
 void TrunkMetrics::CallEnded(const analysis::Call& call) {
-  metrics_.Changed();
   calls_[static_cast<int>(OutcomeOf(call))]->Increment();
   if (call.seizure_ack) seizure_ack_.Observe(Seconds(*call.seizure_ack));
   if (call.answer) {
     answer_.Observe(Seconds(*call.answer - call.start));
     conversation_.Observe(Seconds(call.ConversationTime()));
   }
+  Touched();
 }
 
 SpanMetrics::SpanMetrics(Metrics& metrics, const std::string& span) : metrics_(metrics) {
+  auto& alarms = Register(prometheus::BuildGauge(), group_, FamilyId::kSpanAlarm);
+  auto& lost = Register(prometheus::BuildCounter(), group_, FamilyId::kPacketsLost);
+  auto& reordered = Register(prometheus::BuildCounter(), group_, FamilyId::kPacketsReordered);
   for (int d = 0; d < e1::kDirections; ++d) {
     const std::string direction(e1::DirectionName(e1::Direction(d)));
     for (int a = 0; a < kSpanAlarmCount; ++a) {
-      alarm_[a][d] = &metrics.span_alarm_.Add(
+      alarm_[a][d] = &alarms.Add(
           {{"span", span}, {"alarm", std::string(SpanAlarmName(a))}, {"direction", direction}});
     }
-    lost_[d] = &metrics.packets_lost_.Add({{"span", span}, {"direction", direction}});
-    reordered_[d] = &metrics.packets_reordered_.Add({{"span", span}, {"direction", direction}});
+    lost_[d] = &lost.Add({{"span", span}, {"direction", direction}});
+    reordered_[d] = &reordered.Add({{"span", span}, {"direction", direction}});
   }
+}
+
+void SpanMetrics::Touched() {
+  group_.Touched();
+  metrics_.Changed();
 }
 
 void SpanMetrics::Alarm(int alarm, e1::Direction direction, bool active) {
-  metrics_.Changed();
   alarm_[alarm][static_cast<int>(direction)]->Set(active ? 1 : 0);
+  Touched();
 }
 
 void SpanMetrics::PacketsLost(e1::Direction direction, std::int64_t count) {
-  metrics_.Changed();
   lost_[static_cast<int>(direction)]->Increment(static_cast<double>(count));
+  Touched();
 }
 
 void SpanMetrics::PacketsReordered(e1::Direction direction, std::int64_t count) {
-  metrics_.Changed();
   reordered_[static_cast<int>(direction)]->Increment(static_cast<double>(count));
+  Touched();
 }
 
 void SpanMetrics::ClearAlarms() {
-  metrics_.Changed();
   for (const auto& directions : alarm_) {
     for (prometheus::Gauge* gauge : directions) gauge->Set(0);
   }
+  Touched();
 }
 
 }  // namespace veltrano::serve

@@ -7,12 +7,20 @@
 // last change; per span whose channels are followed (label "span") its alarms as gauges (label
 // "alarm", "direction") and the pseudowire's lost and reordered packets as counters; and, once,
 // the timing limits in force.
+//
+// Each trunk's and each span's series lie in a registry of their own, a group, whose sample
+// lines are kept as prometheus-cpp's TextSerializer last wrote them, family by family. A scrape
+// writes again only the groups that changed since the last one and puts the exposition together
+// family by family, each family's HELP and TYPE once (written by the same serializer) and then
+// every group's lines of it: a change costs the serialising of its trunk and the copying of the
+// text, not the serialising of every trunk.
 #pragma once
 
 #include <prometheus/counter.h>
 #include <prometheus/family.h>
 #include <prometheus/gauge.h>
 #include <prometheus/histogram.h>
+#include <prometheus/metric_type.h>
 #include <prometheus/registry.h>
 
 #include <array>
@@ -22,6 +30,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/call_analysis.h"
 #include "analysis/limits.h"
@@ -45,9 +54,39 @@ std::string_view SpanAlarmName(int alarm);
 class TrunkMetrics;
 class SpanMetrics;
 
+// The families of the exposition, in its order.
+enum class FamilyId : std::uint8_t {
+  kLineCode,
+  kPhase,
+  kChanges,
+  kCalls,
+  kMetering,
+  kFindings,
+  kSeizureAck,
+  kAnswer,
+  kConversation,
+  kLastChange,
+  kLimits,
+  kSpanAlarm,
+  kPacketsLost,
+  kPacketsReordered,
+};
+inline constexpr int kFamilyCount = 14;
+
+// A group of series that change together (one trunk's, one span's, the limits), in a registry
+// of its own, and their sample lines as last serialised, by family.
+struct SeriesGroup {
+  prometheus::Registry registry;
+  std::atomic<bool> changed{true};
+  std::array<std::string, kFamilyCount> samples;
+  // The group's series have changed: its lines are to be written again.
+  void Touched() { changed.store(true); }
+};
+
 class Metrics {
  public:
   explicit Metrics(const analysis::Limits& limits);
+  ~Metrics();
   // The series of a new trunk; they go when it is handed back to Remove.
   std::unique_ptr<TrunkMetrics> Add(const std::string& trunk);
   void Remove(TrunkMetrics& trunk);
@@ -55,32 +94,24 @@ class Metrics {
   std::unique_ptr<SpanMetrics> AddSpan(const std::string& span);
   void RemoveSpan(SpanMetrics& span);
   // The exposition of every series. It is made anew only when a series has changed since the
-  // last one: scrapes between changes cost what a static text of its size costs.
+  // last one, and then only the groups that changed are serialised again.
   std::shared_ptr<const std::string> Text();
 
  private:
   friend class TrunkMetrics;
   friend class SpanMetrics;
-  void Changed() { generation_.fetch_add(1, std::memory_order_relaxed); }
+  void Changed() { generation_.fetch_add(1); }
+  void Leave(SeriesGroup& group);
   std::atomic<std::uint64_t> generation_{1};
+  // Held while the exposition is made and while a group joins or leaves.
   std::mutex text_mutex_;
   std::uint64_t text_generation_ = 0;
   std::shared_ptr<const std::string> text_;
-  std::shared_ptr<prometheus::Registry> registry_;
-  prometheus::Family<prometheus::Gauge>& code_;
-  prometheus::Family<prometheus::Gauge>& phase_;
-  prometheus::Family<prometheus::Counter>& changes_;
-  prometheus::Family<prometheus::Counter>& calls_;
-  prometheus::Family<prometheus::Counter>& metering_;
-  prometheus::Family<prometheus::Counter>& findings_;
-  prometheus::Family<prometheus::Histogram>& seizure_ack_;
-  prometheus::Family<prometheus::Histogram>& answer_;
-  prometheus::Family<prometheus::Histogram>& conversation_;
-  prometheus::Family<prometheus::Gauge>& last_change_;
-  prometheus::Family<prometheus::Gauge>& limits_;
-  prometheus::Family<prometheus::Gauge>& span_alarm_;
-  prometheus::Family<prometheus::Counter>& packets_lost_;
-  prometheus::Family<prometheus::Counter>& packets_reordered_;
+  // Each family's HELP and TYPE lines.
+  std::array<std::string, kFamilyCount> heads_;
+  SeriesGroup limits_;
+  // The trunks' groups in the order they came, then the limits, then the spans'.
+  std::vector<SeriesGroup*> groups_;
 };
 
 // One trunk's series.
@@ -95,7 +126,9 @@ class TrunkMetrics {
 
  private:
   friend class Metrics;
+  void Touched();
   Metrics& metrics_;
+  SeriesGroup group_;
   prometheus::Gauge& code_;
   std::array<prometheus::Gauge*, analysis::kPhaseCount> phase_{};
   analysis::Phase shown_phase_ = analysis::Phase::kUnknown;
@@ -121,7 +154,9 @@ class SpanMetrics {
 
  private:
   friend class Metrics;
+  void Touched();
   Metrics& metrics_;
+  SeriesGroup group_;
   std::array<std::array<prometheus::Gauge*, e1::kDirections>, kSpanAlarmCount> alarm_{};
   std::array<prometheus::Counter*, e1::kDirections> lost_{};
   std::array<prometheus::Counter*, e1::kDirections> reordered_{};
