@@ -315,12 +315,18 @@ void ServeMetrics(benchmark::State& state) {
       metrics->board.Find("ch0")->Take(change++ % 2 == 0 ? "15:01:00.000000 A0\n"
                                                          : "15:01:00.000000 20\n");
     }
-    const auto res = client.Get(path);
+    // The body counted and let go, as curl -o /dev/null takes it: the client's own storing of
+    // it is no part of what the service costs.
+    std::size_t received = 0;
+    const auto res = client.Get(path, [&](const char*, std::size_t length) {
+      received += length;
+      return true;
+    });
     if (!res || res->status != 200) {
       state.SkipWithError("no answer");
       break;
     }
-    bytes = res->body.size();
+    bytes = received;
   }
   state.counters["bytes"] = static_cast<double>(bytes);
   state.counters["series_lines"] = static_cast<double>(std::count(text.begin(), text.end(), '\n'));

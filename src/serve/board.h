@@ -40,8 +40,8 @@ class Board {
   std::optional<std::string> CallsJson(const std::string& name, int since);
   // The diagram of the trunk's call in progress or last call; an empty text before any change.
   std::optional<std::string> DiagramSvg(const std::string& name);
-  std::shared_ptr<const std::string> Exposition() { return metrics_.Text(); }
-  std::string MetricsText() { return *metrics_.Text(); }
+  std::shared_ptr<const serve::Exposition> Exposition() { return metrics_.Current(); }
+  std::string MetricsText() { return metrics_.Text(); }
 
  private:
   std::mutex mutex_;

@@ -134,6 +134,33 @@ void Serve(httplib::Response& res, std::shared_ptr<const std::string> text, std:
       });
 }
 
+// The exposition from its pieces, gathered into writes of this size.
+constexpr std::size_t kExpositionWrite = 256 * 1024;
+
+void Serve(httplib::Response& res, std::shared_ptr<const Exposition> exposition) {
+  const std::size_t size = exposition->size();
+  res.set_content_provider(
+      size, std::string(kMetricsType),
+      [exposition = std::move(exposition)](std::size_t offset, std::size_t,
+                                           httplib::DataSink& sink) {
+        std::string batch;
+        batch.reserve(kExpositionWrite);
+        const bool written = exposition->Write(offset, [&](std::string_view piece) {
+          while (!piece.empty()) {
+            const std::size_t take = std::min(piece.size(), kExpositionWrite - batch.size());
+            batch.append(piece.substr(0, take));
+            piece.remove_prefix(take);
+            if (batch.size() == kExpositionWrite) {
+              if (!sink.write(batch.data(), batch.size())) return false;
+              batch.clear();
+            }
+          }
+          return true;
+        });
+        return written && (batch.empty() || sink.write(batch.data(), batch.size()));
+      });
+}
+
 std::string EventText(const Event& event) {
   return "id: " + std::to_string(event.sequence) + "\nevent: " + event.type +
          "\ndata: " + event.data + "\n\n";
@@ -233,7 +260,7 @@ void HttpService::Routes() {
     res.set_content("ok\n", std::string(kTextType));
   });
   s.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
-    Serve(res, board_.Exposition(), kMetricsType);
+    Serve(res, board_.Exposition());
   });
   s.Get("/api/trunks", [this](const httplib::Request&, httplib::Response& res) {
     res.set_content(board_.TrunksJson(), std::string(kJsonType));

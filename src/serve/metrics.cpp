@@ -98,10 +98,12 @@ CallOutcome OutcomeOf(const analysis::Call& call) {
 
 Metrics::Metrics(const analysis::Limits& limits) {
   const prometheus::TextSerializer serializer;
+  auto heads = std::make_shared<FamilyTexts>();
   for (const FamilyInfo& info : kFamilies) {
-    heads_[static_cast<int>(info.id)] = serializer.Serialize(
+    (*heads)[static_cast<int>(info.id)] = serializer.Serialize(
         {prometheus::MetricFamily{std::string(info.name), std::string(info.help), info.type, {}}});
   }
+  heads_ = std::move(heads);
   auto& family = Register(prometheus::BuildGauge(), limits_, FamilyId::kLimits);
   for (const analysis::LimitInfo& info : analysis::LimitTable()) {
     family.Add({{"name", std::string(info.name)}}).Set(Seconds(limits[info.limit]));
@@ -143,41 +145,70 @@ void Metrics::Leave(SeriesGroup& group) {
   Changed();
 }
 
-std::shared_ptr<const std::string> Metrics::Text() {
+std::shared_ptr<const Exposition> Metrics::Current() {
   const std::lock_guard lock(text_mutex_);
   const std::uint64_t generation = generation_.load();
-  if (generation == text_generation_ && text_) return text_;
+  if (generation == text_generation_ && current_) return current_;
+  auto exposition = std::make_shared<Exposition>();
+  exposition->heads_ = heads_;
   // The groups changed since the last exposition are serialised again, each family's lines
   // without its HELP and TYPE (the TYPE line the serializer writes first is cut).
   const prometheus::TextSerializer serializer;
-  std::size_t size = 0;
-  for (const std::string& head : heads_) size += head.size();
   for (SeriesGroup* group : groups_) {
-    if (group->changed.exchange(false)) {
-      for (std::string& samples : group->samples) samples.clear();
+    if (group->changed.exchange(false) || !group->samples) {
+      auto samples = std::make_shared<FamilyTexts>();
       for (prometheus::MetricFamily& family : group->registry.Collect()) {
         family.help.clear();
         std::string text = serializer.Serialize({family});
         text.erase(0, text.find('\n') + 1);
-        group->samples[static_cast<int>(IdOf(family.name))] = std::move(text);
+        (*samples)[static_cast<int>(IdOf(family.name))] = std::move(text);
       }
+      group->samples = std::move(samples);
     }
-    for (const std::string& samples : group->samples) size += samples.size();
+    exposition->groups_.push_back(group->samples);
+    for (int f = 0; f < kFamilyCount; ++f) {
+      const std::size_t size = (*group->samples)[f].size();
+      exposition->size_ += size;
+      if (size > 0) exposition->present_[f] = true;
+    }
   }
-  // Family by family: its head once, then every group's lines of it. A family without series
-  // is left out, as the library leaves it out.
-  std::string text;
-  text.reserve(size);
   for (int f = 0; f < kFamilyCount; ++f) {
-    const std::size_t head_at = text.size();
-    text += heads_[f];
-    const std::size_t samples_at = text.size();
-    for (const SeriesGroup* group : groups_) text += group->samples[f];
-    if (text.size() == samples_at) text.resize(head_at);
+    if (exposition->present_[f]) exposition->size_ += (*heads_)[f].size();
   }
-  text_ = std::make_shared<const std::string>(std::move(text));
+  current_ = std::move(exposition);
   text_generation_ = generation;
-  return text_;
+  return current_;
+}
+
+bool Exposition::Write(std::size_t offset,
+                       const std::function<bool(std::string_view)>& write) const {
+  const auto piece = [&](const std::string& text) {
+    if (offset >= text.size()) {
+      offset -= text.size();
+      return true;
+    }
+    const bool written = write(std::string_view(text).substr(offset));
+    offset = 0;
+    return written;
+  };
+  for (int f = 0; f < kFamilyCount; ++f) {
+    if (!present_[f]) continue;
+    if (!piece((*heads_)[f])) return false;
+    for (const auto& group : groups_) {
+      if (!piece((*group)[f])) return false;
+    }
+  }
+  return true;
+}
+
+std::string Exposition::Text() const {
+  std::string text;
+  text.reserve(size_);
+  Write(0, [&](std::string_view piece) {
+    text += piece;
+    return true;
+  });
+  return text;
 }
 
 TrunkMetrics::TrunkMetrics(Metrics& metrics, const std::string& trunk)

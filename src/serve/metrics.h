@@ -26,6 +26,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,14 +74,36 @@ enum class FamilyId : std::uint8_t {
 };
 inline constexpr int kFamilyCount = 14;
 
+// Text by family of the exposition: a family's HELP and TYPE lines, or a group's samples of it.
+using FamilyTexts = std::array<std::string, kFamilyCount>;
+
 // A group of series that change together (one trunk's, one span's, the limits), in a registry
 // of its own, and their sample lines as last serialised, by family.
 struct SeriesGroup {
   prometheus::Registry registry;
   std::atomic<bool> changed{true};
-  std::array<std::string, kFamilyCount> samples;
+  std::shared_ptr<const FamilyTexts> samples;
   // The group's series have changed: its lines are to be written again.
   void Touched() { changed.store(true); }
+};
+
+// One exposition as its pieces, which stay as they are while it is served: each family's HELP
+// and TYPE, then every group's samples of it; a family without samples left out, as the library
+// leaves it out.
+class Exposition {
+ public:
+  std::size_t size() const { return size_; }
+  // Hands each run of its bytes from offset on to write, in order, until write says no;
+  // false then.
+  bool Write(std::size_t offset, const std::function<bool(std::string_view)>& write) const;
+  std::string Text() const;
+
+ private:
+  friend class Metrics;
+  std::shared_ptr<const FamilyTexts> heads_;
+  std::vector<std::shared_ptr<const FamilyTexts>> groups_;
+  std::array<bool, kFamilyCount> present_{};
+  std::size_t size_ = 0;
 };
 
 class Metrics {
@@ -95,7 +118,8 @@ class Metrics {
   void RemoveSpan(SpanMetrics& span);
   // The exposition of every series. It is made anew only when a series has changed since the
   // last one, and then only the groups that changed are serialised again.
-  std::shared_ptr<const std::string> Text();
+  std::shared_ptr<const Exposition> Current();
+  std::string Text() { return Current()->Text(); }
 
  private:
   friend class TrunkMetrics;
@@ -106,9 +130,9 @@ class Metrics {
   // Held while the exposition is made and while a group joins or leaves.
   std::mutex text_mutex_;
   std::uint64_t text_generation_ = 0;
-  std::shared_ptr<const std::string> text_;
+  std::shared_ptr<const Exposition> current_;
   // Each family's HELP and TYPE lines.
-  std::array<std::string, kFamilyCount> heads_;
+  std::shared_ptr<const FamilyTexts> heads_;
   SeriesGroup limits_;
   // The trunks' groups in the order they came, then the limits, then the spans'.
   std::vector<SeriesGroup*> groups_;

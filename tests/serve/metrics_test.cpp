@@ -69,12 +69,12 @@ void ExpectSameAsFresh(const std::vector<Step>& steps) {
   auto fb = fresh.Add("ch02");
   auto fspan = fresh.AddSpan("east");
   for (const Step& step : steps) {
-    scraped.Text();
+    scraped.Current();
     step(*a, *b, *span);
     step(*fa, *fb, *fspan);
   }
-  EXPECT_EQ(*scraped.Text(), *fresh.Text());
-  ExpectWellFormed(*scraped.Text());
+  EXPECT_EQ(scraped.Text(), fresh.Text());
+  ExpectWellFormed(scraped.Text());
 }
 
 TEST(Metrics, ExpositionAfterChangesIsTheFreshOne) {
@@ -108,10 +108,10 @@ TEST(Metrics, OnlyWhatChangedIsWrittenAgainAndWhatLeftGoes) {
   Metrics metrics{analysis::Limits()};
   auto a = metrics.Add("ch01");
   auto b = metrics.Add("ch02");
-  const auto before = metrics.Text();
-  EXPECT_EQ(metrics.Text(), before);  // no change: the same text, not made again
+  const auto before = metrics.Current();
+  EXPECT_EQ(metrics.Current(), before);  // no change: the same text, not made again
   b->Change(10, analysis::Phase::kSeizure, 1798124401);
-  const std::string after = *metrics.Text();
+  const std::string after = metrics.Text();
   EXPECT_THAT(after, HasSubstr("veltrano_phase{phase=\"seizure\",trunk=\"ch02\"} 1\n"));
   EXPECT_THAT(after, HasSubstr("veltrano_phase{phase=\"seizure\",trunk=\"ch01\"} 0\n"));
   EXPECT_THAT(after, HasSubstr("veltrano_changes_total{trunk=\"ch02\"} 1\n"));
@@ -119,13 +119,13 @@ TEST(Metrics, OnlyWhatChangedIsWrittenAgainAndWhatLeftGoes) {
   EXPECT_LT(after.find("veltrano_line_code{trunk=\"ch01\"}"),
             after.find("veltrano_line_code{trunk=\"ch02\"}"));
   metrics.Remove(*a);
-  const std::string gone = *metrics.Text();
+  const std::string gone = metrics.Text();
   EXPECT_THAT(gone, Not(HasSubstr("ch01")));
   EXPECT_THAT(gone, HasSubstr("veltrano_line_code{trunk=\"ch02\"} 10\n"));
   ExpectWellFormed(gone);
   // No trunk and no span: the families without series are left out, the limits stay.
   metrics.Remove(*b);
-  const std::string empty = *metrics.Text();
+  const std::string empty = metrics.Text();
   EXPECT_THAT(empty, Not(HasSubstr("veltrano_line_code")));
   EXPECT_THAT(empty, HasSubstr("# TYPE veltrano_limit_seconds gauge\n"));
   ExpectWellFormed(empty);

@@ -25,7 +25,7 @@ struct OneSpan {
   Metrics metrics{analysis::Limits()};
   std::unique_ptr<SpanMetrics> series = metrics.AddSpan("east");
   SpanAlarms alarms{*series};
-  std::string Text() { return *metrics.Text(); }
+  std::string Text() { return metrics.Text(); }
 };
 
 std::string AlarmSeries(std::string_view alarm, std::string_view direction, int value) {
