@@ -5,9 +5,6 @@
 #include <sys/socket.h>
 
 #include <charconv>
-#include <condition_variable>
-#include <list>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -42,66 +39,27 @@ constexpr int kUnavailable = 503;
 class ListeningServer : public httplib::Server {
  public:
   void WidenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+  int ListeningSocket() const { return svr_sock_; }
 };
 
-// The connections' workers: a fixed number of threads and a bounded queue of connections waiting
-// for one. When both are full the accepting thread waits for room, and further connections wait
-// in the kernel's backlog: a burst of clients is served in turn, a client that sends nothing is
-// dropped at the read timeout, and the process never holds more than its limit.
-class BoundedPool : public httplib::TaskQueue {
+// The library's queue of connections to serve, handed to the pool.
+class PoolQueue : public httplib::TaskQueue {
  public:
-  BoundedPool(std::size_t workers, std::size_t waiting) : waiting_limit_(waiting) {
-    for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
-  }
-  ~BoundedPool() override { shutdown(); }
-
-  void enqueue(std::function<void()> job) override {
-    std::unique_lock lock(mutex_);
-    room_.wait(lock, [this] { return shut_ || jobs_.size() < waiting_limit_; });
-    jobs_.push_back(std::move(job));
-    ready_.notify_one();
-  }
-
-  void shutdown() override {
-    {
-      const std::lock_guard lock(mutex_);
-      if (shut_) return;
-      shut_ = true;
-    }
-    ready_.notify_all();
-    room_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-  }
+  explicit PoolQueue(ConnectionPool& pool) : pool_(pool) {}
+  void enqueue(std::function<void()> serve) override { pool_.Enqueue(std::move(serve)); }
+  void shutdown() override { pool_.Shutdown(); }
 
  private:
-  void Work() {
-    for (;;) {
-      std::function<void()> job;
-      {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return shut_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-      }
-      room_.notify_one();
-      job();
-    }
-  }
-
-  std::size_t waiting_limit_;
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::condition_variable room_;
-  std::list<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
-  bool shut_ = false;
+  ConnectionPool& pool_;
 };
 
 void Answer(httplib::Response& res, int status, std::string_view text) {
   res.status = status;
   res.set_content(std::string(text) + "\n", std::string(kTextType));
 }
+
+// A client refused for want of room is told when to try again.
+constexpr std::string_view kRetryAfterSeconds = "1";
 
 std::string StatusText(int status) {
   switch (status) {
@@ -176,15 +134,24 @@ std::optional<int> SinceOf(const httplib::Request& req) {
   return since;
 }
 
+// The whole answer to a connection beyond the limit, as the pool writes it.
+std::string Refusal() {
+  const std::string text = StatusText(kUnavailable) + "\n";
+  return "HTTP/1.1 503 Service Unavailable\r\nRetry-After: " + std::string(kRetryAfterSeconds) +
+         "\r\nContent-Type: " + std::string(kTextType) +
+         "\r\nContent-Length: " + std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" +
+         text;
+}
+
 }  // namespace
 
 HttpService::HttpService(Board& board, std::string_view page, HttpLimits limits)
     : board_(board),
       page_(std::make_shared<const std::string>(page)),
       limits_(limits),
+      pool_(std::make_unique<ConnectionPool>(limits_.max_connections, limits_.timeout, Refusal())),
       server_(std::make_unique<ListeningServer>()) {
-  const std::size_t workers = limits_.max_connections;
-  server_->new_task_queue = [workers] { return new BoundedPool(workers, workers); };
+  server_->new_task_queue = [this] { return new PoolQueue(*pool_); };
   const auto timeout = static_cast<time_t>(limits_.timeout.count());
   server_->set_read_timeout(timeout);
   server_->set_write_timeout(timeout);
@@ -202,7 +169,9 @@ bool HttpService::Bind(const std::string& host, int port) {
     port_ = server_->bind_to_port(host, port) ? port : -1;
   }
   if (port_ <= 0) return false;
-  static_cast<ListeningServer&>(*server_).WidenBacklog();
+  auto& listening = static_cast<ListeningServer&>(*server_);
+  listening.WidenBacklog();
+  pool_->Listen(listening.ListeningSocket());
   return true;
 }
 
@@ -214,6 +183,7 @@ void HttpService::Run() {
 void HttpService::Stop() {
   stopping_ = true;
   board_.events().Close();
+  pool_->Release();
   // The library's stop is lost on a server that has not begun to listen yet.
   while (!server_->is_running() && !ran_) std::this_thread::yield();
   server_->stop();
@@ -289,6 +259,7 @@ void HttpService::Routes() {
   s.Get("/events", [this](const httplib::Request& req, httplib::Response& res) {
     if (streams_.fetch_add(1) >= limits_.max_event_streams) {
       streams_.fetch_sub(1);
+      res.set_header("Retry-After", std::string(kRetryAfterSeconds));
       return Answer(res, kUnavailable, StatusText(kUnavailable));
     }
     // A client that comes again goes on after the last event it had.

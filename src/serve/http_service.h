@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "serve/board.h"
+#include "serve/connection_pool.h"
 
 namespace httplib {
 class Server;
@@ -30,7 +31,7 @@ namespace veltrano::serve {
 struct HttpLimits {
   std::size_t max_body = 0;            // a GET carries none
   std::size_t max_headers = 64;        // header fields of a request (431 beyond)
-  std::size_t max_connections = 64;    // served at once; more wait, then are refused (503)
+  std::size_t max_connections = 64;    // served at once, /events clients too (503 beyond)
   std::size_t max_event_streams = 32;  // /events clients at once (503 beyond)
   std::chrono::seconds timeout{5};     // to read a request, to write a piece, to keep alive
   std::chrono::seconds heartbeat{15};  // a comment on a quiet event stream
@@ -45,6 +46,8 @@ class HttpService {
   // address cannot be had.
   bool Bind(const std::string& host, int port);
   int port() const { return port_; }
+  // Connections being served.
+  std::size_t connections() { return pool_->connections(); }
   // Serves until Stop(). Stop() may come before Run has begun to listen: it waits for that.
   void Run();
   void Stop();
@@ -54,6 +57,7 @@ class HttpService {
   Board& board_;
   std::shared_ptr<const std::string> page_;
   HttpLimits limits_;
+  std::unique_ptr<ConnectionPool> pool_;
   std::unique_ptr<httplib::Server> server_;
   std::atomic<std::size_t> streams_{0};
   std::atomic<bool> stopping_{false};

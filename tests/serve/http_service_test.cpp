@@ -58,6 +58,15 @@ class RawClient {
     }
     return answer.substr(0, answer.find("\r\n"));
   }
+  // The whole answer, until the service closes.
+  std::string Whole() {
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t got; (got = ::recv(fd_, buffer, sizeof buffer, 0)) > 0;) {
+      answer.append(buffer, static_cast<std::size_t>(got));
+    }
+    return answer;
+  }
 
  private:
   int fd_ = -1;
@@ -190,17 +199,49 @@ TEST_F(HttpServiceTest, HostileRequestsAreRefusedAndTheServiceGoesOn) {
   }
 }
 
-// More idle connections than the service serves and queues: the ones beyond wait their turn,
-// and once the idle ones are dropped at the read timeout every waiting request is answered.
-TEST_F(HttpServiceTest, ManyIdleConnectionsMakeTheOthersWaitTheirTurn) {
-  std::vector<std::unique_ptr<RawClient>> idle;
-  for (int i = 0; i < 24; ++i) idle.push_back(std::make_unique<RawClient>(service_->port()));
-  std::vector<std::unique_ptr<RawClient>> waiting;
-  for (int i = 0; i < 4; ++i) {
-    waiting.push_back(std::make_unique<RawClient>(service_->port()));
-    waiting.back()->Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+// Waits until the service serves `count` connections: those accepted and handed to a worker.
+void AwaitConnections(HttpService& service, std::size_t count) {
+  for (int i = 0; i < 10'000 && service.connections() != count; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  for (auto& client : waiting) EXPECT_THAT(client->StatusLine(), StartsWith("HTTP/1.1 200"));
+  ASSERT_EQ(service.connections(), count);
+}
+
+// Connections that each send a request at once: none may be lost.
+std::vector<std::string> Burst(int port, int count, std::string_view request) {
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (int i = 0; i < count; ++i) clients.push_back(std::make_unique<RawClient>(port));
+  for (auto& client : clients) client->Send(request);
+  std::vector<std::string> answers;
+  for (auto& client : clients) answers.push_back(client->Whole());
+  return answers;
+}
+
+constexpr std::string_view kHealthz =
+    "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+
+// As many idle connections as the service serves: those beyond are refused at once with 503
+// and when to try again, the ones held are still served, and once they go a burst of as many
+// requests as the limit is served whole.
+TEST_F(HttpServiceTest, ConnectionsBeyondTheLimitAreRefusedAndNoneWithinIsLost) {
+  AwaitConnections(*service_, 0);
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (int i = 0; i < 8; ++i) idle.push_back(std::make_unique<RawClient>(service_->port()));
+  AwaitConnections(*service_, 8);
+  for (const std::string& answer : Burst(service_->port(), 40, kHealthz)) {
+    EXPECT_THAT(answer, StartsWith("HTTP/1.1 503 Service Unavailable\r\n"));
+    EXPECT_THAT(answer, HasSubstr("\r\nRetry-After: 1\r\n"));
+    EXPECT_THAT(answer, HasSubstr("\r\n\r\ntoo many clients, try again later\n"));
+  }
+  // The connections held go on.
+  idle.front()->Send(kHealthz);
+  EXPECT_THAT(idle.front()->Whole(), StartsWith("HTTP/1.1 200"));
+  idle.clear();
+  AwaitConnections(*service_, 0);
+  for (const std::string& answer : Burst(service_->port(), 8, kHealthz)) {
+    EXPECT_THAT(answer, StartsWith("HTTP/1.1 200"));
+    EXPECT_THAT(answer, ::testing::EndsWith("\r\n\r\nok\n"));
+  }
   EXPECT_TRUE(Healthy());
 }
 
@@ -243,13 +284,20 @@ TEST_F(HttpServiceTest, StalledAndSurplusEventStreams) {
   second.Send("GET /events HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_THAT(second.StatusLine(), StartsWith("HTTP/1.1 200"));
   RawClient surplus(service_->port());
-  surplus.Send("GET /events HTTP/1.1\r\nHost: x\r\n\r\n");
-  EXPECT_THAT(surplus.StatusLine(), StartsWith("HTTP/1.1 503"));
+  surplus.Send("GET /events HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  const std::string refused = surplus.Whole();
+  EXPECT_THAT(refused, StartsWith("HTTP/1.1 503"));
+  EXPECT_THAT(refused, HasSubstr("\r\nRetry-After: 1\r\n"));
   // Far more than the socket's buffers hold: the stalled stream's writes block until its
   // timeout, the others' go on.
   const std::string big(64 * 1024, 'x');
   for (int i = 0; i < 200; ++i) board_.events().Publish("change", big);
   EXPECT_TRUE(Healthy());
+  // The two streams count against the limit of 8: a burst of the 6 left is served whole.
+  AwaitConnections(*service_, 2);
+  for (const std::string& answer : Burst(service_->port(), 6, kHealthz)) {
+    EXPECT_THAT(answer, StartsWith("HTTP/1.1 200"));
+  }
   const auto metrics = client_->Get("/metrics");
   ASSERT_TRUE(metrics);
   EXPECT_EQ(metrics->status, 200);
