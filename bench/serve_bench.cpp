@@ -8,10 +8,12 @@
 //   process CPU clock, read from outside) over 2 s as a share of the window; the floor is 1 %.
 // - ServeMetrics: GET /metrics of 1000 trunks, and GET of a static body of the same size from the
 //   same HTTP service (the page route serving those bytes); the figure is the ratio, at most 2.
-//   metrics:2 has a trunk change before each scrape, so each is made anew (what a scrape costs
-//   when the trunks have moved since the last one).
-// - ServeMemoryOverADay: a trunk fed a simulated day of calls (one every 90 s); the
-//   heap in use after the first 400 calls (the event ring full) and at the end of the day.
+//   metrics:2 has a trunk change before each scrape (what a scrape costs when a trunk has moved
+//   since the last one: its series serialised again, the others' kept). The client counts the
+//   body's bytes and lets them go.
+// - ServeMemoryOverADay: a trunk fed a simulated day of calls (one every 90 s); the heap it holds
+//   (the heap in use less that before the trunk was made) after the first 400 calls (the event
+//   ring full) and at the end of the day.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -343,6 +345,8 @@ BENCHMARK(ServeMetrics)
 // A day of calls: one every 90 s, each the designed call moved to its time.
 void ServeMemoryOverADay(benchmark::State& state) {
   for (auto _ : state) {
+    // The heap the trunk holds, apart from what the process held before it.
+    const std::size_t start = mallinfo2().uordblks;
     Board board{analysis::Limits(), testing::UtcSeconds};
     std::lock_guard lock(board.mutex());
     LiveTrunk& trunk = board.Add("ch01", "ch01", 1);
@@ -371,8 +375,8 @@ void ServeMemoryOverADay(benchmark::State& state) {
       if (c + 1 == kCallsEarly) early = mallinfo2().uordblks;
     }
     const std::size_t end = mallinfo2().uordblks;
-    state.counters["heap_early_kib"] = static_cast<double>(early) / 1024;
-    state.counters["heap_end_kib"] = static_cast<double>(end) / 1024;
+    state.counters["heap_early_kib"] = static_cast<double>(early - start) / 1024;
+    state.counters["heap_end_kib"] = static_cast<double>(end - start) / 1024;
     state.counters["calls"] = trunk.State()["calls"].get<double>();
   }
 }

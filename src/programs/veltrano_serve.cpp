@@ -44,8 +44,10 @@ int main(int argc, char** argv) {
   app.add_option("--limit", options.limits,
                  "set a timing limit of the analysis: NAME=VALUE (as veltrano-analyze --limit)")
       ->option_text("NAME=VALUE");
-  app.add_option("--max-connections", options.max_connections,
-                 "connections served at once (default 64; half of them may follow /events)")
+  app.add_option(
+         "--max-connections", options.max_connections,
+         "connections served at once, event streams included (default 64; one more gets 503; "
+         "half of them may follow /events)")
       ->check(CLI::Range(2, 4096))
       ->option_text("N");
   try {

@@ -10,10 +10,10 @@
 //
 // Each trunk's and each span's series lie in a registry of their own, a group, whose sample
 // lines are kept as prometheus-cpp's TextSerializer last wrote them, family by family. A scrape
-// writes again only the groups that changed since the last one and puts the exposition together
-// family by family, each family's HELP and TYPE once (written by the same serializer) and then
-// every group's lines of it: a change costs the serialising of its trunk and the copying of the
-// text, not the serialising of every trunk.
+// serialises again only the groups that changed since the last one; the exposition is those
+// pieces in order, family by family, each family's HELP and TYPE once (written by the same
+// serializer) and then every group's lines of it, served from where they lie: a change costs
+// the serialising of its trunk, not that of every trunk.
 #pragma once
 
 #include <prometheus/counter.h>
