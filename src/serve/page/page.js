@@ -168,6 +168,8 @@ async function loadCalls() {
   $("no-calls").hidden = calls.length > 0;
 }
 
+const kReconnectPause = 2000; // ms after a refusal (the service asks for 1 s)
+
 function connect() {
   const events = new EventSource("/events");
   events.addEventListener("open", async () => {
@@ -183,6 +185,8 @@ function connect() {
   });
   events.addEventListener("error", () => {
     $("link").textContent = "connection lost, trying again…";
+    // A refusal (503: too many clients) ends the stream for good: it is opened anew.
+    if (events.readyState === EventSource.CLOSED) setTimeout(connect, kReconnectPause);
   });
 }
 
