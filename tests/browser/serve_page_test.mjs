@@ -3,7 +3,8 @@
 // recorder plays a designed call into a trunk's folder while the page is open; the trunk's row
 // follows it change by change (its code and phase texts), then the selected trunk shows the
 // call in its table and its diagram, and the page has logged no error. The screenshot stays in
-// the output folder.
+// the output folder. Then a page refused its event stream by a busy service comes again by itself
+// once a stream is free.
 //
 //   node serve_page_test.mjs   with VELTRANO_SERVE, VELTRANO_RECORD, VELTRANO_BROWSER_MODULES
 //                              (the node_modules folder) and VELTRANO_BROWSER_OUT set.
@@ -77,7 +78,10 @@ fs.writeFileSync(trace, kCall.map(([t, v]) => `${t} ${v}\n`).join(""));
 const serveLog = path.join(out, "serve.log");
 const serve = started(process.env.VELTRANO_SERVE,
                       ["--system", "1", "--listen", "127.0.0.1:0", trunks], serveLog);
+const busyTrunks = path.join(scratch, "busy");
 let recorder = null;
+let busy = null;
+let busyRecorder = null;
 let browser = null;
 const errors = [];
 try {
@@ -152,11 +156,45 @@ try {
   assert.deepEqual(errors, []);
   console.log("browser test: the page followed " + seen.length + " changes; screenshot " +
               path.join(out, "serve-page.png"));
+
+  // A page whose event stream is refused (a service of 8 connections, all 4 of its streams held)
+  // opens it anew by itself once one is free: the held ones let go, and found gone at the next
+  // events (a second trunk played).
+  fs.mkdirSync(path.join(busyTrunks, "other"), { recursive: true });
+  busy = started(process.env.VELTRANO_SERVE,
+                 ["--system", "1", "--listen", "127.0.0.1:0", "--max-connections", "8", busyTrunks],
+                 path.join(out, "serve-busy.log"));
+  const busyPort = await servePort(path.join(out, "serve-busy.log"));
+  const held = [];
+  for (let i = 0; i < 4; i++) {
+    const controller = new AbortController();
+    const response = await fetch(`http://127.0.0.1:${busyPort}/events`,
+                                 { signal: controller.signal });
+    assert.equal(response.status, 200);
+    held.push(controller);
+  }
+  const refused = await browser.newPage();
+  await refused.goto(`http://127.0.0.1:${busyPort}/`);
+  const linkSays = (text) => refused.waitForFunction(
+    (t) => document.getElementById("link").textContent.startsWith(t), text,
+    { timeout: kPatience });
+  await linkSays("connection lost");
+  for (const controller of held) controller.abort();
+  busyRecorder = started(process.env.VELTRANO_RECORD,
+                         ["--daily", "--port", "play:" + trace, path.join(busyTrunks, "other")],
+                         path.join(out, "record-busy.log"));
+  await linkSays("live");
+  console.log("browser test: a page refused its event stream came again when one was free");
 } finally {
   if (browser) await browser.close();
-  if (recorder) {
-    recorder.kill("SIGTERM");
-    await ended(recorder);
+  for (const child of [recorder, busyRecorder]) {
+    if (!child) continue;
+    child.kill("SIGTERM");
+    await ended(child);
+  }
+  if (busy) {
+    busy.kill("SIGTERM");
+    await ended(busy);
   }
   serve.kill("SIGTERM");
   const status = await ended(serve);
