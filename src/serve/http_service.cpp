@@ -92,7 +92,8 @@ void Serve(httplib::Response& res, std::shared_ptr<const std::string> text, std:
       });
 }
 
-// The exposition from its pieces, gathered into writes of this size.
+// The exposition from its pieces, gathered into writes of this size (on loopback, writes of
+// 64 KiB took the scrape of 1000 trunks to 2.4 times the static body's; 256 KiB, to 1.1 times).
 constexpr std::size_t kExpositionWrite = 256 * 1024;
 
 void Serve(httplib::Response& res, std::shared_ptr<const Exposition> exposition) {

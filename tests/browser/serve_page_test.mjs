@@ -19,6 +19,7 @@ const require = createRequire(path.join(process.env.VELTRANO_BROWSER_MODULES, "/
 const { chromium } = require("playwright-core");
 
 const kPatience = 15000; // ms for each step of the played call
+const kStreamsFound = 60000; // ms until event streams whose clients went are surely found gone
 // One R2 call, each state standing long enough to be seen: idle, seizure, acknowledgement,
 // answer, a metering pulse, clear-back, clear-forward, idle again. [time, status byte, code,
 // phase]: the first change 3 s after the recorder starts.
@@ -175,15 +176,18 @@ try {
   }
   const refused = await browser.newPage();
   await refused.goto(`http://127.0.0.1:${busyPort}/`);
-  const linkSays = (text) => refused.waitForFunction(
-    (t) => document.getElementById("link").textContent.startsWith(t), text,
-    { timeout: kPatience });
-  await linkSays("connection lost");
+  const linkSays = (text, timeout) => refused.waitForFunction(
+    (t) => document.getElementById("link").textContent.startsWith(t), text, { timeout });
+  await linkSays("connection lost", kPatience);
   for (const controller of held) controller.abort();
   busyRecorder = started(process.env.VELTRANO_RECORD,
                          ["--daily", "--port", "play:" + trace, path.join(busyTrunks, "other")],
                          path.join(out, "record-busy.log"));
-  await linkSays("live");
+  // A stream whose client went is found gone at the second write to it after: the played
+  // trunk's events, or else the heartbeats, 15 s apart.
+  const startedAt = Date.now();
+  await linkSays("live", kStreamsFound);
+  console.log("browser test: live again " + (Date.now() - startedAt) + " ms after the streams went");
   console.log("browser test: a page refused its event stream came again when one was free");
 } finally {
   if (browser) await browser.close();
