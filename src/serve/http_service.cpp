@@ -100,11 +100,11 @@ void Serve(httplib::Response& res, std::shared_ptr<const Exposition> exposition)
   const std::size_t size = exposition->size();
   res.set_content_provider(
       size, std::string(kMetricsType),
-      [exposition = std::move(exposition)](std::size_t offset, std::size_t,
+      [exposition = std::move(exposition)](std::size_t offset, std::size_t length,
                                            httplib::DataSink& sink) {
         std::string batch;
-        batch.reserve(kExpositionWrite);
-        const bool written = exposition->Write(offset, [&](std::string_view piece) {
+        batch.reserve(std::min(length, kExpositionWrite));
+        const bool written = exposition->Write(offset, length, [&](std::string_view piece) {
           while (!piece.empty()) {
             const std::size_t take = std::min(piece.size(), kExpositionWrite - batch.size());
             batch.append(piece.substr(0, take));

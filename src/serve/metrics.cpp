@@ -180,22 +180,23 @@ std::shared_ptr<const Exposition> Metrics::Current() {
   return current_;
 }
 
-bool Exposition::Write(std::size_t offset,
+bool Exposition::Write(std::size_t offset, std::size_t length,
                        const std::function<bool(std::string_view)>& write) const {
   const auto piece = [&](const std::string& text) {
     if (offset >= text.size()) {
       offset -= text.size();
       return true;
     }
-    const bool written = write(std::string_view(text).substr(offset));
+    const std::string_view part = std::string_view(text).substr(offset, length);
     offset = 0;
-    return written;
+    length -= part.size();
+    return write(part);
   };
-  for (int f = 0; f < kFamilyCount; ++f) {
+  for (int f = 0; f < kFamilyCount && length > 0; ++f) {
     if (!present_[f]) continue;
     if (!piece((*heads_)[f])) return false;
-    for (const auto& group : groups_) {
-      if (!piece((*group)[f])) return false;
+    for (std::size_t g = 0; g < groups_.size() && length > 0; ++g) {
+      if (!piece((*groups_[g])[f])) return false;
     }
   }
   return true;
@@ -204,7 +205,7 @@ bool Exposition::Write(std::size_t offset,
 std::string Exposition::Text() const {
   std::string text;
   text.reserve(size_);
-  Write(0, [&](std::string_view piece) {
+  Write(0, size_, [&](std::string_view piece) {
     text += piece;
     return true;
   });

@@ -93,9 +93,10 @@ struct SeriesGroup {
 class Exposition {
  public:
   std::size_t size() const { return size_; }
-  // Hands each run of its bytes from offset on to write, in order, until write says no;
-  // false then.
-  bool Write(std::size_t offset, const std::function<bool(std::string_view)>& write) const;
+  // Hands its bytes from offset on, length of them, to write in runs, in order, until write
+  // says no; false then.
+  bool Write(std::size_t offset, std::size_t length,
+             const std::function<bool(std::string_view)>& write) const;
   std::string Text() const;
 
  private:

@@ -142,6 +142,12 @@ TEST_F(HttpServiceTest, RoutesAnswerWithTheirContent) {
     EXPECT_EQ(res->get_header_value("Content-Type"), c.type) << c.path;
     EXPECT_THAT(res->body, HasSubstr(c.body_has)) << c.path;
   }
+  // A range of the exposition is that stretch of the whole.
+  const std::string metrics = client_->Get("/metrics")->body;
+  const auto range = client_->Get("/metrics", {{"Range", "bytes=100-299"}});
+  ASSERT_TRUE(range);
+  EXPECT_EQ(range->status, 206);
+  EXPECT_EQ(range->body, metrics.substr(100, 200));
   const auto page = client_->Get("/");
   EXPECT_THAT(page->get_header_value("Content-Security-Policy"), HasSubstr("default-src 'none'"));
 }

@@ -75,6 +75,19 @@ void ExpectSameAsFresh(const std::vector<Step>& steps) {
   }
   EXPECT_EQ(scraped.Text(), fresh.Text());
   ExpectWellFormed(scraped.Text());
+  // Any stretch of it, as a range of the answer asks for one.
+  const auto exposition = scraped.Current();
+  const std::string whole = exposition->Text();
+  ASSERT_EQ(whole.size(), exposition->size());
+  for (const auto& [offset, length] : std::vector<std::pair<std::size_t, std::size_t>>{
+           {0, 1}, {1, 40}, {300, 2000}, {whole.size() - 7, 7}, {whole.size() / 2, 0}}) {
+    std::string part;
+    exposition->Write(offset, length, [&](std::string_view piece) {
+      part += piece;
+      return true;
+    });
+    EXPECT_EQ(part, whole.substr(offset, length)) << offset << "+" << length;
+  }
 }
 
 TEST(Metrics, ExpositionAfterChangesIsTheFreshOne) {
