@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "analysis/call_analysis.h"
+#include "analysis/day_series.h"
 #include "analysis/diagram_outputs.h"
 #include "analysis/inputs.h"
 #include "analysis/limits.h"
@@ -233,7 +235,8 @@ std::optional<std::string> DrawDiagram(const AnalyzeOptions& options,
 }  // namespace
 
 int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& outputs,
-               StandardOutput& errors, PreciseClock& clock, LogicLibrary& logic) {
+               StandardOutput& errors, PreciseClock& clock, LogicLibrary& logic,
+               FollowedFiles* folders) {
   auto refuse = [&errors](const std::string& message) {
     errors.Write(std::string(kAnalyzeProgramName) + ": " + message + "\n");
     return kExitBadInput;
@@ -260,6 +263,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     const std::unique_ptr<OutputWriter> writer =
         MakeWriter(options.format, {*out, out->colour(), pictures.timescale, options.findings_only,
                                     &logic, options.output, pictures.samplerate});
+    // A folder of day files is several inputs too.
     writer->set_name_inputs(options.inputs.size() > 1);
     // The output shows what the selection takes; the diagram draws its own selection.
     SelectingSink selected(*writer,
@@ -285,6 +289,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
       if (!analysis) return;
       total.Add(analysis->Finish());
       next_call = analysis->last_call() + 1;
+      live.reset();
       analysis.reset();
     };
     // An input begins: the next day's file of a trunk goes on with the one before (one timeline,
@@ -342,46 +347,132 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
         feed(*inputs.back(), inputs.back()->Next());
       }
     }
+    // Following, a stop ends the run: no later input is read.
+    bool stopped = false;
+    // A log file or a recording, followed when asked; a followed day file of `folder` until the
+    // next day's file appears.
+    auto analyse_text = [&](const std::string& name, const std::optional<std::string>& folder) {
+      readers.push_back(files.Open(name, options.follow));
+      TextLineReader& reader = *readers.back();
+      if (options.follow) {
+        // Set before the first line is read: while a new day's file has none yet, the line's
+        // clock of the day before still runs.
+        reader.set_wait_hook([&live, &writer, &clock] {
+          if (live) live->Wait(clock.ReadSteadyMicroseconds());
+          writer->Flush();
+        });
+        // Woken while nothing comes when the line's clock has something to decide.
+        reader.set_wake_time([&live, &clock]() -> std::optional<WaitClock::time_point> {
+          if (!live) return std::nullopt;
+          const std::int64_t now = clock.ReadSteadyMicroseconds();
+          const std::optional<std::int64_t> wake = live->NextWake(now);
+          if (!wake) return std::nullopt;
+          return WaitClock::now() +
+                 std::chrono::microseconds(std::max<std::int64_t>(*wake - now, 0));
+        });
+        if (folder) {
+          reader.set_superseded(*folder, [folders, folder = *folder, name] {
+            return NextDayFile(*folders, folder, name).has_value();
+          });
+        }
+      }
+      // A followed file that was cut is analysed again from its start, as a new input.
+      for (bool again = true; again;) {
+        std::unique_ptr<ChangeInput> opened;
+        try {
+          opened = OpenChangeInput(reader, name, options.system, !options.follow);
+        } catch (const AnalysisError&) {
+          if (!reader.Stopped()) throw;
+          stopped = true;  // stopped before its first line: nothing of it to analyse
+          return;
+        }
+        inputs.push_back(std::move(opened));
+        ChangeInput& input = *inputs.back();
+        const std::optional<Change> change = input.Next();
+        begin(input,
+              analysis && change && inputs.size() > 1 &&
+                  GoesOn(inputs[inputs.size() - 2]->info(), input.info(), last_time, change->time));
+        feed(input, change);
+        again = reader.StartedOver();
+        if (again) {
+          finish();
+          errors.Write(std::string(kAnalyzeProgramName) + ": " + ShownText(name) +
+                       ": truncated; reading it again from its start\n");
+        }
+      }
+      stopped = reader.Stopped();
+    };
+    // Following a path that is not there yet: said in one line, then waited for.
+    std::vector<std::string> awaited;
+    auto await = [&](const std::string& path, std::string_view what,
+                     const std::function<bool()>& ready) {
+      if (ready()) return true;
+      if (std::find(awaited.begin(), awaited.end(), path) == awaited.end()) {
+        awaited.push_back(path);
+        errors.Write(std::string(kAnalyzeProgramName) + ": " + ShownText(path) + ": " +
+                     std::string(what) + "\n");
+      }
+      return files.WaitUntil(path, ready);
+    };
+    // The day files of a folder from `first` on, one timeline; following, each next day's file
+    // is taken up when it appears, and waited for.
+    auto analyse_days = [&](const std::string& folder, std::optional<std::string> day) {
+      writer->set_name_inputs(true);
+      while (day && !stopped) {
+        analyse_text(*day, options.follow ? std::optional<std::string>(folder) : std::nullopt);
+        if (stopped) return;
+        std::optional<std::string> next = NextDayFile(*folders, folder, *day);
+        if (!next && options.follow && !files.WaitUntil(folder, [&] {
+              next = NextDayFile(*folders, folder, *day);
+              return next.has_value();
+            })) {
+          stopped = true;
+        }
+        day = next;
+      }
+    };
     for (const std::string& name : texts) {
+      if (stopped) break;
       if (IsSessionFilePath(name)) {
         inputs.push_back(OpenSessionFileInput(logic, name, options.system, pictures.channels));
         begin(*inputs.back(), false);
         feed(*inputs.back(), inputs.back()->Next());
         continue;
       }
-      readers.push_back(files.Open(name, options.follow));
-      TextLineReader& reader = *readers.back();
-      // A followed file that was cut is analysed again from its start, as a new input.
-      for (bool again = true; again;) {
-        inputs.push_back(OpenChangeInput(reader, name, options.system, !options.follow));
-        ChangeInput& input = *inputs.back();
-        const std::optional<Change> change = input.Next();
-        begin(input,
-              analysis && change && inputs.size() > 1 &&
-                  GoesOn(inputs[inputs.size() - 2]->info(), input.info(), last_time, change->time));
-        if (options.follow) {
-          reader.set_wait_hook([&live, &writer, &clock] {
-            live->Wait(clock.ReadSteadyMicroseconds());
-            writer->Flush();
-          });
-          // Woken while nothing comes when the line's clock has something to decide.
-          reader.set_wake_time([&live, &clock]() -> std::optional<WaitClock::time_point> {
-            const std::int64_t now = clock.ReadSteadyMicroseconds();
-            const std::optional<std::int64_t> wake = live->NextWake(now);
-            if (!wake) return std::nullopt;
-            return WaitClock::now() +
-                   std::chrono::microseconds(std::max<std::int64_t>(*wake - now, 0));
-          });
+      if (folders == nullptr || name == kStandardInputName) {
+        analyse_text(name, std::nullopt);
+        continue;
+      }
+      if (options.follow && !await(name, "not there yet; following it once it appears", [&] {
+            return folders->KindOf(name) != FollowedFiles::Kind::kMissing;
+          })) {
+        break;
+      }
+      if (folders->KindOf(name) == FollowedFiles::Kind::kFolder) {
+        if (options.format == OutputFormat::kVcd || options.format == OutputFormat::kSr) {
+          return refuse(ShownText(name) +
+                        ": a folder of day files is several inputs, and --format " +
+                        (options.format == OutputFormat::kVcd ? "vcd dumps" : "sr writes") +
+                        " one; give one FILE");
         }
-        feed(input, change);
-        again = reader.StartedOver();
-        if (again) {
-          reader.set_wait_hook({});
-          reader.set_wake_time({});
-          finish();
-          errors.Write(std::string(kAnalyzeProgramName) + ": " + ShownText(name) +
-                       ": truncated; reading it again from its start\n");
+        std::optional<std::string> first = NextDayFile(*folders, name, "");
+        if (!first && !options.follow) {
+          return refuse(ShownText(name) +
+                        ": a folder without day files (YYYY-MM-DD.trace, as veltrano-record "
+                        "--daily writes them); give a recording or a folder of day files");
         }
+        if (!first && !await(name, "no day file yet; following the first once it appears", [&] {
+              first = NextDayFile(*folders, name, "");
+              return first.has_value();
+            })) {
+          break;
+        }
+        analyse_days(name, first);
+      } else if (const std::optional<std::string> folder = FolderOfDayFile(name);
+                 folder && options.follow) {
+        analyse_days(*folder, name);  // following a day file goes on into the next days'
+      } else {
+        analyse_text(name, std::nullopt);
       }
     }
     finish();

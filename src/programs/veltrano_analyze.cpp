@@ -12,6 +12,7 @@
 #include "analysis/analyze_run.h"
 #include "analysis/output_formats.h"
 #include "formats/trace.h"
+#include "platform/files/followed_files.h"
 #include "platform/files/linux_line_input.h"
 #include "platform/files/linux_output_file.h"
 #include "platform/machine/standard_handles.h"
@@ -144,5 +145,7 @@ int main(int argc, char** argv) {
   veltrano::LinuxOutputOpener outputs(closed.output);
   veltrano::FdOutput errors(STDERR_FILENO);
   veltrano::RealPreciseClock clock;
-  return analysis::AnalyzeRun(options, files, outputs, errors, clock);
+  veltrano::LinuxFollowedFiles folders;
+  return analysis::AnalyzeRun(options, files, outputs, errors, clock,
+                              veltrano::SystemLogicLibrary(), &folders);
 }
