@@ -389,9 +389,13 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
         inputs.push_back(std::move(opened));
         ChangeInput& input = *inputs.back();
         const std::optional<Change> change = input.Next();
-        begin(input,
-              analysis && change && inputs.size() > 1 &&
-                  GoesOn(inputs[inputs.size() - 2]->info(), input.info(), last_time, change->time));
+        const bool goes_on =
+            analysis && change && inputs.size() > 1 &&
+            GoesOn(inputs[inputs.size() - 2]->info(), input.info(), last_time, change->time);
+        // What the line's clock decides before the next file's first change belongs to the file
+        // before (as when it was followed, and the clock ran on while it waited).
+        if (goes_on) analysis->AdvanceClock(change->time - 1);
+        begin(input, goes_on);
         feed(input, change);
         again = reader.StartedOver();
         if (again) {

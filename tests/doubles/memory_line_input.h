@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Test doubles of the capture programs' files: named texts as lines (follow mode reads to the
-// end, as if a stop came right then), and an output that gathers bytes and knows whether it was
+// end, as if a stop came right then; a wait for a path runs what the test wants to happen
+// meanwhile, then looks once), and an output that gathers bytes and knows whether it was
 // committed.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files/line_input.h"
 #include "platform/files/output_file.h"
@@ -26,6 +29,17 @@ class MemoryLineInput : public LineInput {
     }
     return std::make_unique<Reader>(found->second);
   }
+  bool WaitUntil(const std::string& path, const std::function<bool()>& ready) override {
+    if (ready()) return true;
+    waited.push_back(path);
+    if (meanwhile) meanwhile();
+    return ready();
+  }
+
+  // What happens while a path is waited for (nothing: the wait ends as at a stop), and the paths
+  // waited for.
+  std::function<void()> meanwhile;
+  std::vector<std::string> waited;
 
  private:
   class Reader : public TextLineReader {
