@@ -30,9 +30,6 @@ using namespace std::chrono_literals;
 // Long enough never to fail a healthy run on a slow machine; only there to avoid hanging.
 inline constexpr std::chrono::milliseconds kPatience = 15s;
 
-// Debian's faketime library (package faketime), preloaded to set a program's clock.
-inline constexpr const char* kLibFaketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-
 inline constexpr int kRows = 25;
 inline constexpr int kColumns = 80;
 

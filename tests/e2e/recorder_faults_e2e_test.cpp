@@ -21,6 +21,9 @@
 namespace veltrano::e2e {
 namespace {
 
+// Debian's faketime library (package faketime).
+constexpr const char* kLibFaketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
 // A played trace of `changes` events 10 ms apart from 10:00:00, alternating 20 and A0.
 std::string QuickTrace(int changes) {
   std::string trace;
