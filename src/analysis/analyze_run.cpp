@@ -16,6 +16,7 @@
 #include "analysis/limits.h"
 #include "analysis/live_analysis.h"
 #include "analysis/output_formats.h"
+#include "analysis/progress.h"
 #include "analysis/selection.h"
 #include "diagram/drawing.h"
 #include "diagram/layout.h"
@@ -215,6 +216,27 @@ std::optional<std::string> CheckOutputsApart(const AnalyzeOptions& options, Outp
   return std::nullopt;
 }
 
+// The bytes of the text inputs (a folder's day files counted), for the progress line; nothing
+// when an input's size is not known (standard input, a session file).
+std::optional<std::uint64_t> TotalBytes(const std::vector<std::string>& texts,
+                                        FollowedFiles& folders) {
+  std::uint64_t total = 0;
+  for (const std::string& name : texts) {
+    if (name == kStandardInputName || IsSessionFilePath(name)) return std::nullopt;
+    switch (folders.KindOf(name)) {
+      case FollowedFiles::Kind::kFile:
+        total += folders.Size(name);
+        break;
+      case FollowedFiles::Kind::kFolder:
+        for (const std::string& day : DayFilesOf(folders, name)) total += folders.Size(day);
+        break;
+      default:
+        return std::nullopt;  // a pipe or a device: its size says nothing
+    }
+  }
+  return total;
+}
+
 // Draws the diagram the options ask for into its file; the refusal, or nothing.
 std::optional<std::string> DrawDiagram(const AnalyzeOptions& options,
                                        const PictureSettings& pictures, const DiagramSink& sink,
@@ -236,8 +258,12 @@ std::optional<std::string> DrawDiagram(const AnalyzeOptions& options,
 
 int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& outputs,
                StandardOutput& errors, PreciseClock& clock, LogicLibrary& logic,
-               FollowedFiles* folders) {
-  auto refuse = [&errors](const std::string& message) {
+               FollowedFiles* folders, StatusDisplay* progress_display) {
+  // Following, the output shows how far the reading has come.
+  ProgressLine progress(options.follow || options.show_limits ? nullptr : progress_display, clock,
+                        kAnalyzeProgramName);
+  auto refuse = [&errors, &progress](const std::string& message) {
+    progress.Erase();
     errors.Write(std::string(kAnalyzeProgramName) + ": " + message + "\n");
     return kExitBadInput;
   };
@@ -259,6 +285,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
       out->Commit();
       return kExitComplete;
     }
+    if (out->terminal()) progress.QuietWhileReading();
 
     const std::unique_ptr<OutputWriter> writer =
         MakeWriter(options.format, {*out, out->colour(), pictures.timescale, options.findings_only,
@@ -307,6 +334,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     // Its changes from the first on, and its warning once it has none left.
     auto feed = [&](ChangeInput& input, std::optional<Change> change) {
       for (; change; change = input.Next()) {
+        progress.OnChange();
         live->Feed(*change);
         last_time = change->time;
       }
@@ -324,6 +352,9 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
       } else {
         texts.push_back(name);
       }
+    }
+    if (progress_display != nullptr && folders != nullptr && span_names.empty()) {
+      progress.set_total_bytes(TotalBytes(texts, *folders));
     }
     std::vector<std::unique_ptr<SpanInputs>> spans;
     for (const auto& [setting, name] : span_names) {
@@ -354,6 +385,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     auto analyse_text = [&](const std::string& name, const std::optional<std::string>& folder) {
       readers.push_back(files.Open(name, options.follow));
       TextLineReader& reader = *readers.back();
+      progress.Reading(&reader);
       if (options.follow) {
         // Set before the first line is read: while a new day's file has none yet, the line's
         // clock of the day before still runs.
@@ -405,6 +437,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
         }
       }
       stopped = reader.Stopped();
+      progress.Reading(nullptr);
     };
     // Following a path that is not there yet: said in one line, then waited for.
     std::vector<std::string> awaited;
@@ -483,10 +516,12 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     writer->OnSummary(total);
     writer->Flush();
     if (pictures.format) {
+      progress.Say("drawing " + ShownText(options.diagram));
       if (const auto refused = DrawDiagram(options, pictures, diagram_sink, outputs)) {
         return refuse(*refused);
       }
     }
+    progress.Erase();
     out->Commit();
     if (const auto warning = writer->CompletionWarning()) warnings.push_back(*warning);
     for (const std::string& warning : warnings) {

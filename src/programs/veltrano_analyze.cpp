@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "analysis/analyze_run.h"
@@ -19,6 +20,7 @@
 #include "platform/process/real_clock.h"
 #include "platform/process/signals.h"
 #include "platform/terminal/standard_output.h"
+#include "platform/terminal/terminal_status_line.h"
 #include "version.h"
 
 namespace {
@@ -146,6 +148,9 @@ int main(int argc, char** argv) {
   veltrano::FdOutput errors(STDERR_FILENO);
   veltrano::RealPreciseClock clock;
   veltrano::LinuxFollowedFiles folders;
+  // How far a long analysis has come, on standard error when that is a terminal.
+  const std::unique_ptr<veltrano::TerminalStatusLine> progress =
+      veltrano::TerminalStatusLine::OnStandardError();
   return analysis::AnalyzeRun(options, files, outputs, errors, clock,
-                              veltrano::SystemLogicLibrary(), &folders);
+                              veltrano::SystemLogicLibrary(), &folders, progress.get());
 }

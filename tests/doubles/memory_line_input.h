@@ -44,7 +44,7 @@ class MemoryLineInput : public LineInput {
  private:
   class Reader : public TextLineReader {
    public:
-    explicit Reader(std::string_view text) : text_(text) {}
+    explicit Reader(std::string_view text) : text_(text), size_(text.size()) {}
     std::optional<std::string_view> NextLine() override {
       if (text_.empty()) return std::nullopt;
       const std::size_t feed = text_.find('\n');
@@ -55,9 +55,11 @@ class MemoryLineInput : public LineInput {
     }
 
     bool LastLineUnended() const override { return unended_; }
+    std::uint64_t BytesRead() const override { return size_ - text_.size(); }
 
    private:
     std::string_view text_;
+    std::size_t size_;
     bool unended_ = false;
   };
 
@@ -66,16 +68,18 @@ class MemoryLineInput : public LineInput {
 
 class MemoryOutputStream : public OutputStream {
  public:
-  MemoryOutputStream(std::string& bytes, bool& committed, bool colour)
-      : bytes_(bytes), committed_(committed), colour_(colour) {}
+  MemoryOutputStream(std::string& bytes, bool& committed, bool colour, bool terminal = false)
+      : bytes_(bytes), committed_(committed), colour_(colour), terminal_(terminal) {}
   void Write(std::string_view bytes) override { bytes_.append(bytes); }
   void Commit() override { committed_ = true; }
   bool colour() const override { return colour_; }
+  bool terminal() const override { return terminal_; }
 
  private:
   std::string& bytes_;
   bool& committed_;
   bool colour_;
+  bool terminal_;
 };
 
 // Every Open gives a stream into the same bytes; `colour` is what the stream reports.
@@ -85,7 +89,7 @@ class MemoryOutputOpener : public OutputOpener {
     path_ = path;
     bytes.clear();
     committed = false;
-    return std::make_unique<MemoryOutputStream>(bytes, committed, colour);
+    return std::make_unique<MemoryOutputStream>(bytes, committed, colour, terminal);
   }
   // Paths are the files' identities here.
   bool SameFile(const std::string& a, const std::string& b) override { return a == b; }
@@ -94,6 +98,7 @@ class MemoryOutputOpener : public OutputOpener {
   std::string bytes;
   bool committed = false;
   bool colour = false;
+  bool terminal = false;  // the streams are a terminal
 
  private:
   std::string path_;
