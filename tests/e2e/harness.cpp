@@ -340,6 +340,7 @@ void Program::Pump(std::chrono::milliseconds duration) {
   for (;;) {
     ssize_t n = read(master_, buffer, sizeof buffer);
     if (n > 0) {
+      transcript_.append(buffer, static_cast<std::size_t>(n));
       FeedTerminal(std::string_view(buffer, static_cast<std::size_t>(n)));
       continue;
     }

@@ -146,6 +146,8 @@ class Program {
   bool WaitForRawMode(std::chrono::milliseconds timeout = kPatience);
   // Reads what has arrived for a while, without any condition.
   void Pump(std::chrono::milliseconds duration);
+  // Every byte the program wrote to its terminal, as it came.
+  const std::string& Transcript() const { return transcript_; }
 
   // Bytes as a terminal sends them for keys: "run1\r", "\x1b[A" for Up, "\x03" for Ctrl-C.
   // Written to the terminal, or to the standard-input pipe when there is one.
@@ -203,6 +205,7 @@ class Program {
   TerminalProps props_before_;
   TerminalProps props_;
   int bells_ = 0;
+  std::string transcript_;
 };
 
 // The modes that matter of two terminal settings are the same.
