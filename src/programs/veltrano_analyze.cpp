@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
                                         std::string(veltrano::kVersion));
   app.add_option("FILE", options.inputs,
                  "log files, recordings or sigrok session files (.sr); - reads standard input; "
+                 "a folder of day files (veltrano-record --daily) is its days in order; "
                  "a pcap or pcapng capture (by its first octets) is a span, as --port satop:FILE")
       ->option_text("FILE...");
   app.add_option("--port", options.port,
@@ -83,7 +84,9 @@ int main(int argc, char** argv) {
       ->option_text("NAME=VALUE");
   app.add_flag("--limits", options.show_limits, "print the timing limits in force and their basis");
   app.add_flag("--follow", options.follow,
-               "keep reading a recording that is still being written, until SIGINT or SIGTERM");
+               "keep reading a recording that is still being written, until SIGINT or SIGTERM; "
+               "a folder of day files goes on into each next day's file as it appears, and a "
+               "FILE not there yet is waited for");
   app.add_flag("--strict", options.strict,
                "exit status 1 when anything was found (a call open at the end aside)");
   app.add_flag("--count-open", options.count_open,
