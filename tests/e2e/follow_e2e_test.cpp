@@ -58,6 +58,18 @@ class FollowE2eTest : public RunTest {
     options.arguments = std::move(arguments);
     return options;
   }
+  // The JSON lines of the analysis of the finished input, and the followed ones beside them.
+  void ExpectTheFinishedAnalysis(const std::filesystem::path& input,
+                                 const std::filesystem::path& followed,
+                                 std::vector<std::string>& expected) {
+    const auto whole = drive_.base() / "whole.jsonl";
+    Program again(Options(VELTRANO_ANALYZE_BINARY, {"--system", "1", "--format", "jsonl", "-o",
+                                                    whole.string(), input.string()}));
+    ASSERT_EQ(again.WaitExit(), 0) << again.Screen();
+    expected = NonEmptyLines(ReadBytes(whole).value_or(""));
+    EXPECT_EQ(NonEmptyLines(ReadBytes(followed).value_or("")), expected);
+    ASSERT_FALSE(expected.empty());
+  }
 };
 
 TEST_F(FollowE2eTest, FollowingARecordingAsItIsWrittenGivesWhatTheFinishedFileGives) {
@@ -95,17 +107,8 @@ TEST_F(FollowE2eTest, FollowingARecordingAsItIsWrittenGivesWhatTheFinishedFileGi
   analyzer.Signal(SIGTERM);
   ASSERT_EQ(analyzer.WaitExit(), 0) << analyzer.Screen();
 
-  const auto whole = drive_.base() / "whole.jsonl";
-  RunOptions finished =
-      Options(VELTRANO_ANALYZE_BINARY,
-              {"--system", "1", "--format", "jsonl", "-o", whole.string(), recording.string()});
-  Program again(finished);
-  ASSERT_EQ(again.WaitExit(), 0) << again.Screen();
-
-  const std::vector<std::string> followed = NonEmptyLines(ReadBytes(live).value_or(""));
-  const std::vector<std::string> expected = NonEmptyLines(ReadBytes(whole).value_or(""));
-  EXPECT_EQ(followed, expected);
-  ASSERT_FALSE(expected.empty());
+  std::vector<std::string> expected;
+  ASSERT_NO_FATAL_FAILURE(ExpectTheFinishedAnalysis(recording, live, expected));
   EXPECT_NE(expected.back().find(R"("calls":2,)"), std::string::npos) << expected.back();
   // The seizure of the second call was never acknowledged.
   bool overdue = false;
@@ -173,14 +176,8 @@ TEST_F(FollowE2eTest, FollowingADailyFolderGoesOnIntoTheNextDaysFile) {
   analyzer.Signal(SIGTERM);
   ASSERT_EQ(analyzer.WaitExit(), 0) << analyzer.Screen();
 
-  const auto whole = drive_.base() / "whole.jsonl";
-  Program again(Options(VELTRANO_ANALYZE_BINARY, {"--system", "1", "--format", "jsonl", "-o",
-                                                  whole.string(), folder.string()}));
-  ASSERT_EQ(again.WaitExit(), 0) << again.Screen();
-  const std::vector<std::string> followed = NonEmptyLines(ReadBytes(live).value_or(""));
-  const std::vector<std::string> expected = NonEmptyLines(ReadBytes(whole).value_or(""));
-  EXPECT_EQ(followed, expected);
-  ASSERT_FALSE(expected.empty());
+  std::vector<std::string> expected;
+  ASSERT_NO_FATAL_FAILURE(ExpectTheFinishedAnalysis(folder, live, expected));
   EXPECT_NE(expected.back().find(R"("calls":2,)"), std::string::npos) << expected.back();
   EXPECT_NE(expected.back().find(R"("metering_pulses":1,)"), std::string::npos) << expected.back();
   std::string call;
