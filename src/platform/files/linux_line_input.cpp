@@ -194,8 +194,10 @@ class FdTextLineReader : public TextLineReader {
             change.kind == FileChangeKind::kGone) {
           folder_watch_ = kNoWatch;
         }
+        // An entry that came (not the writes to the folder's files, this one's among them).
         folder_changed = folder_changed || change.kind == FileChangeKind::kOverflow ||
-                         (change.watch == folder_watch_ && folder_watch_ != kNoWatch);
+                         (change.watch == folder_watch_ && folder_watch_ != kNoWatch &&
+                          change.kind == FileChangeKind::kCreated);
       }
     } else if (end == WaitEnd::kAttention && !stops_.requested()) {
       stops_.TakeAttention();  // a wake-up that asked for nothing

@@ -156,24 +156,31 @@ TEST_F(FollowTest, AFileTakenOverByALaterOneIsReadToItsEndAndEnds) {
     const std::size_t calls_before = waiter_.calls().size();
     waiter_.set_meanwhile([&] {
       EXPECT_TRUE(watch_->watched(dir_.string()));
-      watch_->Happen(dir_.string(), FileChangeKind::kModified, "rec.txt");
-      Append("b\nc");
+      if (waiter_.calls().size() - calls_before == 1) {
+        // A write to the followed file, which its folder hears of too: nothing is asked.
+        Append("b\n");
+        watch_->Happen(path_, FileChangeKind::kModified);
+        watch_->Happen(dir_.string(), FileChangeKind::kModified, "rec.txt");
+        return;
+      }
+      Append("c\nd");
       later = true;
       watch_->Happen(dir_.string(), FileChangeKind::kCreated, "next.txt");
     });
     const std::vector<std::string> expected =
-        at_once ? std::vector<std::string>{"a"} : std::vector<std::string>{"a", "b", "c"};
+        at_once ? std::vector<std::string>{"a"} : std::vector<std::string>{"a", "b", "c", "d"};
     EXPECT_EQ(AllLines(*reader), expected);
     EXPECT_FALSE(reader->Stopped());
     const std::vector<WaitCall> calls(waiter_.calls().begin() + calls_before,
                                       waiter_.calls().end());
-    ASSERT_EQ(calls.size(), at_once ? 0u : 1u);
-    EXPECT_EQ(asked, at_once ? 1 : 2);  // at the first end, and when the folder changed
-    if (!at_once) {
-      EXPECT_FALSE(calls[0].deadline);  // the watches alone: nothing is looked at in between
-      EXPECT_EQ(calls[0].fds, std::vector<int>{watch_->fd()});
-      EXPECT_TRUE(reader->LastLineUnended());
+    ASSERT_EQ(calls.size(), at_once ? 0u : 2u);
+    // At the first end, and when an entry came (not at the writes to the folder's files).
+    EXPECT_EQ(asked, at_once ? 1 : 2);
+    for (const WaitCall& call : calls) {
+      EXPECT_FALSE(call.deadline);  // the watches alone: nothing is looked at in between
+      EXPECT_EQ(call.fds, std::vector<int>{watch_->fd()});
     }
+    EXPECT_EQ(reader->LastLineUnended(), !at_once);
   }
 }
 
