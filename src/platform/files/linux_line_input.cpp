@@ -154,9 +154,11 @@ class FdTextLineReader : public TextLineReader {
         at_end_ = true;  // read to its end after another took over
         return;
       }
-      if (!asked_) {
-        // Another file may have taken over already: it is asked once before the first wait.
+      if (!asked_ && can_be_superseded()) {
+        // Another file may have taken over already: it is asked once before the first wait,
+        // once the folder's watch stands, so that nothing that comes between is missed.
         asked_ = true;
+        WatchFolder();
         if (AskSuperseded()) continue;
       }
       if (!waiting_) wake_ = BeforeWait();
@@ -170,10 +172,6 @@ class FdTextLineReader : public TextLineReader {
   // The folder where a file that takes over would appear is watched too; where it has no watch
   // it is looked at with the file, every kFollowPollInterval.
   void Wait() {
-    if (can_be_superseded() && !folder_tried_) {
-      folder_tried_ = true;
-      folder_watch_ = file_watch_->Watch(superseding_folder()).watch;
-    }
     const bool look_at_folder = can_be_superseded() && folder_watch_ == kNoWatch;
     std::optional<WaitClock::time_point> until = wake_;
     if (watch_id_ == kNoWatch || look_at_folder) {
@@ -234,6 +232,11 @@ class FdTextLineReader : public TextLineReader {
   bool folder_tried_ = false;  // the superseding folder's watch was asked for
   WatchId folder_watch_ = kNoWatch;
 
+  void WatchFolder() {
+    if (folder_tried_) return;
+    folder_tried_ = true;
+    folder_watch_ = file_watch_->Watch(superseding_folder()).watch;
+  }
   bool AskSuperseded() {
     superseded_ = superseded_ || Superseded();
     return superseded_;
