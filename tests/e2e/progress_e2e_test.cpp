@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,12 +45,18 @@ class ProgressE2eTest : public RunTest {
     }
     recording_ = drive_.WriteAside("big.trace", LargeRecording());
   }
-  RunOptions Analyze(std::vector<std::string> arguments) const {
+  // fast_clock: under libfaketime, the clock a hundred times as fast.
+  RunOptions Analyze(std::vector<std::string> arguments, bool fast_clock = true) const {
     RunOptions options = OptionsFor(drive_, "");
     options.environment.erase("VELTRANO_PORT");
-    options.environment["LD_PRELOAD"] = kFaketimeLibrary;
-    options.environment["FAKETIME"] = "+0 x100";
-    options.environment["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+    // Under the leak sanitizer, what the drawing's libraries keep for the process is no leak.
+    if (const char* leaks = std::getenv("LSAN_OPTIONS"))
+      options.environment["LSAN_OPTIONS"] = leaks;
+    if (fast_clock) {
+      options.environment["LD_PRELOAD"] = kFaketimeLibrary;
+      options.environment["FAKETIME"] = "+0 x100";
+      options.environment["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+    }
     options.binary = VELTRANO_ANALYZE_BINARY;
     options.arguments = {"--system", "1", "--format", "jsonl"};
     options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
@@ -87,11 +94,13 @@ TEST_F(ProgressE2eTest, ALongRunShowsOneLineInPlaceAndLeavesTheTerminalAsItWas) 
   }
 }
 
-// The diagram's drawing is said while it is drawn, and erased.
+// The diagram's drawing is said while it is drawn (whatever the time it takes), and erased. The
+// clock runs at its own pace: the drawing module's threads do not live under libfaketime.
 TEST_F(ProgressE2eTest, TheDrawingIsSaidWhileItIsDrawn) {
   const auto picture = drive_.base() / "call.svg";
   Program analyzer(Analyze({"-o", (drive_.base() / "out.jsonl").string(), "--call", "2",
-                            "--diagram", picture.string(), recording_.string()}));
+                            "--diagram", picture.string(), recording_.string()},
+                           false));
   ASSERT_EQ(analyzer.WaitExit(), 0) << analyzer.Screen();
   EXPECT_NE(analyzer.Transcript().find("\rveltrano-analyze: drawing " + picture.string() +
                                        std::string(kLineEnd) + std::string(kErase)),
