@@ -320,6 +320,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
         texts.push_back(name);
       }
     }
+    writer->set_name_channels(!span_names.empty());
     std::vector<std::unique_ptr<SpanInputs>> spans;
     for (const auto& [setting, name] : span_names) {
       spans.push_back(std::make_unique<SpanInputs>(OpenSpanInputs(setting, name, options.system)));

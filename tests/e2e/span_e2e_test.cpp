@@ -13,6 +13,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -207,6 +208,58 @@ TEST_F(SpanE2eTest, TheAnalysisOfTheCaptureGivesEveryDesignedCallOnItsChannel) {
   EXPECT_EQ(untitled.status, 2);
   EXPECT_EQ(untitled.err, "veltrano-analyze: " + Capture().string() +
                               ": a span carries no title; give --system 1, 2 or 3\n");
+}
+
+// The CSV outputs of a span name each row's channel in a last column; the report is a block for
+// each channel with calls and one line for each channel that stayed idle.
+TEST_F(SpanE2eTest, CsvRowsNameTheirChannelAndTheReportHasABlockPerChannelWithCalls) {
+  auto analyze = [&](const std::string& format) {
+    const tools::ToolRun run =
+        tools::RunTool(scratch_, std::string(VELTRANO_ANALYZE_BINARY) + " --system 1 --format " +
+                                     format + " '" + Capture().string() + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> lines;
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return std::pair{run.out, lines};
+  };
+  auto last_field = [](const std::string& row) {
+    std::string field = row.substr(row.rfind(',') + 1);
+    if (field.ends_with('\r')) field.pop_back();
+    return field;
+  };
+  // A row per change: the channel last; the calls' rows on channels 1, 17 and 30, an idle
+  // channel's one row.
+  const auto [csv_text, csv] = analyze("csv");
+  ASSERT_FALSE(csv.empty());
+  EXPECT_EQ(csv[0],
+            "date,time,interval,forward_a,forward_b,backward_a,backward_b,code,line,call,phase,"
+            "finding,channel\r");
+  std::map<std::string, int> rows;
+  for (std::size_t i = 1; i < csv.size(); ++i) ++rows[last_field(csv[i])];
+  EXPECT_EQ(rows.size(), 30u);
+  EXPECT_EQ(rows["2"], 1);
+  EXPECT_GT(rows["1"], 10);
+  EXPECT_GT(rows["17"], 10);
+  // A row per call, the channel last.
+  const auto [calls_text, calls] = analyze("calls-csv");
+  ASSERT_EQ(calls.size(), 4u) << calls_text;
+  EXPECT_TRUE(calls[0].ends_with(",findings,channel\r")) << calls[0];
+  EXPECT_EQ(last_field(calls[1]) + last_field(calls[2]) + last_field(calls[3]), "11730");
+  // The report: the three channels with calls headed, each idle one a line.
+  const auto [report, lines] = analyze("report");
+  for (int channel : {1, 17, 30}) {
+    EXPECT_THAT(report,
+                testing::HasSubstr(Capture().string() + " channel " + std::to_string(channel) +
+                                   ": span channel, R2 digital\n\nCall "));
+  }
+  const auto idle = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.ends_with(": idle, no calls (changes 1)");
+  });
+  EXPECT_EQ(idle, 27) << report;
+  EXPECT_THAT(report, testing::HasSubstr(" channel 29: idle, no calls (changes 1)\n\n" +
+                                         Capture().string() + " channel 30: "));
+  EXPECT_THAT(report, testing::HasSubstr("\nSummary: changes "));
 }
 
 TEST_F(SpanE2eTest, TheMonitorOnOneChannelWritesTheLogOfThatChannelsRecording) {
