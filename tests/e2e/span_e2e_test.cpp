@@ -129,6 +129,74 @@ TEST_F(SpanE2eTest, TheRecorderFolderHoldsEveryDesignedCallOnItsChannel) {
   }
 }
 
+// --daily on a span: each channel a folder of day files, cut at the midnight of the capture's own
+// times (the clock of the run plays no part); span.events one file with a date line at the day
+// crossed. A channel's day files analysed in order give its call over midnight as one call, and
+// a second run appends to the day files instead of refusing them.
+TEST_F(SpanE2eTest, DailyRecordingCutsEachChannelAtTheCapturesMidnight) {
+  // 2026-12-24 23:59:30 UTC: the calls of channels 1 and 17 go on past midnight.
+  constexpr std::int64_t kBeforeMidnightUs = 1'798'156'770'000'000;
+  e1_streams::SatopDesign design{.start_us = kBeforeMidnightUs};
+  design.forward.lost_packets = {20'000, 40'000};  // one loss each day
+  const auto capture = drive_.base() / "midnight.pcap";
+  WriteBytes(capture, e1_streams::BuildSatopPcap(forward_, backward_, design));
+  const auto folder = Folder("daily");
+  const std::string record = "TZ=UTC " + std::string(VELTRANO_RECORD_BINARY) +
+                             " --daily --port 'satop:" + capture.string() + "' '" +
+                             folder.string() + "'";
+  const tools::ToolRun run = tools::RunTool(scratch_, record);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto first_day = std::filesystem::path("2026-12-24.trace");
+  const auto second_day = std::filesystem::path("2026-12-25.trace");
+  for (int channel = 1; channel <= 30; ++channel) {
+    char name[8];
+    std::snprintf(name, sizeof name, "ch%02d", channel);
+    SCOPED_TRACE(name);
+    const bool busy = channel == 1 || channel == 17;
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / name / first_day));
+    EXPECT_EQ(std::filesystem::exists(folder / name / second_day), busy);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / name),
+                            std::filesystem::directory_iterator()),
+              busy ? 2 : 1);
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / "ch01.trace"));
+  // The second day's file begins with its own header, and the two days hold the course.
+  const std::string day1 = ReadBytes(folder / "ch01" / first_day).value_or("");
+  const std::string day2 = ReadBytes(folder / "ch01" / second_day).value_or("");
+  EXPECT_THAT(day2, testing::StartsWith("# veltrano recording\n# port satop:" + capture.string() +
+                                        ",channel=1\n# date 2026-12-25 +00:00\n"));
+  std::vector<int> values;
+  for (const std::string* day : {&day1, &day2}) {
+    for (const TraceEvent& event : ParseTrace(*day, "ch01")) values.push_back(event.value);
+  }
+  std::vector<int> designed;
+  for (const auto& change : courses_[0].changes) designed.push_back(change.status);
+  EXPECT_EQ(values, designed);
+  // span.events: one file, both losses, the second after the date line of the new day.
+  const std::string events = ReadBytes(folder / "span.events").value_or("");
+  const auto date = events.find("\n# date 2026-12-25");
+  ASSERT_NE(date, std::string::npos) << events;
+  EXPECT_NE(events.rfind(" packets-lost forward 1\n", date), std::string::npos) << events;
+  EXPECT_NE(events.find(" packets-lost forward 1\n", date), std::string::npos) << events;
+
+  // The analysis of the channel's two days: one call, from the first day to the second.
+  const tools::ToolRun analysis = tools::RunTool(
+      scratch_, std::string(VELTRANO_ANALYZE_BINARY) + " --system 1 --format calls-csv '" +
+                    (folder / "ch01" / first_day).string() + "' '" +
+                    (folder / "ch01" / second_day).string() + "'");
+  ASSERT_EQ(analysis.status, 0) << analysis.err;
+  EXPECT_EQ(std::count(analysis.out.begin(), analysis.out.end(), '\n'), 2) << analysis.out;
+  EXPECT_THAT(analysis.out, testing::HasSubstr(",2026-12-24T23:59:33."));
+  EXPECT_THAT(analysis.out, testing::HasSubstr(",2026-12-25T00:00:45."));
+
+  // A second run goes after what the day files hold.
+  ASSERT_EQ(tools::RunTool(scratch_, record).status, 0);
+  const std::string again = ReadBytes(folder / "ch01" / second_day).value_or("");
+  EXPECT_TRUE(again.starts_with(day2));
+  EXPECT_GT(again.size(), day2.size());
+  EXPECT_TRUE(ReadBytes(folder / "span.events").value_or("").starts_with(events));
+}
+
 // The calls of the analysis of a recording, as JSON objects.
 std::vector<nlohmann::json> CallsOf(tools::ScratchFolder& scratch, const std::string& file) {
   const tools::ToolRun run = tools::RunTool(
