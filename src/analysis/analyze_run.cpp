@@ -325,6 +325,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     for (const auto& [setting, name] : span_names) {
       spans.push_back(std::make_unique<SpanInputs>(OpenSpanInputs(setting, name, options.system)));
       SpanInputs& span = *spans.back();
+      if (!span.notice.empty()) warnings.push_back(span.notice);
       if (!span.alarms.empty()) {
         // The span's own findings, an input of their own before its channels.
         finish();

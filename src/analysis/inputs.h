@@ -56,6 +56,7 @@ struct SpanInputs {
   InputInfo span;               // "NAME span": the input of the span's own findings
   std::vector<Finding> alarms;  // the span's alarms and pseudowire events, kind line-alarm
   std::vector<std::unique_ptr<ChangeInput>> channels;
+  std::string notice;  // the source's line for standard error (which flow is forward), or empty
 };
 SpanInputs OpenSpanInputs(const std::string& setting, const std::string& name,
                           std::optional<SignallingType> system);

@@ -359,6 +359,65 @@ TEST_F(SpanE2eTest, TheMonitorOnOneChannelWritesTheLogOfThatChannelsRecording) {
   EXPECT_EQ(logs[0], logs[1]);
 }
 
+// The capture's flows found, not named: the monitor says which is forward in one line on
+// standard error, at once where that is not the screen's terminal, else only once the terminal
+// has been put back at the end, below the closing line (never into the screen). The analysis
+// says it too; with the ports named neither says anything.
+TEST_F(SpanE2eTest, TheFlowTakenAsForwardIsSaidOutsideTheScreen) {
+  const std::string notice =
+      Capture().string() + ": forward is UDP port 50000 (the lower), backward UDP port 50002";
+  const std::string port = "satop:" + Capture().string() + ",channel=1";
+  auto all_rows = [&] {
+    std::string rows;
+    for (int row = 1; row <= kRows; ++row) rows += program().RowUntrimmed(row);
+    return rows;
+  };
+  // The call's 13 changes shown, the last on row 23.
+  auto run_call = [&](const std::string& name) {
+    program().Type(name + "\r1\r");
+    ASSERT_TRUE(program().WaitFor([&] {
+      return program().Row(22).find("BLOCKING") != std::string::npos &&
+             program().Row(23).ends_with(text::kSys1Code2);
+    })) << program().Screen();
+  };
+  {
+    SCOPED_TRACE("standard error a file");
+    const auto errors = drive_.base() / "notice.txt";
+    Start("", [&](RunOptions& options) {
+      options.environment["VELTRANO_PORT"] = port;
+      options.stderr_file = errors;
+    });
+    run_call("run1");
+    EXPECT_EQ(ReadBytes(errors).value_or(""), "veltrano: " + notice + "\n");
+    program().Type("x");
+    ASSERT_EQ(program().WaitExit(), 0);
+    EXPECT_EQ(all_rows().find("forward is"), std::string::npos);
+    EXPECT_EQ(ReadBytes(errors).value_or(""), "veltrano: " + notice + "\n");
+  }
+  {
+    SCOPED_TRACE("standard error the terminal");
+    Start("", [&](RunOptions& options) { options.environment["VELTRANO_PORT"] = port; });
+    run_call("run2");
+    EXPECT_EQ(all_rows().find("forward is"), std::string::npos) << program().Screen();
+    program().Type("x");
+    ASSERT_EQ(program().WaitExit(), 0);
+    EXPECT_TRUE(program().WaitFor([&] {
+      return all_rows().find("veltrano: " + notice) != std::string::npos;
+    })) << program().Screen();
+  }
+  EXPECT_EQ(Log("RUN1.TXT"), Log("RUN2.TXT"));
+  const tools::ToolRun analysis =
+      tools::RunTool(scratch_, std::string(VELTRANO_ANALYZE_BINARY) +
+                                   " --system 1 --format jsonl '" + Capture().string() + "'");
+  EXPECT_EQ(analysis.status, 0);
+  EXPECT_EQ(analysis.err, "veltrano-analyze: " + notice + "\n");
+  const tools::ToolRun named = tools::RunTool(
+      scratch_, std::string(VELTRANO_ANALYZE_BINARY) + " --system 1 --format jsonl --port 'satop:" +
+                    Capture().string() + ",fwd=50000,bwd=50002'");
+  EXPECT_EQ(named.status, 0);
+  EXPECT_EQ(named.err, "");
+}
+
 TEST_F(SpanE2eTest, BadInputIsOneLineExit2AndNothingWritten) {
   std::string cut = ReadBytes(Capture()).value_or("");
   cut.resize(cut.size() / 2 + 7);
