@@ -121,6 +121,14 @@ int RecordRun(const RecordOptions& options, RecorderMachine& machine) {
                         [&] { machine.stop.TakeAttention(); }, machine.status_width,
                         machine.status != nullptr ? nullptr : &machine.wakeup});
   } catch (const DeviceLost& error) {
+    // The line was watched up to here: the stop mark says so, so that the analysis takes what
+    // follows (a later --append) as a gap and closes no call across it. The device is what
+    // the user must hear of; a stop mark that cannot be written leaves the unclean end,
+    // which the next start marks as well.
+    try {
+      port.recording().Finish();
+    } catch (const RecordingFailed&) {
+    }
     return fail(AboutText(port_setting, kDeviceLostText, error.what()));
   } catch (const RecordingFailed& error) {
     return fail(AboutText(output.path, kCannotWriteText, error.what()));

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Test double of the Waiter: records every wait and ends it at once, as the script says, after
 // running what the test wants to happen meanwhile (an input that changes, a key that arrives).
-// With sleep_until_deadline set it lets the real time pass up to the deadline first, for the
-// sources that read the steady clock themselves.
+// With virtual time set, its clock stands until a wait with a deadline moves it there: a source
+// that paces itself by the waiter's clock then sees exactly the moments it waited for, however
+// loaded the machine.
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "platform/process/wait.h"
@@ -28,21 +28,23 @@ class FakeWaiter : public Waiter {
 
   WaitEnd WaitUntil(std::optional<WaitClock::time_point> deadline,
                     std::span<const int> fds) override {
-    calls_.push_back({deadline, {fds.begin(), fds.end()}, WaitClock::now()});
+    calls_.push_back({deadline, {fds.begin(), fds.end()}, Now()});
     if (meanwhile_) meanwhile_();
-    if (sleep_until_deadline_ && deadline) std::this_thread::sleep_until(*deadline);
+    if (virtual_now_ && deadline && *deadline > *virtual_now_) virtual_now_ = *deadline;
     return deadline || end_ != WaitEnd::kDeadline ? end_ : WaitEnd::kAttention;
   }
 
   void set_end(WaitEnd end) { end_ = end; }
   void set_meanwhile(std::function<void()> meanwhile) { meanwhile_ = std::move(meanwhile); }
-  void set_sleep_until_deadline(bool on) { sleep_until_deadline_ = on; }
+  // From now on the clock stands at `start` and moves only to the deadlines waited for.
+  void set_virtual_time(WaitClock::time_point start = WaitClock::now()) { virtual_now_ = start; }
+  WaitClock::time_point Now() override { return virtual_now_ ? *virtual_now_ : WaitClock::now(); }
   const std::vector<WaitCall>& calls() const { return calls_; }
 
  private:
   WaitEnd end_;
   std::function<void()> meanwhile_;
-  bool sleep_until_deadline_ = false;
+  std::optional<WaitClock::time_point> virtual_now_;
   std::vector<WaitCall> calls_;
 };
 

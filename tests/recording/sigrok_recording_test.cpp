@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder on a logic analyser (the double of its acquisition): every change stamped with
 // its sample's time, across midnight, and a device unplugged ending the recording with every
-// change before it on disk, one line and exit 1.
+// change before it on disk and the mark of where the watch stopped, one line and exit 1.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -56,7 +56,8 @@ TEST(SigrokRecordingTest, AnUnpluggedDeviceEndsTheRecordingWithEveryChangeBefore
   const RecordedFile& file = files.files["run.trace"];
   EXPECT_EQ(file.bytes,
             "# veltrano recording\n# port sigrok:demo\n# date 2026-12-23\n# start 23:59:59.000000\n"
-            "23:59:59.000000 20\n# date 2026-12-24\n00:00:02.500000 A0\n00:00:02.500300 B0\n");
+            "23:59:59.000000 20\n# date 2026-12-24\n00:00:02.500000 A0\n00:00:02.500300 B0\n"
+            "# stop 00:00:02.500300\n");
   EXPECT_TRUE(file.closed);
 }
 

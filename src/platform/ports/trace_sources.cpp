@@ -50,16 +50,16 @@ std::uint8_t ReplaySource::ReadStatusPort() {
 TimeOfDay ReplaySource::ReadTimeOfDay() { return TraceTimeOfDay(events_[current_].time); }
 
 PlaySource::PlaySource(std::vector<TraceEvent> events, Waiter& waiter)
-    : waiter_(waiter), events_(std::move(events)), start_(std::chrono::steady_clock::now()) {
+    : waiter_(waiter), events_(std::move(events)), start_(waiter.Now()) {
   assert(!events_.empty());
 }
 
 std::uint8_t PlaySource::ReadStatusPort() {
-  std::uint8_t value = ValueAt(std::chrono::steady_clock::now() - start_);
+  std::uint8_t value = ValueAt(waiter_.Now() - start_);
   if (last_read_ && *last_read_ == value) {
     const auto next = NextEventAt();
     waiter_.WaitUntil(next ? std::optional(start_ + *next) : std::nullopt);
-    value = ValueAt(std::chrono::steady_clock::now() - start_);
+    value = ValueAt(waiter_.Now() - start_);
   }
   last_read_ = value;
   return value;
@@ -123,12 +123,12 @@ std::chrono::steady_clock::duration DemoSource::NextChangeAfter(
 }
 
 std::uint8_t DemoSource::ReadStatusPort() {
-  auto now = std::chrono::steady_clock::now();
+  auto now = waiter_.Now();
   if (!start_) start_ = now;
   std::uint8_t value = ValueAt(now - *start_);
   if (last_read_ && *last_read_ == value) {
     waiter_.WaitUntil(*start_ + NextChangeAfter(now - *start_));
-    value = ValueAt(std::chrono::steady_clock::now() - *start_);
+    value = ValueAt(waiter_.Now() - *start_);
   }
   last_read_ = value;
   return value;

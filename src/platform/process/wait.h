@@ -42,6 +42,9 @@ class Waiter {
   // descriptor below 0 is passed over.
   virtual WaitEnd WaitUntil(std::optional<WaitClock::time_point> deadline,
                             std::span<const int> fds = {}) = 0;
+  // The clock the deadlines are on. A source that paces itself by it reads the time here, so
+  // that its waits and its readings agree (and a test's waiter can let virtual time pass).
+  virtual WaitClock::time_point Now() { return WaitClock::now(); }
 };
 
 // The process's waiter on Linux: ppoll on the wake-up pipe of the attention flag, the terminal's

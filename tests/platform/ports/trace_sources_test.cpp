@@ -122,7 +122,7 @@ TEST(ReplaySourceTest, AfterItsLastEventAReadWaitsForTheKeyAlone) {
 TEST(PlaySourceTest, AStandingValueSleepsUntilTheNextEventsMoment) {
   FakeWaiter waiter;
   waiter.set_end(WaitEnd::kDeadline);
-  waiter.set_sleep_until_deadline(true);
+  waiter.set_virtual_time();
   // A repeated value is an event of its own; the last event stands for good.
   PlaySource source(Trace("10:00:00.00 20\n10:00:00.03 20\n10:00:00.05 A0\n"), waiter);
   EXPECT_EQ(source.ReadStatusPort(), 0x20);  // the first read never waits
@@ -133,7 +133,7 @@ TEST(PlaySourceTest, AStandingValueSleepsUntilTheNextEventsMoment) {
   ASSERT_TRUE(waiter.calls()[0].deadline && waiter.calls()[1].deadline);
   // The deadlines are the events' moments: 30 ms and 50 ms after the same start.
   EXPECT_EQ(*waiter.calls()[1].deadline - *waiter.calls()[0].deadline, milliseconds(20));
-  EXPECT_LE(*waiter.calls()[0].deadline - waiter.calls()[0].at, milliseconds(30));
+  EXPECT_EQ(*waiter.calls()[0].deadline - waiter.calls()[0].at, milliseconds(30));
   // After the last event the wait has no deadline.
   waiter.set_end(WaitEnd::kAttention);
   EXPECT_EQ(source.ReadStatusPort(), 0xA0);
