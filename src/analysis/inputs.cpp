@@ -335,6 +335,7 @@ SpanInputs OpenSpanInputs(const std::string& setting, const std::string& name,
   inputs.span.name = name + " span";
   inputs.span.system = *system;
   inputs.span.dated = true;
+  inputs.span.span_alarms = true;
   for (const e1::SpanEvent& event : events) {
     if (event.kind == e1::SpanEvent::Kind::kChannel) continue;
     inputs.alarms.push_back({FindingKind::kLineAlarm, LocalTraceTime(event.time_us), std::nullopt,

@@ -36,7 +36,8 @@ struct InputInfo {
   // The offset in force at a time, and the time as the local clock showed it then.
   std::optional<std::int32_t> UtcOffsetAt(std::int64_t time) const;
   std::int64_t LocalTime(std::int64_t time) const;
-  int channel = 0;  // the channel of an E1 span (1 to 30); 0: not a span's
+  int channel = 0;           // the channel of an E1 span (1 to 30); 0: not a span's
+  bool span_alarms = false;  // the input of an E1 span's own alarms
 };
 
 class ChangeInput {

@@ -399,6 +399,7 @@ class ReportWriter : public OutputWriter {
     const InputInfo& input = info();
     const char* kind = input.log_file       ? "log file"
                        : input.channel != 0 ? "span channel"
+                       : input.span_alarms  ? "alarms of an E1 span"
                                             : "recording";
     Put(ShownInputName(input.name) + ": " + kind + ", " + std::string(ShortName(input.system)) +
         "\n\n");

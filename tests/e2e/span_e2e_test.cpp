@@ -327,6 +327,9 @@ TEST_F(SpanE2eTest, CsvRowsNameTheirChannelAndTheReportHasABlockPerChannelWithCa
   EXPECT_EQ(idle, 27) << report;
   EXPECT_THAT(report, testing::HasSubstr(" channel 29: idle, no calls (changes 1)\n\n" +
                                          Capture().string() + " channel 30: "));
+  EXPECT_THAT(report, testing::StartsWith(Capture().string() +
+                                          " span: alarms of an E1 span, R2 digital\n\n  ! "));
+  EXPECT_THAT(report, testing::HasSubstr("  line-alarm: packets-lost forward 1\n"));
   EXPECT_THAT(report, testing::HasSubstr("\nSummary: changes "));
 }
 
