@@ -356,10 +356,12 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     if (progress_display != nullptr && folders != nullptr && span_names.empty()) {
       progress.set_total_bytes(TotalBytes(texts, *folders));
     }
+    writer->set_name_channels(!span_names.empty());
     std::vector<std::unique_ptr<SpanInputs>> spans;
     for (const auto& [setting, name] : span_names) {
       spans.push_back(std::make_unique<SpanInputs>(OpenSpanInputs(setting, name, options.system)));
       SpanInputs& span = *spans.back();
+      if (!span.notice.empty()) warnings.push_back(span.notice);
       if (!span.alarms.empty()) {
         // The span's own findings, an input of their own before its channels.
         finish();

@@ -68,8 +68,9 @@ int main(int argc, char** argv) {
       ->option_text("1|2|3");
   std::string format = "report";
   app.add_option("--format", format,
-                 "output: report (default), csv, jsonl, vcd (a value change dump for "
-                 "PulseView, sigrok-cli and GTKWave), or sr (a sigrok session file, with -o)")
+                 "output: report (default), csv, calls-csv (a row per call), jsonl, vcd (a value "
+                 "change dump for PulseView, sigrok-cli and GTKWave), or sr (a sigrok session "
+                 "file, with -o)")
       ->check(CLI::IsMember(kFormats))
       ->option_text("FORMAT");
   app.add_option("-o,--output", options.output,

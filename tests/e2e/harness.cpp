@@ -466,6 +466,18 @@ int Program::WaitExit(std::chrono::milliseconds timeout) {
   return -1;
 }
 
+int Program::AnswerKeyPrompt(std::string_view key, std::chrono::milliseconds timeout) {
+  constexpr auto kKeyAgain = 250ms;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    Type(key);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left <= kKeyAgain) return WaitExit(std::max(left, 0ms));
+    if (WaitFor([&] { return ReapNoWait(); }, kKeyAgain)) return WaitExit(0ms);
+  }
+}
+
 bool Program::HasExited() {
   Pump(0ms);
   return ReapNoWait();

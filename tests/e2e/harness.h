@@ -174,6 +174,11 @@ class Program {
   // Waits for the program to end and gives its exit code (128 + the signal when a signal ended
   // it, -1 on timeout).
   int WaitExit(std::chrono::milliseconds timeout = kPatience);
+  // Answers the closing key prompt with `key` and gives the exit code as WaitExit does. The
+  // prompt discards the keys that wait when it comes up, after its pause, so a key typed as
+  // soon as its text shows can go with them on a loaded machine: the key is typed again each
+  // kKeyAgain until the program ends.
+  int AnswerKeyPrompt(std::string_view key, std::chrono::milliseconds timeout = kPatience);
   // Whether the program has ended, reading its output meanwhile.
   bool HasExited();
   // The process id of the program (the monitor itself, for a job).
