@@ -4,7 +4,9 @@
 // reading the file to the last line of output (into a sink that only counts the bytes). The
 // floor in the same run: a minimal mawk program that reads the same file and writes a JSON line
 // of the same fields for every change, its output to /dev/null. Counter: ns_per_change (the time
-// of one run divided by its changes).
+// of one run divided by its changes). BM_AnalyzeJsonlWithProgress is the same run with the
+// progress line of a terminal (into a display that only counts its lines): its cost is the
+// difference.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -17,8 +19,10 @@
 #include "analysis/analyze_run.h"
 #include "doubles/memory_output.h"
 #include "formats/trace.h"
+#include "platform/files/followed_files.h"
 #include "platform/files/linux_line_input.h"
 #include "platform/process/real_clock.h"
+#include "platform/terminal/status_display.h"
 #include "r2_call_steps.h"
 
 namespace veltrano {
@@ -70,7 +74,15 @@ class CountingOpener : public OutputOpener {
   bool SameFile(const std::string&, const std::string&) override { return false; }
 };
 
-void BM_AnalyzeJsonl(benchmark::State& state) {
+// A status line that counts what it is given.
+class CountingDisplay : public StatusDisplay {
+ public:
+  void Show(std::string_view) override { ++lines; }
+  void End() override {}
+  int lines = 0;
+};
+
+void AnalyzeJsonl(benchmark::State& state, StatusDisplay* progress) {
   analysis::AnalyzeOptions options;
   options.inputs = {RecordingFile()};
   options.system = 1;
@@ -79,8 +91,10 @@ void BM_AnalyzeJsonl(benchmark::State& state) {
   CountingOpener outputs;
   MemoryOutput errors;
   RealPreciseClock clock;
+  LinuxFollowedFiles folders;
   for (auto _ : state) {
-    if (analysis::AnalyzeRun(options, files, outputs, errors, clock) != analysis::kExitComplete) {
+    if (analysis::AnalyzeRun(options, files, outputs, errors, clock, SystemLogicLibrary(), &folders,
+                             progress) != analysis::kExitComplete) {
       state.SkipWithError(errors.bytes().c_str());
       return;
     }
@@ -89,7 +103,20 @@ void BM_AnalyzeJsonl(benchmark::State& state) {
       static_cast<double>(kChanges),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+void BM_AnalyzeJsonl(benchmark::State& state) { AnalyzeJsonl(state, nullptr); }
 BENCHMARK(BM_AnalyzeJsonl)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+
+void BM_AnalyzeJsonlWithProgress(benchmark::State& state) {
+  CountingDisplay display;
+  AnalyzeJsonl(state, &display);
+  state.counters["progress_lines"] = display.lines;
+}
+BENCHMARK(BM_AnalyzeJsonlWithProgress)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)

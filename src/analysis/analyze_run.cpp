@@ -3,17 +3,20 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "analysis/call_analysis.h"
+#include "analysis/day_series.h"
 #include "analysis/diagram_outputs.h"
 #include "analysis/inputs.h"
 #include "analysis/limits.h"
 #include "analysis/live_analysis.h"
 #include "analysis/output_formats.h"
+#include "analysis/progress.h"
 #include "analysis/selection.h"
 #include "diagram/drawing.h"
 #include "diagram/layout.h"
@@ -213,6 +216,27 @@ std::optional<std::string> CheckOutputsApart(const AnalyzeOptions& options, Outp
   return std::nullopt;
 }
 
+// The bytes of the text inputs (a folder's day files counted), for the progress line; nothing
+// when an input's size is not known (standard input, a session file).
+std::optional<std::uint64_t> TotalBytes(const std::vector<std::string>& texts,
+                                        FollowedFiles& folders) {
+  std::uint64_t total = 0;
+  for (const std::string& name : texts) {
+    if (name == kStandardInputName || IsSessionFilePath(name)) return std::nullopt;
+    switch (folders.KindOf(name)) {
+      case FollowedFiles::Kind::kFile:
+        total += folders.Size(name);
+        break;
+      case FollowedFiles::Kind::kFolder:
+        for (const std::string& day : DayFilesOf(folders, name)) total += folders.Size(day);
+        break;
+      default:
+        return std::nullopt;  // a pipe or a device: its size says nothing
+    }
+  }
+  return total;
+}
+
 // Draws the diagram the options ask for into its file; the refusal, or nothing.
 std::optional<std::string> DrawDiagram(const AnalyzeOptions& options,
                                        const PictureSettings& pictures, const DiagramSink& sink,
@@ -233,8 +257,13 @@ std::optional<std::string> DrawDiagram(const AnalyzeOptions& options,
 }  // namespace
 
 int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& outputs,
-               StandardOutput& errors, PreciseClock& clock, LogicLibrary& logic) {
-  auto refuse = [&errors](const std::string& message) {
+               StandardOutput& errors, PreciseClock& clock, LogicLibrary& logic,
+               FollowedFiles* folders, StatusDisplay* progress_display) {
+  // Following, the output shows how far the reading has come.
+  ProgressLine progress(options.follow || options.show_limits ? nullptr : progress_display, clock,
+                        kAnalyzeProgramName);
+  auto refuse = [&errors, &progress](const std::string& message) {
+    progress.Erase();
     errors.Write(std::string(kAnalyzeProgramName) + ": " + message + "\n");
     return kExitBadInput;
   };
@@ -256,10 +285,12 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
       out->Commit();
       return kExitComplete;
     }
+    if (out->terminal()) progress.QuietWhileReading();
 
     const std::unique_ptr<OutputWriter> writer =
         MakeWriter(options.format, {*out, out->colour(), pictures.timescale, options.findings_only,
                                     &logic, options.output, pictures.samplerate});
+    // A folder of day files is several inputs too.
     writer->set_name_inputs(options.inputs.size() > 1);
     // The output shows what the selection takes; the diagram draws its own selection.
     SelectingSink selected(*writer,
@@ -285,6 +316,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
       if (!analysis) return;
       total.Add(analysis->Finish());
       next_call = analysis->last_call() + 1;
+      live.reset();
       analysis.reset();
     };
     // An input begins: the next day's file of a trunk goes on with the one before (one timeline,
@@ -302,6 +334,7 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     // Its changes from the first on, and its warning once it has none left.
     auto feed = [&](ChangeInput& input, std::optional<Change> change) {
       for (; change; change = input.Next()) {
+        progress.OnChange();
         live->Feed(*change);
         last_time = change->time;
       }
@@ -320,10 +353,15 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
         texts.push_back(name);
       }
     }
+    if (progress_display != nullptr && folders != nullptr && span_names.empty()) {
+      progress.set_total_bytes(TotalBytes(texts, *folders));
+    }
+    writer->set_name_channels(!span_names.empty());
     std::vector<std::unique_ptr<SpanInputs>> spans;
     for (const auto& [setting, name] : span_names) {
       spans.push_back(std::make_unique<SpanInputs>(OpenSpanInputs(setting, name, options.system)));
       SpanInputs& span = *spans.back();
+      if (!span.notice.empty()) warnings.push_back(span.notice);
       if (!span.alarms.empty()) {
         // The span's own findings, an input of their own before its channels.
         finish();
@@ -342,56 +380,150 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
         feed(*inputs.back(), inputs.back()->Next());
       }
     }
+    // Following, a stop ends the run: no later input is read.
+    bool stopped = false;
+    // A log file or a recording, followed when asked; a followed day file of `folder` until the
+    // next day's file appears.
+    auto analyse_text = [&](const std::string& name, const std::optional<std::string>& folder) {
+      readers.push_back(files.Open(name, options.follow));
+      TextLineReader& reader = *readers.back();
+      progress.Reading(&reader);
+      if (options.follow) {
+        // Set before the first line is read: while a new day's file has none yet, the line's
+        // clock of the day before still runs.
+        reader.set_wait_hook([&live, &writer, &clock] {
+          if (live) live->Wait(clock.ReadSteadyMicroseconds());
+          writer->Flush();
+        });
+        // Woken while nothing comes when the line's clock has something to decide.
+        reader.set_wake_time([&live, &clock]() -> std::optional<WaitClock::time_point> {
+          if (!live) return std::nullopt;
+          const std::int64_t now = clock.ReadSteadyMicroseconds();
+          const std::optional<std::int64_t> wake = live->NextWake(now);
+          if (!wake) return std::nullopt;
+          return WaitClock::now() +
+                 std::chrono::microseconds(std::max<std::int64_t>(*wake - now, 0));
+        });
+        if (folder) {
+          reader.set_superseded(*folder, [folders, folder = *folder, name] {
+            return NextDayFile(*folders, folder, name).has_value();
+          });
+        }
+      }
+      // A followed file that was cut is analysed again from its start, as a new input.
+      for (bool again = true; again;) {
+        std::unique_ptr<ChangeInput> opened;
+        try {
+          opened = OpenChangeInput(reader, name, options.system, !options.follow);
+        } catch (const AnalysisError&) {
+          if (!reader.Stopped()) throw;
+          stopped = true;  // stopped before its first line: nothing of it to analyse
+          return;
+        }
+        inputs.push_back(std::move(opened));
+        ChangeInput& input = *inputs.back();
+        const std::optional<Change> change = input.Next();
+        const bool goes_on =
+            analysis && change && inputs.size() > 1 &&
+            GoesOn(inputs[inputs.size() - 2]->info(), input.info(), last_time, change->time);
+        // What the line's clock decides before the next file's first change belongs to the file
+        // before (as when it was followed, and the clock ran on while it waited).
+        if (goes_on) analysis->AdvanceClock(change->time - 1);
+        begin(input, goes_on);
+        feed(input, change);
+        again = reader.StartedOver();
+        if (again) {
+          finish();
+          errors.Write(std::string(kAnalyzeProgramName) + ": " + ShownText(name) +
+                       ": truncated; reading it again from its start\n");
+        }
+      }
+      stopped = reader.Stopped();
+      progress.Reading(nullptr);
+    };
+    // Following a path that is not there yet: said in one line, then waited for.
+    std::vector<std::string> awaited;
+    auto await = [&](const std::string& path, std::string_view what,
+                     const std::function<bool()>& ready) {
+      if (ready()) return true;
+      if (std::find(awaited.begin(), awaited.end(), path) == awaited.end()) {
+        awaited.push_back(path);
+        errors.Write(std::string(kAnalyzeProgramName) + ": " + ShownText(path) + ": " +
+                     std::string(what) + "\n");
+      }
+      return files.WaitUntil(path, ready);
+    };
+    // The day files of a folder from `first` on, one timeline; following, each next day's file
+    // is taken up when it appears, and waited for.
+    auto analyse_days = [&](const std::string& folder, std::optional<std::string> day) {
+      writer->set_name_inputs(true);
+      while (day && !stopped) {
+        analyse_text(*day, options.follow ? std::optional<std::string>(folder) : std::nullopt);
+        if (stopped) return;
+        std::optional<std::string> next = NextDayFile(*folders, folder, *day);
+        if (!next && options.follow && !files.WaitUntil(folder, [&] {
+              next = NextDayFile(*folders, folder, *day);
+              return next.has_value();
+            })) {
+          stopped = true;
+        }
+        day = next;
+      }
+    };
     for (const std::string& name : texts) {
+      if (stopped) break;
       if (IsSessionFilePath(name)) {
         inputs.push_back(OpenSessionFileInput(logic, name, options.system, pictures.channels));
         begin(*inputs.back(), false);
         feed(*inputs.back(), inputs.back()->Next());
         continue;
       }
-      readers.push_back(files.Open(name, options.follow));
-      TextLineReader& reader = *readers.back();
-      // A followed file that was cut is analysed again from its start, as a new input.
-      for (bool again = true; again;) {
-        inputs.push_back(OpenChangeInput(reader, name, options.system, !options.follow));
-        ChangeInput& input = *inputs.back();
-        const std::optional<Change> change = input.Next();
-        begin(input,
-              analysis && change && inputs.size() > 1 &&
-                  GoesOn(inputs[inputs.size() - 2]->info(), input.info(), last_time, change->time));
-        if (options.follow) {
-          reader.set_wait_hook([&live, &writer, &clock] {
-            live->Wait(clock.ReadSteadyMicroseconds());
-            writer->Flush();
-          });
-          // Woken while nothing comes when the line's clock has something to decide.
-          reader.set_wake_time([&live, &clock]() -> std::optional<WaitClock::time_point> {
-            const std::int64_t now = clock.ReadSteadyMicroseconds();
-            const std::optional<std::int64_t> wake = live->NextWake(now);
-            if (!wake) return std::nullopt;
-            return WaitClock::now() +
-                   std::chrono::microseconds(std::max<std::int64_t>(*wake - now, 0));
-          });
+      if (folders == nullptr || name == kStandardInputName) {
+        analyse_text(name, std::nullopt);
+        continue;
+      }
+      if (options.follow && !await(name, "not there yet; following it once it appears", [&] {
+            return folders->KindOf(name) != FollowedFiles::Kind::kMissing;
+          })) {
+        break;
+      }
+      if (folders->KindOf(name) == FollowedFiles::Kind::kFolder) {
+        if (options.format == OutputFormat::kVcd || options.format == OutputFormat::kSr) {
+          return refuse(ShownText(name) +
+                        ": a folder of day files is several inputs, and --format " +
+                        (options.format == OutputFormat::kVcd ? "vcd dumps" : "sr writes") +
+                        " one; give one FILE");
         }
-        feed(input, change);
-        again = reader.StartedOver();
-        if (again) {
-          reader.set_wait_hook({});
-          reader.set_wake_time({});
-          finish();
-          errors.Write(std::string(kAnalyzeProgramName) + ": " + ShownText(name) +
-                       ": truncated; reading it again from its start\n");
+        std::optional<std::string> first = NextDayFile(*folders, name, "");
+        if (!first && !options.follow) {
+          return refuse(ShownText(name) +
+                        ": a folder without day files (YYYY-MM-DD.trace, as veltrano-record "
+                        "--daily writes them); give a recording or a folder of day files");
         }
+        if (!first && !await(name, "no day file yet; following the first once it appears", [&] {
+              first = NextDayFile(*folders, name, "");
+              return first.has_value();
+            })) {
+          break;
+        }
+        analyse_days(name, first);
+      } else if (const std::optional<std::string> folder = FolderOfDayFile(name);
+                 folder && options.follow) {
+        analyse_days(*folder, name);  // following a day file goes on into the next days'
+      } else {
+        analyse_text(name, std::nullopt);
       }
     }
     finish();
     writer->OnSummary(total);
     writer->Flush();
     if (pictures.format) {
+      progress.Say("drawing " + ShownText(options.diagram));
       if (const auto refused = DrawDiagram(options, pictures, diagram_sink, outputs)) {
         return refuse(*refused);
       }
     }
+    progress.Erase();
     out->Commit();
     if (const auto warning = writer->CompletionWarning()) warnings.push_back(*warning);
     for (const std::string& warning : warnings) {

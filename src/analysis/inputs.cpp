@@ -318,6 +318,7 @@ SpanInputs OpenSpanInputs(const std::string& setting, const std::string& name,
   CaptureOpener& captures = SystemCaptureOpener();
   std::vector<e1::SpanEvent> events;
   SpanSetting span;
+  SpanInputs inputs;
   try {
     span = ParseSpanSetting(setting, "--port");
     const auto* satop = std::get_if<SatopSetting>(&span.source);
@@ -327,13 +328,14 @@ SpanInputs OpenSpanInputs(const std::string& setting, const std::string& name,
     auto source = OpenSpanSource(span, setting, {files, captures});
     while (source->Read(events)) {
     }
+    inputs.notice = source->notice();
   } catch (const SettingsError& error) {
     throw AnalysisError(error.what());
   }
-  SpanInputs inputs;
   inputs.span.name = name + " span";
   inputs.span.system = *system;
   inputs.span.dated = true;
+  inputs.span.span_alarms = true;
   for (const e1::SpanEvent& event : events) {
     if (event.kind == e1::SpanEvent::Kind::kChannel) continue;
     inputs.alarms.push_back({FindingKind::kLineAlarm, LocalTraceTime(event.time_us), std::nullopt,

@@ -36,7 +36,8 @@ struct InputInfo {
   // The offset in force at a time, and the time as the local clock showed it then.
   std::optional<std::int32_t> UtcOffsetAt(std::int64_t time) const;
   std::int64_t LocalTime(std::int64_t time) const;
-  int channel = 0;  // the channel of an E1 span (1 to 30); 0: not a span's
+  int channel = 0;           // the channel of an E1 span (1 to 30); 0: not a span's
+  bool span_alarms = false;  // the input of an E1 span's own alarms
 };
 
 class ChangeInput {
@@ -56,6 +57,7 @@ struct SpanInputs {
   InputInfo span;               // "NAME span": the input of the span's own findings
   std::vector<Finding> alarms;  // the span's alarms and pseudowire events, kind line-alarm
   std::vector<std::unique_ptr<ChangeInput>> channels;
+  std::string notice;  // the source's line for standard error (which flow is forward), or empty
 };
 SpanInputs OpenSpanInputs(const std::string& setting, const std::string& name,
                           std::optional<SignallingType> system);

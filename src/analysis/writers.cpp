@@ -19,6 +19,7 @@ constexpr std::string_view kLineFeed = "\n";
 constexpr std::string_view kCsvLineEnd = "\r\n";
 constexpr std::string_view kCsvHeader =
     "date,time,interval,forward_a,forward_b,backward_a,backward_b,code,line,call,phase,finding";
+constexpr std::string_view kCsvChannelColumn = ",channel";
 constexpr std::string_view kCsvInputColumn = ",input";
 constexpr std::string_view kFindingSeparator = "; ";
 
@@ -55,6 +56,18 @@ void FillCallObject(json& o, const Call& call, const InputInfo& info) {
   o["release_guard_ms"] = OptionalMs(call.release_guard);
   o["duration_ms"] = Milliseconds(call.Duration());
   o["findings"] = call.findings.size();
+}
+
+// The fields that say where an object of an input comes from, after its own: the channel of a
+// span's input (every_channel: null where the input is not a span's channel, so that every
+// object has the field), then the input's name when several inputs go into the output.
+void AddSourceFields(json& o, const InputInfo& info, bool every_channel, bool name_input) {
+  if (info.channel != 0) {
+    o["channel"] = info.channel;
+  } else if (every_channel) {
+    o["channel"] = nullptr;
+  }
+  if (name_input) o["input"] = info.name;
 }
 
 // --- JSON lines ------------------------------------------------------------------------------
@@ -95,8 +108,7 @@ class JsonlWriter : public OutputWriter {
   void Line(const json& object) {
     if (info().channel == 0 && !name_inputs()) return Serialize(object);
     json named = object;
-    if (info().channel != 0) named["channel"] = info().channel;
-    if (name_inputs()) named["input"] = info().name;
+    AddSourceFields(named, info(), false, name_inputs());
     Serialize(named);
   }
   void OnSummary(const Summary& summary) override {
@@ -141,6 +153,7 @@ class CsvWriter : public OutputWriter {
     if (header_written_) return;
     header_written_ = true;
     Text().append(kCsvHeader);
+    if (name_channels()) Text().append(kCsvChannelColumn);
     if (name_inputs()) Text().append(kCsvInputColumn);
     Text().append(kCsvLineEnd);
   }
@@ -172,6 +185,10 @@ class CsvWriter : public OutputWriter {
       findings += std::string(FindingKindName(finding.kind)) + ": " + finding.text;
     }
     AppendCsvField(Text(), findings);
+    if (name_channels()) {
+      Text() += ',';
+      if (info().channel != 0) Text() += std::to_string(info().channel);
+    }
     if (name_inputs()) {
       Text() += ',';
       AppendCsvField(Text(), info().name);
@@ -200,7 +217,7 @@ class CallsCsvWriter : public OutputWriter {
   void OnLineEvent(const LineEvent&) override {}
   void OnCall(const Call& call) override {
     FillCallObject(call_, call, info());
-    if (name_inputs()) call_["input"] = info().name;
+    AddSourceFields(call_, info(), name_channels(), name_inputs());
     if (!header_written_) WriteHeader();
     bool first = true;
     for (const auto& [name, value] : call_.items()) {
@@ -218,7 +235,7 @@ class CallsCsvWriter : public OutputWriter {
   void OnSummary(const Summary&) override {
     if (header_written_) return;
     FillCallObject(call_, Call{}, info());  // no call: the header alone, from a call's fields
-    if (name_inputs()) call_["input"] = info().name;
+    AddSourceFields(call_, info(), name_channels(), name_inputs());
     WriteHeader();
     Put({});
   }
@@ -268,21 +285,30 @@ class ReportWriter : public OutputWriter {
   ReportWriter(OutputStream& out, bool colour, bool findings_only)
       : OutputWriter(out), colour_(colour), findings_only_(findings_only) {}
 
+  // An input's heading comes first; a span's channel is headed only once something of it is
+  // shown, and one that shows nothing is one line (EndChannel), so that the thirty channels of a
+  // span come to a block for each channel with calls and a line for each idle one.
   void BeginInput(const InputInfo& input) override {
+    EndChannel();
     OutputWriter::BeginInput(input);
-    const std::string name = ShownInputName(input.name);
-    Put(name + ": " + (input.log_file ? "log file" : "recording") + ", " +
-        std::string(ShortName(input.system)) + "\n\n");
+    if (input.channel != 0) {
+      channel_pending_ = true;
+      channel_changes_ = 0;
+      return;
+    }
+    Heading();
   }
 
-  void OnChange(const InterpretedChange&) override {}
+  void OnChange(const InterpretedChange&) override { ++channel_changes_; }
   void OnFinding(const Finding& finding) override {
     if (finding.call && !findings_only_) return;  // listed in the call's block
+    Shown();
     Put(Warning("  ! " + TimeText(finding.time, info()) + "  " +
                 std::string(FindingKindName(finding.kind)) + ": " + finding.text) +
         "\n");
   }
   void OnLineEvent(const LineEvent& event) override {
+    Shown();
     if (event.kind == LineEventKind::kBlocking) {
       blocked_at_ = event.time;
       Put(TimeText(event.time, info()) + "  line blocked\n\n");
@@ -292,6 +318,7 @@ class ReportWriter : public OutputWriter {
     }
   }
   void OnCall(const Call& call) override {
+    Shown();
     std::string head = "Call " + std::to_string(call.number) + "  " + TimeText(call.start, info());
     head += call.open ? "  open at the end of the input" : "  " + DurationText(call.Duration());
     head += call.answer ? ", answered" : ", not answered";
@@ -334,6 +361,8 @@ class ReportWriter : public OutputWriter {
     Put("\n");
   }
   void OnSummary(const Summary& summary) override {
+    EndChannel();
+    EndIdleLines();
     std::string text =
         "Summary: changes " + std::to_string(summary.changes) + ", calls " +
         std::to_string(summary.calls) + " (answered " + std::to_string(summary.answered) +
@@ -365,9 +394,44 @@ class ReportWriter : public OutputWriter {
   std::string Warning(const std::string& text) const {
     return colour_ ? std::string(kWarningColour) + text + std::string(kNormalColour) : text;
   }
+  void Heading() {
+    EndIdleLines();
+    const InputInfo& input = info();
+    const char* kind = input.log_file       ? "log file"
+                       : input.channel != 0 ? "span channel"
+                       : input.span_alarms  ? "alarms of an E1 span"
+                                            : "recording";
+    Put(ShownInputName(input.name) + ": " + kind + ", " + std::string(ShortName(input.system)) +
+        "\n\n");
+  }
+  // Something of the input is shown: a span channel's heading comes before it.
+  void Shown() {
+    if (!channel_pending_) return;
+    channel_pending_ = false;
+    Heading();
+  }
+  // The end of an input: a span channel that showed nothing is one line.
+  void EndChannel() {
+    if (!channel_pending_) return;
+    channel_pending_ = false;
+    idle_lines_ = true;
+    Put(ShownInputName(info().name) +
+        (findings_only_ ? std::string(": no findings")
+                        : ": idle, no calls (changes " + std::to_string(channel_changes_) + ")") +
+        "\n");
+  }
+  // The idle channels' lines end in a blank line before what follows.
+  void EndIdleLines() {
+    if (!idle_lines_) return;
+    idle_lines_ = false;
+    Put("\n");
+  }
 
   bool colour_;
   bool findings_only_;
+  bool channel_pending_ = false;  // a span channel begun, nothing of it shown yet
+  bool idle_lines_ = false;       // the last lines are idle channels' lines
+  std::int64_t channel_changes_ = 0;
   std::int64_t blocked_at_ = 0;
 };
 

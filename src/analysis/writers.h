@@ -31,6 +31,9 @@ class OutputWriter : public AnalysisSink {
   // Several inputs go into the output: each object and row names its input (the report heads
   // each input's part anyway). Set before anything is written.
   void set_name_inputs(bool name_inputs) { name_inputs_ = name_inputs; }
+  // An E1 span goes into the output: each row of the CSV outputs names the channel of its input
+  // (the jsonl objects of a span's channel carry theirs anyway). Set before anything is written.
+  void set_name_channels(bool name_channels) { name_channels_ = name_channels; }
 
  protected:
   // The text gathered so far, for a writer to append a record to; it ends each record with Put.
@@ -41,12 +44,14 @@ class OutputWriter : public AnalysisSink {
   }
   const InputInfo& info() const { return *info_; }
   bool name_inputs() const { return name_inputs_; }
+  bool name_channels() const { return name_channels_; }
 
  private:
   static constexpr std::size_t kFlushSize = 1 << 16;
   OutputStream& out_;
   const InputInfo* info_ = nullptr;
   bool name_inputs_ = false;
+  bool name_channels_ = false;
   std::string buffer_;
 };
 

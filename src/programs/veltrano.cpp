@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "failure/run_ending.h"
 #include "monitor/monitor_run.h"
@@ -31,15 +32,26 @@ int main() {
     return kRefusedStartExitCode;
   }
 
+  // The port's notice: at once where standard error is not the screen's terminal, else once the
+  // terminal has been put back.
+  const std::string notice = linux_machine->port_notice();
+  const bool notice_at_end = linux_machine->port_notice_waits_for_end();
+  auto say_notice = [&notice](bool now) {
+    if (now && !notice.empty()) std::fprintf(stderr, "veltrano: %s\n", notice.c_str());
+  };
+  say_notice(!notice_at_end);
+
   try {
     veltrano::MonitorRun(linux_machine->machine());
   } catch (const veltrano::RunEnded&) {
   } catch (const std::exception& error) {
     // Not an ending of the system: the terminal is put back before the message.
     linux_machine.reset();
+    say_notice(notice_at_end);
     std::fprintf(stderr, "veltrano: %s\n", error.what());
     return kUnexpectedFailureExitCode;
   }
   linux_machine.reset();
+  say_notice(notice_at_end);
   return 0;
 }

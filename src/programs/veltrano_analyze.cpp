@@ -7,17 +7,20 @@
 #include <charconv>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "analysis/analyze_run.h"
 #include "analysis/output_formats.h"
 #include "formats/trace.h"
+#include "platform/files/followed_files.h"
 #include "platform/files/linux_line_input.h"
 #include "platform/files/linux_output_file.h"
 #include "platform/machine/standard_handles.h"
 #include "platform/process/real_clock.h"
 #include "platform/process/signals.h"
 #include "platform/terminal/standard_output.h"
+#include "platform/terminal/terminal_status_line.h"
 #include "version.h"
 
 namespace {
@@ -49,6 +52,7 @@ int main(int argc, char** argv) {
                                         std::string(veltrano::kVersion));
   app.add_option("FILE", options.inputs,
                  "log files, recordings or sigrok session files (.sr); - reads standard input; "
+                 "a folder of day files (veltrano-record --daily) is its days in order; "
                  "a pcap or pcapng capture (by its first octets) is a span, as --port satop:FILE")
       ->option_text("FILE...");
   app.add_option("--port", options.port,
@@ -64,8 +68,9 @@ int main(int argc, char** argv) {
       ->option_text("1|2|3");
   std::string format = "report";
   app.add_option("--format", format,
-                 "output: report (default), csv, jsonl, vcd (a value change dump for "
-                 "PulseView, sigrok-cli and GTKWave), or sr (a sigrok session file, with -o)")
+                 "output: report (default), csv, calls-csv (a row per call), jsonl, vcd (a value "
+                 "change dump for PulseView, sigrok-cli and GTKWave), or sr (a sigrok session "
+                 "file, with -o)")
       ->check(CLI::IsMember(kFormats))
       ->option_text("FORMAT");
   app.add_option("-o,--output", options.output,
@@ -80,7 +85,9 @@ int main(int argc, char** argv) {
       ->option_text("NAME=VALUE");
   app.add_flag("--limits", options.show_limits, "print the timing limits in force and their basis");
   app.add_flag("--follow", options.follow,
-               "keep reading a recording that is still being written, until SIGINT or SIGTERM");
+               "keep reading a recording that is still being written, until SIGINT or SIGTERM; "
+               "a folder of day files goes on into each next day's file as it appears, and a "
+               "FILE not there yet is waited for");
   app.add_flag("--strict", options.strict,
                "exit status 1 when anything was found (a call open at the end aside)");
   app.add_flag("--count-open", options.count_open,
@@ -144,5 +151,10 @@ int main(int argc, char** argv) {
   veltrano::LinuxOutputOpener outputs(closed.output);
   veltrano::FdOutput errors(STDERR_FILENO);
   veltrano::RealPreciseClock clock;
-  return analysis::AnalyzeRun(options, files, outputs, errors, clock);
+  veltrano::LinuxFollowedFiles folders;
+  // How far a long analysis has come, on standard error when that is a terminal.
+  const std::unique_ptr<veltrano::TerminalStatusLine> progress =
+      veltrano::TerminalStatusLine::OnStandardError();
+  return analysis::AnalyzeRun(options, files, outputs, errors, clock,
+                              veltrano::SystemLogicLibrary(), &folders, progress.get());
 }

@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
       ->type_name("SETTING");
   app.add_flag("--daily", options.output.daily,
                "OUTPUT is a folder: each local day goes into its own file YYYY-MM-DD.trace, "
-               "appended to when it exists");
+               "appended to when it exists (a span: chNN/YYYY-MM-DD.trace a channel, and one "
+               "span.events)");
   app.add_flag("--append", options.output.append,
                "add to an OUTPUT that exists (after a new header) instead of refusing it");
   app.add_option("OUTPUT", options.output.path,

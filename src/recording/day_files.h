@@ -12,6 +12,8 @@ namespace veltrano {
 
 inline constexpr std::string_view kDayFileExtension = ".trace";
 
+// Whether a file name is a day file's ("2026-12-24.trace").
+bool IsDayFileName(std::string_view name);
 // "2026-12-23.trace".
 std::string DayFileName(std::chrono::year_month_day date);
 // The day's file in folder.

@@ -34,6 +34,7 @@ inline constexpr std::string_view kCannotWriteText = "cannot write the recording
 // How a recording that was running ended (after the system's text of the error too).
 inline constexpr std::string_view kDeviceLostText = "the device went away";
 inline constexpr std::string_view kCannotCreateDayText = "cannot create the day's recording";
+inline constexpr std::string_view kCannotCreateFolderText = "cannot create the channel's folder";
 // After CLI11's text of a bad option.
 inline constexpr std::string_view kSeeHelpText = "; see --help";
 

@@ -16,6 +16,13 @@ std::string OutputRefusalLine(const OutputOptions& output, int os_error, std::st
   return AboutText(output.path, kCannotCreateText, what);
 }
 
+Recording::DayFileOpener DayFilesIn(const std::string& folder, RecordingFiles& files) {
+  return [path = std::filesystem::path(folder), &files](std::chrono::year_month_day date) {
+    return files.Open(DayFilePath(path, date).string(), ExistingRecording::kAppend,
+                      RecordingLink::kRefuse);
+  };
+}
+
 std::unique_ptr<Recording> OpenRecordingOutput(const OutputOptions& output,
                                                std::string_view port_setting, RecordingFiles& files,
                                                PreciseClock& clock, StandardOutput& errors) {
@@ -25,13 +32,7 @@ std::unique_ptr<Recording> OpenRecordingOutput(const OutputOptions& output,
         SayAsRecorder(errors, AboutText(output.path, kNoDailyFolderText));
         return nullptr;
       }
-      const std::filesystem::path folder(output.path);
-      return std::make_unique<Recording>(
-          [folder, &files](std::chrono::year_month_day date) {
-            return files.Open(DayFilePath(folder, date).string(), ExistingRecording::kAppend,
-                              RecordingLink::kRefuse);
-          },
-          port_setting, clock);
+      return std::make_unique<Recording>(DayFilesIn(output.path, files), port_setting, clock);
     }
     return std::make_unique<Recording>(
         files.Open(output.path,

@@ -43,6 +43,9 @@ inline constexpr OutputRefusal kOutputRefusals[] = {
 // The line that refuses output for a RecordingOpenError with os_error at its first open.
 std::string OutputRefusalLine(const OutputOptions& output, int os_error, std::string_view what);
 
+// The opener of the day files in folder (each that exists appended to, never through a link).
+Recording::DayFileOpener DayFilesIn(const std::string& folder, RecordingFiles& files);
+
 // The recording of output, its first file open and its header written; nullptr after the
 // refusal has been told on errors.
 std::unique_ptr<Recording> OpenRecordingOutput(const OutputOptions& output,

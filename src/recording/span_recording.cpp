@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "platform/ports/span_source.h"
 #include "platform/process/settings_error.h"
 #include "platform/process/stop_requests.h"
+#include "recording/day_files.h"
+#include "recording/recording_output.h"
 
 namespace veltrano {
 namespace {
@@ -68,9 +71,9 @@ class SpanEventsFile {
 
 }  // namespace
 
-std::string ChannelFileName(int channel) {
+std::string ChannelName(int channel) {
   std::array<char, 16> name{};
-  std::snprintf(name.data(), name.size(), "ch%02d.trace", channel);
+  std::snprintf(name.data(), name.size(), "ch%02d", channel);
   return name.data();
 }
 
@@ -96,7 +99,6 @@ int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine) {
     return refuse(AsPortOption(error.what()));
   }
   if (machine.spans == nullptr) return refuse(setting_value + ": spans are not recorded here");
-  if (output.daily) return refuse(AboutText(output.path, kSpanDailyText));
   if (!machine.files.IsFolder(output.path))
     return refuse(AboutText(output.path, kNoSpanFolderText));
 
@@ -119,19 +121,37 @@ int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine) {
 
   SpanEventClock clock(machine.clock);
   clock.Set(events.empty() ? 0 : events.front().time_us);
+  // A day's file that exists is appended to, as a single trunk's; so is span.events then.
   const ExistingRecording existing =
-      output.append ? ExistingRecording::kAppend : ExistingRecording::kRefuse;
+      output.append || output.daily ? ExistingRecording::kAppend : ExistingRecording::kRefuse;
+  // The file a channel writes now, for the messages.
+  auto file_of = [&](int channel) {
+    const std::string name = PathIn(output.path, ChannelName(channel));
+    return output.daily ? DayFilePath(name, clock.ReadLocalTime().date).string()
+                        : name + std::string(kDayFileExtension);
+  };
   std::array<std::unique_ptr<Recording>, kLastSpanChannel + 1> recordings;
   std::unique_ptr<SpanEventsFile> span_events;
   std::string current;
   try {
     for (int channel = kFirstSpanChannel; channel <= kLastSpanChannel; ++channel) {
       if (span.channel != 0 && channel != span.channel) continue;
-      current = PathIn(output.path, ChannelFileName(channel));
       const std::string channel_setting =
           span.channel != 0 ? setting_value : ChannelSettingText(setting_value, channel);
-      recordings[channel] = std::make_unique<Recording>(
-          machine.files.Open(current, existing, RecordingLink::kRefuse), channel_setting, clock);
+      if (output.daily) {
+        current = PathIn(output.path, ChannelName(channel));
+        if (const int error = machine.files.MakeFolder(current); error != 0) {
+          return refuse(AboutText(current, kCannotCreateFolderText, std::strerror(error)));
+        }
+        current = file_of(channel);
+        recordings[channel] = std::make_unique<Recording>(
+            DayFilesIn(PathIn(output.path, ChannelName(channel)), machine.files), channel_setting,
+            clock);
+      } else {
+        current = file_of(channel);
+        recordings[channel] = std::make_unique<Recording>(
+            machine.files.Open(current, existing, RecordingLink::kRefuse), channel_setting, clock);
+      }
     }
     current = PathIn(output.path, kSpanEventsFile);
     span_events = std::make_unique<SpanEventsFile>(
@@ -145,11 +165,13 @@ int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine) {
   }
 
   ScopedStopWatch stop_watch(machine.stop);
+  int channel = 0;  // the channel being recorded, for the messages
   try {
     while (true) {
       for (const e1::SpanEvent& event : events) {
         clock.Set(event.time_us);
         if (event.kind == e1::SpanEvent::Kind::kChannel) {
+          channel = event.channel;
           if (recordings[event.channel]) {
             recordings[event.channel]->Record(ChannelStatusByte(event.bits));
           }
@@ -170,6 +192,9 @@ int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine) {
     span_events->Sync();
   } catch (const RecordingFailed& error) {
     SayAsRecorder(machine.errors, AboutText(output.path, kCannotWriteText, error.what()));
+    return kFailureExitCode;
+  } catch (const RecordingOpenError& error) {
+    SayAsRecorder(machine.errors, AboutText(file_of(channel), kCannotCreateDayText, error.what()));
     return kFailureExitCode;
   } catch (const SettingsError& error) {
     SayAsRecorder(machine.errors, AsPortOption(error.what()));

@@ -12,7 +12,6 @@
 namespace veltrano::serve {
 namespace {
 
-constexpr std::string_view kDayFilePattern = "YYYY-MM-DD";
 constexpr char kNameSeparator = '/';
 
 std::string BaseName(const std::string& path) {
@@ -32,18 +31,6 @@ std::string Joined(const std::string& folder, const std::string& name) {
 }
 
 }  // namespace
-
-bool IsDayFileName(const std::string& name) {
-  if (name.size() != kDayFilePattern.size() + kDayFileExtension.size() ||
-      !name.ends_with(kDayFileExtension)) {
-    return false;
-  }
-  for (std::size_t i = 0; i < kDayFilePattern.size(); ++i) {
-    const bool digit = name[i] >= '0' && name[i] <= '9';
-    if (kDayFilePattern[i] == '-' ? name[i] != '-' : !digit) return false;
-  }
-  return true;
-}
 
 Follower::Follower(Board& board, FollowedFiles& files, ServeMachine& watch,
                    std::vector<TrunkPath> paths, std::optional<SignallingType> system)

@@ -22,6 +22,7 @@
 
 #include "platform/files/followed_files.h"
 #include "platform/machine/serve_machine.h"
+#include "recording/day_files.h"
 #include "serve/board.h"
 #include "serve/span_alarms.h"
 
@@ -96,8 +97,5 @@ class Follower {
   std::map<std::string, FollowedSpan> spans_;
   std::vector<std::string> watched_folders_;
 };
-
-// Whether a file name is a day file's ("2026-12-24.trace").
-bool IsDayFileName(const std::string& name);
 
 }  // namespace veltrano::serve

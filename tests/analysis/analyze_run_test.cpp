@@ -14,6 +14,7 @@
 #include "analysis/analysis_fixture.h"
 #include "analysis/diagram_outputs.h"
 #include "doubles/fake_precise_clock.h"
+#include "doubles/memory_followed_files.h"
 #include "doubles/memory_line_input.h"
 #include "formats/log_record.h"
 #include "formats/trace.h"
@@ -72,9 +73,10 @@ struct Ran {
 
 class AnalyzeRunTest : public ::testing::Test {
  protected:
-  Ran Run(AnalyzeOptions options) {
+  Ran Run(AnalyzeOptions options, FollowedFiles* folders = nullptr) {
     MemoryOutput errors;
-    const int status = AnalyzeRun(options, files_, outputs_, errors, clock_);
+    const int status =
+        AnalyzeRun(options, files_, outputs_, errors, clock_, SystemLogicLibrary(), folders);
     return {status, outputs_.bytes, errors.bytes(), outputs_.committed};
   }
   static std::vector<nlohmann::json> JsonLines(const std::string& text) {
@@ -326,6 +328,122 @@ TEST_F(AnalyzeRunTest, DayFilesInOrderAreOneTimeline) {
   ASSERT_EQ(apart.size(), 2u);
   EXPECT_EQ(apart[0]["open"], true);
   EXPECT_EQ(apart[1]["open"], true);
+}
+
+// A folder of day files (veltrano-record --daily) is its day files in the order of their days,
+// its other entries passed over: one timeline, each object naming its day file. Followed, the
+// folder, or one of its day files, goes on into each next day's file and gives the same.
+class DayFolderTest : public AnalyzeRunTest {
+ protected:
+  void SetUp() override {
+    const std::string header = "# veltrano recording\n# port demo\n";
+    const std::pair<std::string, std::string> days[] = {
+        {"trunk/2026-03-01.trace", header + "# date 2026-03-01\n# start 23:59:00.000000\n"
+                                            "23:59:00.000000 20\n23:59:50.000000 A0\n"
+                                            "23:59:50.100000 B0\n23:59:55.000000 90\n"},
+        {"trunk/2026-03-02.trace", header + "# date 2026-03-02\n00:00:10.000000 10\n"
+                                            "00:00:10.300000 20\n00:00:20.000000 A0\n"},
+        {"trunk/notes.txt", "not a day file\n"}};
+    folders_.Folder("trunk");
+    for (const auto& [path, text] : days) {
+      folders_.Append(path, text);
+      files_.Add(path, text);
+    }
+  }
+  AnalyzeOptions Options(std::vector<std::string> inputs, bool follow = false) {
+    AnalyzeOptions options = Jsonl(std::move(inputs));
+    options.system = 1;
+    options.follow = follow;
+    return options;
+  }
+  MemoryFollowedFiles folders_;
+};
+
+TEST_F(DayFolderTest, AFolderIsItsDayFilesInOrderFollowedOrNot) {
+  const Ran given = Run(Options({"trunk/2026-03-01.trace", "trunk/2026-03-02.trace"}), &folders_);
+  ASSERT_EQ(given.status, kExitComplete) << given.errors;
+  const auto calls = OfType(JsonLines(given.out), "call");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0]["open"], false);  // over midnight, one call
+  EXPECT_EQ(calls[0]["input"], "trunk/2026-03-02.trace");
+  struct Case {
+    std::string name;
+    AnalyzeOptions options;
+  };
+  for (const Case& run :
+       {Case{"folder", Options({"trunk"})}, Case{"folder followed", Options({"trunk"}, true)},
+        Case{"first day followed", Options({"trunk/2026-03-01.trace"}, true)}}) {
+    SCOPED_TRACE(run.name);
+    const Ran ran = Run(run.options, &folders_);
+    ASSERT_EQ(ran.status, kExitComplete) << ran.errors;
+    EXPECT_EQ(ran.out, given.out);
+    EXPECT_EQ(ran.errors, "");
+  }
+  // Not followed, a day file is itself alone.
+  const Ran alone = Run(Options({"trunk/2026-03-01.trace"}), &folders_);
+  EXPECT_EQ(OfType(JsonLines(alone.out), "call").at(0)["open"], true);
+  // A change that the next day's first change decides belongs to the day before.
+  const auto changes = OfType(JsonLines(given.out), "change");
+  ASSERT_GE(changes.size(), 4u);
+  EXPECT_EQ(changes[3]["phase"], "answer");
+  EXPECT_EQ(changes[3]["input"], "trunk/2026-03-01.trace");
+}
+
+TEST_F(DayFolderTest, AFolderWithoutDayFilesOrDumpedAsOneInputIsRefused) {
+  folders_.Folder("empty");
+  const Ran empty = Run(Options({"empty"}), &folders_);
+  EXPECT_EQ(empty.status, kExitBadInput);
+  EXPECT_EQ(empty.errors,
+            "veltrano-analyze: empty: a folder without day files (YYYY-MM-DD.trace, as "
+            "veltrano-record --daily writes them); give a recording or a folder of day files\n");
+  EXPECT_FALSE(empty.committed);
+  AnalyzeOptions vcd = Options({"trunk"});
+  vcd.format = OutputFormat::kVcd;
+  const Ran dumped = Run(vcd, &folders_);
+  EXPECT_EQ(dumped.status, kExitBadInput);
+  EXPECT_EQ(dumped.errors,
+            "veltrano-analyze: trunk: a folder of day files is several inputs, and --format vcd "
+            "dumps one; give one FILE\n");
+}
+
+// Followed, a path that is not there yet (a folder, or one without a day file) is said once in
+// one line and waited for; a stop during the wait ends the run as at the end of an input.
+TEST_F(DayFolderTest, AFollowedPathNotThereYetIsSaidOnceAndWaitedFor) {
+  const Ran whole = Run(Options({"trunk"}), &folders_);
+  folders_.Remove("trunk");
+  MemoryFollowedFiles later;
+  files_.meanwhile = [&] {
+    if (files_.waited.size() == 1) later.Folder("new");  // the folder, still empty
+    if (files_.waited.size() == 2) {
+      for (const std::string day : {"2026-03-01.trace", "2026-03-02.trace"}) {
+        later.Append("new/" + day, folders_.Read("trunk/" + day, 0, 1 << 20));
+        files_.Add("new/" + day, folders_.Read("trunk/" + day, 0, 1 << 20));
+      }
+    }
+  };
+  const Ran ran = Run(Options({"new"}, true), &later);
+  ASSERT_EQ(ran.status, kExitComplete) << ran.errors;
+  // The folder, its first day file, and the day after the last, where the stop came.
+  EXPECT_EQ(files_.waited, (std::vector<std::string>{"new", "new", "new"}));
+  EXPECT_EQ(ran.errors, "veltrano-analyze: new: not there yet; following it once it appears\n");
+  std::string expected = whole.out;
+  for (std::size_t at; (at = expected.find("trunk/")) != std::string::npos;) {
+    expected.replace(at, 6, "new/");
+  }
+  EXPECT_EQ(ran.out, expected);
+
+  // Stopped while it waits: no output but the summary of nothing, and exit 0.
+  files_.meanwhile = {};
+  files_.waited.clear();
+  MemoryFollowedFiles none;
+  none.Folder("quiet");
+  const Ran stopped = Run(Options({"quiet"}, true), &none);
+  EXPECT_EQ(stopped.status, kExitComplete) << stopped.errors;
+  EXPECT_EQ(stopped.errors,
+            "veltrano-analyze: quiet: no day file yet; following the first once it appears\n");
+  const auto lines = JsonLines(stopped.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["changes"], 0);
 }
 
 // --call, --from/--to and --findings-only choose what every format shows; the summary stays

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Test doubles of the capture programs' files: named texts as lines (follow mode reads to the
-// end, as if a stop came right then), and an output that gathers bytes and knows whether it was
+// end, as if a stop came right then; a wait for a path runs what the test wants to happen
+// meanwhile, then looks once), and an output that gathers bytes and knows whether it was
 // committed.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files/line_input.h"
 #include "platform/files/output_file.h"
@@ -26,11 +29,22 @@ class MemoryLineInput : public LineInput {
     }
     return std::make_unique<Reader>(found->second);
   }
+  bool WaitUntil(const std::string& path, const std::function<bool()>& ready) override {
+    if (ready()) return true;
+    waited.push_back(path);
+    if (meanwhile) meanwhile();
+    return ready();
+  }
+
+  // What happens while a path is waited for (nothing: the wait ends as at a stop), and the paths
+  // waited for.
+  std::function<void()> meanwhile;
+  std::vector<std::string> waited;
 
  private:
   class Reader : public TextLineReader {
    public:
-    explicit Reader(std::string_view text) : text_(text) {}
+    explicit Reader(std::string_view text) : text_(text), size_(text.size()) {}
     std::optional<std::string_view> NextLine() override {
       if (text_.empty()) return std::nullopt;
       const std::size_t feed = text_.find('\n');
@@ -41,9 +55,11 @@ class MemoryLineInput : public LineInput {
     }
 
     bool LastLineUnended() const override { return unended_; }
+    std::uint64_t BytesRead() const override { return size_ - text_.size(); }
 
    private:
     std::string_view text_;
+    std::size_t size_;
     bool unended_ = false;
   };
 
@@ -52,16 +68,18 @@ class MemoryLineInput : public LineInput {
 
 class MemoryOutputStream : public OutputStream {
  public:
-  MemoryOutputStream(std::string& bytes, bool& committed, bool colour)
-      : bytes_(bytes), committed_(committed), colour_(colour) {}
+  MemoryOutputStream(std::string& bytes, bool& committed, bool colour, bool terminal = false)
+      : bytes_(bytes), committed_(committed), colour_(colour), terminal_(terminal) {}
   void Write(std::string_view bytes) override { bytes_.append(bytes); }
   void Commit() override { committed_ = true; }
   bool colour() const override { return colour_; }
+  bool terminal() const override { return terminal_; }
 
  private:
   std::string& bytes_;
   bool& committed_;
   bool colour_;
+  bool terminal_;
 };
 
 // Every Open gives a stream into the same bytes; `colour` is what the stream reports.
@@ -71,7 +89,7 @@ class MemoryOutputOpener : public OutputOpener {
     path_ = path;
     bytes.clear();
     committed = false;
-    return std::make_unique<MemoryOutputStream>(bytes, committed, colour);
+    return std::make_unique<MemoryOutputStream>(bytes, committed, colour, terminal);
   }
   // Paths are the files' identities here.
   bool SameFile(const std::string& a, const std::string& b) override { return a == b; }
@@ -80,6 +98,7 @@ class MemoryOutputOpener : public OutputOpener {
   std::string bytes;
   bool committed = false;
   bool colour = false;
+  bool terminal = false;  // the streams are a terminal
 
  private:
   std::string path_;

@@ -36,6 +36,11 @@ class MemoryRecordingFiles : public RecordingFiles {
     return std::make_unique<MemoryRecordingFile>(files[path]);
   }
   bool IsFolder(const std::string& path) override { return folders.contains(path); }
+  int MakeFolder(const std::string& path) override {
+    if (files.contains(path)) return ENOTDIR;
+    folders.insert(path);
+    return 0;
+  }
 
   std::map<std::string, RecordedFile> files;  // a file that exists, by path
   std::set<std::string> folders;

@@ -40,8 +40,7 @@ TEST_F(FailureE2eTest, MissingFolderShowsTheReportAndWaitsForAKey) {
   EXPECT_EQ(program().Row(10), "");
   program().Pump(kWhileWaiting);
   ASSERT_FALSE(program().HasExited()) << "the run ended without waiting for a key";
-  program().Type("x");
-  ASSERT_EQ(program().WaitExit(), 0);
+  ASSERT_EQ(program().AnswerKeyPrompt("x"), 0);
   EXPECT_EQ(program().Cursor(), (Position{12, 1}));
   EXPECT_TRUE(drive_.DriveContents().empty());
   ExpectModesRestored(program());
@@ -65,8 +64,7 @@ TEST_P(TypedAheadPromptTest, KeyTypedAheadDoesNotAnswerThePrompt) {
   ASSERT_TRUE(program().WaitForRow(c.prompt_row, text::kHitAnyKey));
   program().Pump(kWhileWaiting);
   ASSERT_FALSE(program().HasExited()) << "a key typed before the prompt ended the wait";
-  program().Type("y");
-  EXPECT_EQ(program().WaitExit(), 0);
+  EXPECT_EQ(program().AnswerKeyPrompt("y"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, TypedAheadPromptTest,
@@ -100,8 +98,7 @@ TEST_F(FailureE2eTest, BreakInTheFileNameReplyEndsWithTheKeyPrompt) {
   EXPECT_EQ(program().Row(1), std::string(text::kFileNameQuestion) + "? abc*Break*");
   program().Pump(kWhileWaiting);
   ASSERT_FALSE(program().HasExited()) << "the run ended without waiting for a key";
-  program().Type("x");
-  ASSERT_EQ(program().WaitExit(), 0);
+  ASSERT_EQ(program().AnswerKeyPrompt("x"), 0);
   EXPECT_EQ(program().Cursor(), (Position{3, 1}));
   EXPECT_EQ(drive_.DriveContents(), std::vector<std::string>{"DECODE"});
   ExpectModesRestored(program());

@@ -3,6 +3,7 @@
 // the live analysis gives, object for object, what the analysis of the finished file gives. The
 // course has an 8 ms glitch during the answer (which a wait for data used to take for a metering
 // pulse) and a seizure that is never acknowledged (a timing finding when its limit passes).
+// A folder of day files is followed across midnight into the next day's file.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -57,6 +58,18 @@ class FollowE2eTest : public RunTest {
     options.arguments = std::move(arguments);
     return options;
   }
+  // The JSON lines of the analysis of the finished input, and the followed ones beside them.
+  void ExpectTheFinishedAnalysis(const std::filesystem::path& input,
+                                 const std::filesystem::path& followed,
+                                 std::vector<std::string>& expected) {
+    const auto whole = drive_.base() / "whole.jsonl";
+    Program again(Options(VELTRANO_ANALYZE_BINARY, {"--system", "1", "--format", "jsonl", "-o",
+                                                    whole.string(), input.string()}));
+    ASSERT_EQ(again.WaitExit(), 0) << again.Screen();
+    expected = NonEmptyLines(ReadBytes(whole).value_or(""));
+    EXPECT_EQ(NonEmptyLines(ReadBytes(followed).value_or("")), expected);
+    ASSERT_FALSE(expected.empty());
+  }
 };
 
 TEST_F(FollowE2eTest, FollowingARecordingAsItIsWrittenGivesWhatTheFinishedFileGives) {
@@ -94,17 +107,8 @@ TEST_F(FollowE2eTest, FollowingARecordingAsItIsWrittenGivesWhatTheFinishedFileGi
   analyzer.Signal(SIGTERM);
   ASSERT_EQ(analyzer.WaitExit(), 0) << analyzer.Screen();
 
-  const auto whole = drive_.base() / "whole.jsonl";
-  RunOptions finished =
-      Options(VELTRANO_ANALYZE_BINARY,
-              {"--system", "1", "--format", "jsonl", "-o", whole.string(), recording.string()});
-  Program again(finished);
-  ASSERT_EQ(again.WaitExit(), 0) << again.Screen();
-
-  const std::vector<std::string> followed = NonEmptyLines(ReadBytes(live).value_or(""));
-  const std::vector<std::string> expected = NonEmptyLines(ReadBytes(whole).value_or(""));
-  EXPECT_EQ(followed, expected);
-  ASSERT_FALSE(expected.empty());
+  std::vector<std::string> expected;
+  ASSERT_NO_FATAL_FAILURE(ExpectTheFinishedAnalysis(recording, live, expected));
   EXPECT_NE(expected.back().find(R"("calls":2,)"), std::string::npos) << expected.back();
   // The seizure of the second call was never acknowledged.
   bool overdue = false;
@@ -119,6 +123,74 @@ TEST_F(FollowE2eTest, FollowingARecordingAsItIsWrittenGivesWhatTheFinishedFileGi
   EXPECT_TRUE(std::regex_search(expected.front(),
                                 std::regex(R"("time":"\d{4}-\d\d-\d\dT[0-9:.]+[+-]\d\d:\d\d")")))
       << expected.front();
+}
+
+// A folder of day files written across midnight as veltrano-record --daily writes it (a writer
+// stands for the recorder, whose clock cannot be set to midnight here: a file begun with its
+// header at the first event of the day, every event one write, no faster than the line's own
+// time) while the analysis follows the folder, started before the folder exists. It says once
+// that it waits, goes on into the next day's file when it appears, and gives what the analysis
+// of the finished folder gives. The call over midnight is one call.
+TEST_F(FollowE2eTest, FollowingADailyFolderGoesOnIntoTheNextDaysFile) {
+  const auto folder = drive_.base() / "trunk";
+  const auto live = drive_.base() / "live.jsonl";
+  Program analyzer(Options(
+      VELTRANO_ANALYZE_BINARY,
+      {"--system", "1", "--follow", "--format", "jsonl", "-o", live.string(), folder.string()}));
+  ASSERT_TRUE(analyzer.WaitForText("trunk: not there yet")) << analyzer.Screen();
+  std::filesystem::create_directory(folder);
+  analyzer.Pump(100ms);
+
+  const std::string header = "# veltrano recording\n# port demo\n";
+  struct Day {
+    const char* file;
+    std::string header;
+    std::vector<std::string> events;  // each 100 ms after the one before, or later
+  };
+  const Day days[] = {
+      {"2026-12-24.trace",
+       header + "# date 2026-12-24 +00:00\n# start 23:59:58.000000\n",
+       {"23:59:58.000000 20", "23:59:58.200000 A0", "23:59:58.350000 B0", "23:59:58.650000 90",
+        "23:59:59.000000 80", "23:59:59.008000 90", "23:59:59.500000 80", "23:59:59.650000 90"}},
+      {"2026-12-25.trace",
+       header + "# date 2026-12-25 +00:00\n",
+       {"00:00:00.300000 B0", "00:00:00.600000 30", "00:00:00.800000 20", "00:00:01.000000 A0"}}};
+  for (const Day& day : days) {
+    const auto path = folder / day.file;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    std::fputs(day.header.c_str(), file);
+    std::fflush(file);
+    for (const std::string& event : day.events) {
+      analyzer.Pump(50ms);
+      std::fputs((event + "\n").c_str(), file);
+      std::fflush(file);  // one line a write
+    }
+    std::fclose(file);
+  }
+  ASSERT_TRUE(analyzer.WaitFor([&] {
+    return ReadBytes(live).value_or("").find(R"({"type":"call","number":1,)") != std::string::npos;
+  })) << ReadBytes(live).value_or("")
+      << analyzer.Screen();
+  analyzer.Pump(700ms);  // the last seizure stands its limit by the line's clock
+  analyzer.Signal(SIGTERM);
+  ASSERT_EQ(analyzer.WaitExit(), 0) << analyzer.Screen();
+
+  std::vector<std::string> expected;
+  ASSERT_NO_FATAL_FAILURE(ExpectTheFinishedAnalysis(folder, live, expected));
+  EXPECT_NE(expected.back().find(R"("calls":2,)"), std::string::npos) << expected.back();
+  EXPECT_NE(expected.back().find(R"("metering_pulses":1,)"), std::string::npos) << expected.back();
+  std::string call;
+  for (const std::string& line : expected) {
+    if (line.starts_with(R"({"type":"call","number":1,)")) call = line;
+  }
+  EXPECT_NE(call.find(R"("start":"2026-12-24T23:59:58.200000+00:00")"), std::string::npos) << call;
+  EXPECT_NE(call.find(R"("end":"2026-12-25T00:00:00.800000+00:00")"), std::string::npos) << call;
+  EXPECT_NE(call.find(R"("open":false,"answered":true,)"), std::string::npos) << call;
+  EXPECT_NE(call.find(R"("input":")" + (folder / "2026-12-25.trace").string()), std::string::npos)
+      << call;
+  // Stopped, the follower said nothing but its one line of waiting.
+  EXPECT_EQ(analyzer.Row(2).find("veltrano-analyze"), std::string::npos) << analyzer.Screen();
 }
 
 // A recorder stopped during a seizure (cleanly, or killed) and started again with --append: the

@@ -340,6 +340,7 @@ void Program::Pump(std::chrono::milliseconds duration) {
   for (;;) {
     ssize_t n = read(master_, buffer, sizeof buffer);
     if (n > 0) {
+      transcript_.append(buffer, static_cast<std::size_t>(n));
       FeedTerminal(std::string_view(buffer, static_cast<std::size_t>(n)));
       continue;
     }
@@ -463,6 +464,18 @@ int Program::WaitExit(std::chrono::milliseconds timeout) {
   if (WIFEXITED(*status_)) return WEXITSTATUS(*status_);
   if (WIFSIGNALED(*status_)) return 128 + WTERMSIG(*status_);
   return -1;
+}
+
+int Program::AnswerKeyPrompt(std::string_view key, std::chrono::milliseconds timeout) {
+  constexpr auto kKeyAgain = 250ms;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    Type(key);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left <= kKeyAgain) return WaitExit(std::max(left, 0ms));
+    if (WaitFor([&] { return ReapNoWait(); }, kKeyAgain)) return WaitExit(0ms);
+  }
 }
 
 bool Program::HasExited() {

@@ -146,6 +146,8 @@ class Program {
   bool WaitForRawMode(std::chrono::milliseconds timeout = kPatience);
   // Reads what has arrived for a while, without any condition.
   void Pump(std::chrono::milliseconds duration);
+  // Every byte the program wrote to its terminal, as it came.
+  const std::string& Transcript() const { return transcript_; }
 
   // Bytes as a terminal sends them for keys: "run1\r", "\x1b[A" for Up, "\x03" for Ctrl-C.
   // Written to the terminal, or to the standard-input pipe when there is one.
@@ -172,6 +174,11 @@ class Program {
   // Waits for the program to end and gives its exit code (128 + the signal when a signal ended
   // it, -1 on timeout).
   int WaitExit(std::chrono::milliseconds timeout = kPatience);
+  // Answers the closing key prompt with `key` and gives the exit code as WaitExit does. The
+  // prompt discards the keys that wait when it comes up, after its pause, so a key typed as
+  // soon as its text shows can go with them on a loaded machine: the key is typed again each
+  // kKeyAgain until the program ends.
+  int AnswerKeyPrompt(std::string_view key, std::chrono::milliseconds timeout = kPatience);
   // Whether the program has ended, reading its output meanwhile.
   bool HasExited();
   // The process id of the program (the monitor itself, for a job).
@@ -203,6 +210,7 @@ class Program {
   TerminalProps props_before_;
   TerminalProps props_;
   int bells_ = 0;
+  std::string transcript_;
 };
 
 // The modes that matter of two terminal settings are the same.

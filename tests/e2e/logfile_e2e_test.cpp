@@ -115,8 +115,7 @@ TEST_P(RefusalTest, ReplyThatCannotBeOpenedEndsWithItsReport) {
   EXPECT_EQ(program().Row(8), "");
   EXPECT_TRUE(IsReportRow(program().Row(9), c.error)) << program().Row(9);
   EXPECT_EQ(program().Row(10), "");
-  program().Type("x");
-  ASSERT_EQ(program().WaitExit(), 0);
+  ASSERT_EQ(program().AnswerKeyPrompt("x"), 0);
   EXPECT_EQ(drive_.DriveContents(), before);
   if (*c.read_only != '\0') {
     EXPECT_EQ(ReadBytes(drive_.drive_c() / c.read_only), old);
@@ -167,8 +166,7 @@ TEST_P(PlantedLinkTest, LinkBelowDecodeIsAnAccessError) {
   program().Type(std::string(c.reply) + "\r1\r");
   ASSERT_TRUE(program().WaitForRow(11, text::kHitAnyKey));
   EXPECT_TRUE(IsReportRow(program().Row(9), "Path/File access error")) << program().Row(9);
-  program().Type("x");
-  ASSERT_EQ(program().WaitExit(), 0);
+  ASSERT_EQ(program().AnswerKeyPrompt("x"), 0);
   EXPECT_EQ(ReadBytes(victim), "KEEP");
   EXPECT_TRUE(fs::is_empty(folder));
 }
@@ -201,8 +199,7 @@ TEST_P(VanishedLogFileTest, CloseReportsTheLostFile) {
   EXPECT_TRUE(IsReportRow(program().Row(14), "Path not found")) << program().Row(14);
   EXPECT_NE(program().Row(14).find("0D6A:0280"), std::string::npos) << program().Row(14);
   EXPECT_EQ(program().Row(15), "");
-  program().Type("x");
-  ASSERT_EQ(program().WaitExit(), 0);
+  ASSERT_EQ(program().AnswerKeyPrompt("x"), 0);
   for (int row = 1; row <= kRows; ++row) EXPECT_NE(program().Row(row), text::kClosingLine);
 }
 
@@ -249,8 +246,7 @@ TEST_F(DiskFullTest, DiskThatFillsKeepsEveryBlockWrittenBefore) {
   EXPECT_EQ(program().Row(prompt - 3), "");
   EXPECT_TRUE(IsReportRow(program().Row(prompt - 2), "Disk full")) << program().Row(prompt - 2);
   EXPECT_EQ(program().Row(prompt - 1), "");
-  program().Type("x");
-  ASSERT_EQ(program().WaitExit(), 0);
+  ASSERT_EQ(program().AnswerKeyPrompt("x"), 0);
 
   std::vector<std::string> lines = text::Headings(1);
   for (const std::string& record :

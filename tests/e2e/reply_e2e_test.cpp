@@ -201,8 +201,7 @@ TEST_F(ReplyE2eTest, LongestReplyWrapsAndFurtherKeysBeep) {
   ExpectRows(5, {"", std::string(text::kMenu1), std::string(text::kMenu2),
                  std::string(text::kMenu3) + "? 1", "", std::string(text::kAnyKeyNotice), ""});
   EXPECT_TRUE(IsReportRow(program().Row(12), "Bad file name")) << program().Row(12);
-  program().Type("x");
-  EXPECT_EQ(program().WaitExit(), 0);
+  EXPECT_EQ(program().AnswerKeyPrompt("x"), 0);
   EXPECT_EQ(drive_.DriveContents(), std::vector<std::string>{"DECODE"});
 }
 
@@ -242,8 +241,7 @@ TEST_F(ReplyE2eTest, ControlCharactersShowTheirGlyphs) {
   program().Type("\r1\r");
   ASSERT_TRUE(program().WaitForRow(11, text::kHitAnyKey));
   EXPECT_TRUE(IsReportRow(program().Row(9), "Bad file name")) << program().Row(9);
-  program().Type("x");
-  EXPECT_EQ(program().WaitExit(), 0);
+  EXPECT_EQ(program().AnswerKeyPrompt("x"), 0);
   EXPECT_EQ(drive_.DriveContents(), std::vector<std::string>{"DECODE"});
 }
 
@@ -258,8 +256,7 @@ TEST_F(ReplyE2eTest, ReplyEndingInColumn80LeavesNoExtraRow) {
                  std::string(text::kMenu2), std::string(text::kMenu3) + "? 1", "",
                  std::string(text::kAnyKeyNotice), ""});
   EXPECT_TRUE(IsReportRow(program().Row(9), "Bad file name")) << program().Row(9);
-  program().Type("x");
-  EXPECT_EQ(program().WaitExit(), 0);
+  EXPECT_EQ(program().AnswerKeyPrompt("x"), 0);
 }
 
 // The break moves the cursor to the end of the reply first.
@@ -268,8 +265,7 @@ TEST_F(ReplyE2eTest, BreakIsWrittenBehindTheWholeReply) {
   program().Type("abc\x1b[H\x03");
   ASSERT_TRUE(program().WaitForRow(2, text::kHitAnyKey));
   EXPECT_EQ(program().Row(1), std::string(text::kFileNameQuestion) + "? abc*Break*");
-  program().Type("x");
-  EXPECT_EQ(program().WaitExit(), 0);
+  EXPECT_EQ(program().AnswerKeyPrompt("x"), 0);
 }
 
 // Ctrl-T shows the function-key line on row 25; the records scroll above it and leave it.

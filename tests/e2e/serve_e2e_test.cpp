@@ -225,6 +225,49 @@ TEST_F(ServeE2eTest, PrometheusScrapesWhatTheAnalyzerReports) {
 // A span recorded from a capture with a packet lost and a pair swapped: veltrano-serve follows its
 // span.events beside the channels, and an alarm written to it later stands on /metrics and on the
 // channels' trunks.
+// A span recorded with --daily: each channel a folder of day files, followed in its latest day
+// (the capture crosses midnight: channel 1 goes on in the second day's file), and its one
+// span.events exported.
+TEST_F(ServeE2eTest, ADailySpanFolderIsFollowedInEachChannelsLatestDay) {
+  const std::vector<e1_streams::ChannelCourse> courses = e1_streams::DesignedCalls();
+  const auto forward =
+      e1_streams::BuildDirection(courses, e1::Direction::kForward, e1_streams::kDesignedCallFrames);
+  const auto backward = e1_streams::BuildDirection(courses, e1::Direction::kBackward,
+                                                   e1_streams::kDesignedCallFrames);
+  e1_streams::SatopDesign design{.start_us = 1'798'156'770'000'000};  // 23:59:30 UTC
+  design.forward.lost_packets = {20'000, 40'000};
+  const auto capture = drive_.base() / "span.pcap";
+  WriteBytes(capture, e1_streams::BuildSatopPcap(forward, backward, design));
+  const auto span = drive_.base() / "west";
+  std::filesystem::create_directories(span);
+  Program recorder(Options(VELTRANO_RECORD_BINARY,
+                           {"--daily", "--port", "satop:" + capture.string(), span.string()},
+                           "record.log"));
+  ASSERT_EQ(recorder.WaitExit(), 0) << ReadBytes(drive_.base() / "record.log").value_or("");
+
+  Program serve(Options(VELTRANO_SERVE_BINARY,
+                        {"--system", "1", "--listen", "127.0.0.1:0", span.string()}, "serve.log"));
+  const int port = ServePort(serve);
+  ASSERT_GT(port, 0) << ReadBytes(drive_.base() / "serve.log").value_or("");
+  httplib::Client api("127.0.0.1", port);
+  EXPECT_TRUE(Eventually(
+      [&] {
+        const auto res = api.Get("/metrics");
+        return res && res->body.find(R"(veltrano_span_packets_lost_total{direction="forward",)"
+                                     R"(span="west"} 2)") != std::string::npos;
+      },
+      20s));
+  for (const auto& [trunk, day] : {std::pair{"ch01", "2026-12-25"}, {"ch02", "2026-12-24"}}) {
+    const auto res = api.Get(std::string("/api/trunks/") + trunk);
+    ASSERT_TRUE(res && res->status == 200) << trunk;
+    const json shown = json::parse(res->body);
+    EXPECT_EQ(shown["file"], (span / trunk / (std::string(day) + ".trace")).string()) << trunk;
+    EXPECT_EQ(shown["code"], 2) << trunk;  // idle again at the end
+  }
+  serve.Signal(SIGTERM);
+  EXPECT_EQ(serve.WaitExit(), 0) << ReadBytes(drive_.base() / "serve.log").value_or("");
+}
+
 TEST_F(ServeE2eTest, TheSpansAlarmsAreExported) {
   const std::vector<e1_streams::ChannelCourse> courses = e1_streams::DesignedCalls();
   const auto forward =

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -128,6 +129,74 @@ TEST_F(SpanE2eTest, TheRecorderFolderHoldsEveryDesignedCallOnItsChannel) {
   }
 }
 
+// --daily on a span: each channel a folder of day files, cut at the midnight of the capture's own
+// times (the clock of the run plays no part); span.events one file with a date line at the day
+// crossed. A channel's day files analysed in order give its call over midnight as one call, and
+// a second run appends to the day files instead of refusing them.
+TEST_F(SpanE2eTest, DailyRecordingCutsEachChannelAtTheCapturesMidnight) {
+  // 2026-12-24 23:59:30 UTC: the calls of channels 1 and 17 go on past midnight.
+  constexpr std::int64_t kBeforeMidnightUs = 1'798'156'770'000'000;
+  e1_streams::SatopDesign design{.start_us = kBeforeMidnightUs};
+  design.forward.lost_packets = {20'000, 40'000};  // one loss each day
+  const auto capture = drive_.base() / "midnight.pcap";
+  WriteBytes(capture, e1_streams::BuildSatopPcap(forward_, backward_, design));
+  const auto folder = Folder("daily");
+  const std::string record = "TZ=UTC " + std::string(VELTRANO_RECORD_BINARY) +
+                             " --daily --port 'satop:" + capture.string() + "' '" +
+                             folder.string() + "'";
+  const tools::ToolRun run = tools::RunTool(scratch_, record);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto first_day = std::filesystem::path("2026-12-24.trace");
+  const auto second_day = std::filesystem::path("2026-12-25.trace");
+  for (int channel = 1; channel <= 30; ++channel) {
+    char name[8];
+    std::snprintf(name, sizeof name, "ch%02d", channel);
+    SCOPED_TRACE(name);
+    const bool busy = channel == 1 || channel == 17;
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / name / first_day));
+    EXPECT_EQ(std::filesystem::exists(folder / name / second_day), busy);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / name),
+                            std::filesystem::directory_iterator()),
+              busy ? 2 : 1);
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / "ch01.trace"));
+  // The second day's file begins with its own header, and the two days hold the course.
+  const std::string day1 = ReadBytes(folder / "ch01" / first_day).value_or("");
+  const std::string day2 = ReadBytes(folder / "ch01" / second_day).value_or("");
+  EXPECT_THAT(day2, testing::StartsWith("# veltrano recording\n# port satop:" + capture.string() +
+                                        ",channel=1\n# date 2026-12-25 +00:00\n"));
+  std::vector<int> values;
+  for (const std::string* day : {&day1, &day2}) {
+    for (const TraceEvent& event : ParseTrace(*day, "ch01")) values.push_back(event.value);
+  }
+  std::vector<int> designed;
+  for (const auto& change : courses_[0].changes) designed.push_back(change.status);
+  EXPECT_EQ(values, designed);
+  // span.events: one file, both losses, the second after the date line of the new day.
+  const std::string events = ReadBytes(folder / "span.events").value_or("");
+  const auto date = events.find("\n# date 2026-12-25");
+  ASSERT_NE(date, std::string::npos) << events;
+  EXPECT_NE(events.rfind(" packets-lost forward 1\n", date), std::string::npos) << events;
+  EXPECT_NE(events.find(" packets-lost forward 1\n", date), std::string::npos) << events;
+
+  // The analysis of the channel's two days: one call, from the first day to the second.
+  const tools::ToolRun analysis = tools::RunTool(
+      scratch_, std::string(VELTRANO_ANALYZE_BINARY) + " --system 1 --format calls-csv '" +
+                    (folder / "ch01" / first_day).string() + "' '" +
+                    (folder / "ch01" / second_day).string() + "'");
+  ASSERT_EQ(analysis.status, 0) << analysis.err;
+  EXPECT_EQ(std::count(analysis.out.begin(), analysis.out.end(), '\n'), 2) << analysis.out;
+  EXPECT_THAT(analysis.out, testing::HasSubstr(",2026-12-24T23:59:33."));
+  EXPECT_THAT(analysis.out, testing::HasSubstr(",2026-12-25T00:00:45."));
+
+  // A second run goes after what the day files hold.
+  ASSERT_EQ(tools::RunTool(scratch_, record).status, 0);
+  const std::string again = ReadBytes(folder / "ch01" / second_day).value_or("");
+  EXPECT_TRUE(again.starts_with(day2));
+  EXPECT_GT(again.size(), day2.size());
+  EXPECT_TRUE(ReadBytes(folder / "span.events").value_or("").starts_with(events));
+}
+
 // The calls of the analysis of a recording, as JSON objects.
 std::vector<nlohmann::json> CallsOf(tools::ScratchFolder& scratch, const std::string& file) {
   const tools::ToolRun run = tools::RunTool(
@@ -209,6 +278,61 @@ TEST_F(SpanE2eTest, TheAnalysisOfTheCaptureGivesEveryDesignedCallOnItsChannel) {
                               ": a span carries no title; give --system 1, 2 or 3\n");
 }
 
+// The CSV outputs of a span name each row's channel in a last column; the report is a block for
+// each channel with calls and one line for each channel that stayed idle.
+TEST_F(SpanE2eTest, CsvRowsNameTheirChannelAndTheReportHasABlockPerChannelWithCalls) {
+  auto analyze = [&](const std::string& format) {
+    const tools::ToolRun run =
+        tools::RunTool(scratch_, std::string(VELTRANO_ANALYZE_BINARY) + " --system 1 --format " +
+                                     format + " '" + Capture().string() + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> lines;
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return std::pair{run.out, lines};
+  };
+  auto last_field = [](const std::string& row) {
+    std::string field = row.substr(row.rfind(',') + 1);
+    if (field.ends_with('\r')) field.pop_back();
+    return field;
+  };
+  // A row per change: the channel last; the calls' rows on channels 1, 17 and 30, an idle
+  // channel's one row.
+  const auto [csv_text, csv] = analyze("csv");
+  ASSERT_FALSE(csv.empty());
+  EXPECT_EQ(csv[0],
+            "date,time,interval,forward_a,forward_b,backward_a,backward_b,code,line,call,phase,"
+            "finding,channel\r");
+  std::map<std::string, int> rows;
+  for (std::size_t i = 1; i < csv.size(); ++i) ++rows[last_field(csv[i])];
+  EXPECT_EQ(rows.size(), 30u);
+  EXPECT_EQ(rows["2"], 1);
+  EXPECT_GT(rows["1"], 10);
+  EXPECT_GT(rows["17"], 10);
+  // A row per call, the channel last.
+  const auto [calls_text, calls] = analyze("calls-csv");
+  ASSERT_EQ(calls.size(), 4u) << calls_text;
+  EXPECT_TRUE(calls[0].ends_with(",findings,channel\r")) << calls[0];
+  EXPECT_EQ(last_field(calls[1]) + last_field(calls[2]) + last_field(calls[3]), "11730");
+  // The report: the three channels with calls headed, each idle one a line.
+  const auto [report, lines] = analyze("report");
+  for (int channel : {1, 17, 30}) {
+    EXPECT_THAT(report,
+                testing::HasSubstr(Capture().string() + " channel " + std::to_string(channel) +
+                                   ": span channel, R2 digital\n\nCall "));
+  }
+  const auto idle = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.ends_with(": idle, no calls (changes 1)");
+  });
+  EXPECT_EQ(idle, 27) << report;
+  EXPECT_THAT(report, testing::HasSubstr(" channel 29: idle, no calls (changes 1)\n\n" +
+                                         Capture().string() + " channel 30: "));
+  EXPECT_THAT(report, testing::StartsWith(Capture().string() +
+                                          " span: alarms of an E1 span, R2 digital\n\n  ! "));
+  EXPECT_THAT(report, testing::HasSubstr("  line-alarm: packets-lost forward 1\n"));
+  EXPECT_THAT(report, testing::HasSubstr("\nSummary: changes "));
+}
+
 TEST_F(SpanE2eTest, TheMonitorOnOneChannelWritesTheLogOfThatChannelsRecording) {
   const auto folder = Folder("satop");
   ASSERT_EQ(Record("satop:" + Capture().string() + ",channel=1", folder).status, 0);
@@ -236,6 +360,65 @@ TEST_F(SpanE2eTest, TheMonitorOnOneChannelWritesTheLogOfThatChannelsRecording) {
     ASSERT_TRUE(logs[i].has_value());
   }
   EXPECT_EQ(logs[0], logs[1]);
+}
+
+// The capture's flows found, not named: the monitor says which is forward in one line on
+// standard error, at once where that is not the screen's terminal, else only once the terminal
+// has been put back at the end, below the closing line (never into the screen). The analysis
+// says it too; with the ports named neither says anything.
+TEST_F(SpanE2eTest, TheFlowTakenAsForwardIsSaidOutsideTheScreen) {
+  const std::string notice =
+      Capture().string() + ": forward is UDP port 50000 (the lower), backward UDP port 50002";
+  const std::string port = "satop:" + Capture().string() + ",channel=1";
+  auto all_rows = [&] {
+    std::string rows;
+    for (int row = 1; row <= kRows; ++row) rows += program().RowUntrimmed(row);
+    return rows;
+  };
+  // The call's 13 changes shown, the last on row 23.
+  auto run_call = [&](const std::string& name) {
+    program().Type(name + "\r1\r");
+    ASSERT_TRUE(program().WaitFor([&] {
+      return program().Row(22).find("BLOCKING") != std::string::npos &&
+             program().Row(23).ends_with(text::kSys1Code2);
+    })) << program().Screen();
+  };
+  {
+    SCOPED_TRACE("standard error a file");
+    const auto errors = drive_.base() / "notice.txt";
+    Start("", [&](RunOptions& options) {
+      options.environment["VELTRANO_PORT"] = port;
+      options.stderr_file = errors;
+    });
+    run_call("run1");
+    EXPECT_EQ(ReadBytes(errors).value_or(""), "veltrano: " + notice + "\n");
+    program().Type("x");
+    ASSERT_EQ(program().WaitExit(), 0);
+    EXPECT_EQ(all_rows().find("forward is"), std::string::npos);
+    EXPECT_EQ(ReadBytes(errors).value_or(""), "veltrano: " + notice + "\n");
+  }
+  {
+    SCOPED_TRACE("standard error the terminal");
+    Start("", [&](RunOptions& options) { options.environment["VELTRANO_PORT"] = port; });
+    run_call("run2");
+    EXPECT_EQ(all_rows().find("forward is"), std::string::npos) << program().Screen();
+    program().Type("x");
+    ASSERT_EQ(program().WaitExit(), 0);
+    EXPECT_TRUE(program().WaitFor([&] {
+      return all_rows().find("veltrano: " + notice) != std::string::npos;
+    })) << program().Screen();
+  }
+  EXPECT_EQ(Log("RUN1.TXT"), Log("RUN2.TXT"));
+  const tools::ToolRun analysis =
+      tools::RunTool(scratch_, std::string(VELTRANO_ANALYZE_BINARY) +
+                                   " --system 1 --format jsonl '" + Capture().string() + "'");
+  EXPECT_EQ(analysis.status, 0);
+  EXPECT_EQ(analysis.err, "veltrano-analyze: " + notice + "\n");
+  const tools::ToolRun named = tools::RunTool(
+      scratch_, std::string(VELTRANO_ANALYZE_BINARY) + " --system 1 --format jsonl --port 'satop:" +
+                    Capture().string() + ",fwd=50000,bwd=50002'");
+  EXPECT_EQ(named.status, 0);
+  EXPECT_EQ(named.err, "");
 }
 
 TEST_F(SpanE2eTest, BadInputIsOneLineExit2AndNothingWritten) {

@@ -65,8 +65,8 @@ std::unique_ptr<PacketCapture> PcapCaptureOpener::OpenLive(const std::string& in
   pcap_t* handle = pcap_create(interface.c_str(), error.data());
   if (handle == nullptr) throw CaptureError("interface " + interface + ": " + error.data());
   pcap_set_snaplen(handle, kSnapLength);
-  pcap_set_immediate_mode(handle, 1);
-  pcap_set_timeout(handle, kLiveCapturePeriodMs);
+  pcap_set_immediate_mode(handle, 0);
+  pcap_set_timeout(handle, kLiveGatherMs);
   const int activated = pcap_activate(handle);
   if (activated < 0) {
     std::string reason = pcap_geterr(handle);

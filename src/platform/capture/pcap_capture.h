@@ -15,5 +15,9 @@ class PcapCaptureOpener : public CaptureOpener {
 
 // How long a live capture waits for a packet before it returns kIdle.
 inline constexpr int kLiveCapturePeriodMs = 100;
+// How long the kernel gathers a live capture's packets before it wakes the reader: one wake-up
+// for some twenty packets of a span (1000 a second each way) instead of one a packet. The
+// packets keep the kernel's times of their arrival, so only what is shown waits, by at most this.
+inline constexpr int kLiveGatherMs = 10;
 
 }  // namespace veltrano

@@ -6,6 +6,7 @@
 // when it has stood long enough) and by a request to end, and by nothing else.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +48,11 @@ class TextLineReader {
   // (truncated, or written anew in place), whose lines begin again at its start with the next
   // call, as `tail -f` reads it.
   virtual bool StartedOver() { return false; }
+  // Asked after NextLine gave nothing: whether that was because a stop was asked for while
+  // following (not the end of the input, nor a later file taking over).
+  virtual bool Stopped() const { return false; }
+  // The bytes of the input that the lines given so far took, line feeds included.
+  virtual std::uint64_t BytesRead() const { return 0; }
   // Following: called each time the reader has given every complete line and is about to wait.
   void set_wait_hook(std::function<void()> hook) { wait_hook_ = std::move(hook); }
   // Following: asked after the wait hook for the moment to wake at though nothing was written
@@ -55,6 +61,14 @@ class TextLineReader {
   void set_wake_time(std::function<std::optional<WaitClock::time_point>()> wake_time) {
     wake_time_ = std::move(wake_time);
   }
+  // Following: the file is taken over by another (the next day's file of a folder of day files)
+  // once `superseded` says so. It is asked when the reader first has nothing more to read, and
+  // again whenever `folder` changes; once it says so, the reader reads the file to its end (a
+  // last line without its line feed included) and gives nothing more.
+  void set_superseded(std::string folder, std::function<bool()> superseded) {
+    superseding_folder_ = std::move(folder);
+    superseded_ = std::move(superseded);
+  }
 
  protected:
   // Calls the wait hook; gives the moment to wake at.
@@ -62,10 +76,15 @@ class TextLineReader {
     if (wait_hook_) wait_hook_();
     return wake_time_ ? wake_time_() : std::nullopt;
   }
+  bool can_be_superseded() const { return static_cast<bool>(superseded_); }
+  const std::string& superseding_folder() const { return superseding_folder_; }
+  bool Superseded() const { return superseded_ && superseded_(); }
 
  private:
   std::function<void()> wait_hook_;
   std::function<std::optional<WaitClock::time_point>()> wake_time_;
+  std::string superseding_folder_;
+  std::function<bool()> superseded_;
 };
 
 class LineInput {
@@ -75,6 +94,13 @@ class LineInput {
   // is opened without waiting for a writer. Throws LineInputError; so does NextLine on a line
   // longer than the reader's limit.
   virtual std::unique_ptr<TextLineReader> Open(const std::string& name, bool follow) = 0;
+  // Following a path that is not there yet (a file, or a folder that holds no day file yet):
+  // waits until `ready` holds, asking it again whenever the path or the folder it is in changes,
+  // or until a stop is asked for. Gives whether it holds (false: a stop came first). Never waits
+  // when it holds at once.
+  virtual bool WaitUntil(const std::string& /*path*/, const std::function<bool()>& ready) {
+    return ready();
+  }
 };
 
 }  // namespace veltrano

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,11 +51,16 @@ class FdTextLineReader : public TextLineReader {
   ~FdTextLineReader() override {
     watch_.reset();
     if (watch_id_ != kNoWatch) file_watch_->Unwatch(watch_id_);
+    if (folder_watch_ != kNoWatch) file_watch_->Unwatch(folder_watch_);
     if (owned_) ::close(fd_);
   }
 
   bool LastLineUnended() const override { return unended_; }
   bool StartedOver() override { return std::exchange(started_over_, false); }
+  bool Stopped() const override { return stopped_; }
+  std::uint64_t BytesRead() const override {
+    return static_cast<std::uint64_t>(offset_) - (end_ - begin_);
+  }
 
   std::optional<std::string_view> NextLine() override {
     for (;;) {
@@ -122,6 +129,7 @@ class FdTextLineReader : public TextLineReader {
     for (;;) {
       if (follow_ && stops_.requested()) {
         at_end_ = true;
+        stopped_ = true;
         end_ = begin_;  // a line still being written is not taken
         scanned_ = 0;
         return;
@@ -142,6 +150,17 @@ class FdTextLineReader : public TextLineReader {
         return;
       }
       if (Shrank()) return;
+      if (superseded_) {
+        at_end_ = true;  // read to its end after another took over
+        return;
+      }
+      if (!asked_ && can_be_superseded()) {
+        // Another file may have taken over already: it is asked once before the first wait,
+        // once the folder's watch stands, so that nothing that comes between is missed.
+        asked_ = true;
+        WatchFolder();
+        if (AskSuperseded()) continue;
+      }
       if (!waiting_) wake_ = BeforeWait();
       waiting_ = true;
       Wait();
@@ -150,24 +169,38 @@ class FdTextLineReader : public TextLineReader {
 
   // Waits for the file to grow, for the moment the reader asked to be woken at, or for a request
   // to end; where the file has no watch, looks at it again after kFollowPollInterval.
+  // The folder where a file that takes over would appear is watched too; where it has no watch
+  // it is looked at with the file, every kFollowPollInterval.
   void Wait() {
+    const bool look_at_folder = can_be_superseded() && folder_watch_ == kNoWatch;
     std::optional<WaitClock::time_point> until = wake_;
-    if (watch_id_ == kNoWatch) {
+    if (watch_id_ == kNoWatch || look_at_folder) {
       const auto look = WaitClock::now() + kFollowPollInterval;
       if (!until || look < *until) until = look;
     }
-    const int fds[] = {watch_id_ == kNoWatch ? -1 : file_watch_->fd()};
+    const bool any_watch = watch_id_ != kNoWatch || folder_watch_ != kNoWatch;
+    const int fds[] = {any_watch ? file_watch_->fd() : -1};
     const WaitEnd end = waiter_.WaitUntil(until, fds);
+    bool folder_changed = false;
     if (end == WaitEnd::kReady) {
       for (const FileChange& change : file_watch_->TakeChanges()) {
         // Moved away, the file is still read through its descriptor, looked at from now on.
         if (change.watch == watch_id_ && change.kind == FileChangeKind::kGone) {
           watch_id_ = kNoWatch;
         }
+        if (change.watch == folder_watch_ && change.name.empty() &&
+            change.kind == FileChangeKind::kGone) {
+          folder_watch_ = kNoWatch;
+        }
+        // An entry that came (not the writes to the folder's files, this one's among them).
+        folder_changed = folder_changed || change.kind == FileChangeKind::kOverflow ||
+                         (change.watch == folder_watch_ && folder_watch_ != kNoWatch &&
+                          change.kind == FileChangeKind::kCreated);
       }
     } else if (end == WaitEnd::kAttention && !stops_.requested()) {
       stops_.TakeAttention();  // a wake-up that asked for nothing
     }
+    if (can_be_superseded() && (folder_changed || look_at_folder)) AskSuperseded();
     if (wake_ && WaitClock::now() >= *wake_) wake_ = BeforeWait();  // the moment has come
   }
 
@@ -193,6 +226,21 @@ class FdTextLineReader : public TextLineReader {
   off_t offset_ = 0;         // bytes read from the file
   bool restart_ = false;     // the file shrank: say so before its lines begin again
   bool started_over_ = false;
+  bool stopped_ = false;       // the reading ended at a request to end
+  bool asked_ = false;         // whether another file took over was asked at the first end
+  bool superseded_ = false;    // another file took over: this one is read to its end
+  bool folder_tried_ = false;  // the superseding folder's watch was asked for
+  WatchId folder_watch_ = kNoWatch;
+
+  void WatchFolder() {
+    if (folder_tried_) return;
+    folder_tried_ = true;
+    folder_watch_ = file_watch_->Watch(superseding_folder()).watch;
+  }
+  bool AskSuperseded() {
+    superseded_ = superseded_ || Superseded();
+    return superseded_;
+  }
 };
 
 }  // namespace
@@ -205,6 +253,48 @@ LinuxLineInput::LinuxLineInput()
 
 LinuxLineInput::LinuxLineInput(StopRequests& stops)
     : LinuxLineInput(stops, SystemWaiter(), [] { return std::make_unique<LinuxFileWatch>(); }) {}
+
+bool LinuxLineInput::WaitUntil(const std::string& path, const std::function<bool()>& ready) {
+  if (ready()) return true;
+  const std::unique_ptr<FileWatch> watch = make_watch_();
+  const ScopedStopWatch stop_watch(stops_);  // a request raises the attention, ending the wait
+  // The path itself (a folder that is there, whose entries are to come) and the folder it
+  // appears in; either watch is asked for again while it has none.
+  std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (parent.empty()) parent = ".";
+  const std::string paths[] = {path, parent.string()};
+  WatchId ids[] = {kNoWatch, kNoWatch};
+  bool holds = false;
+  while (!stops_.requested()) {
+    bool all_watched = true;
+    for (std::size_t i = 0; i < std::size(paths); ++i) {
+      if (ids[i] == kNoWatch) ids[i] = watch->Watch(paths[i]).watch;
+      all_watched = all_watched && ids[i] != kNoWatch;
+    }
+    // Asked after the watches stand, so that nothing between is missed.
+    holds = ready();
+    if (holds) break;
+    std::optional<WaitClock::time_point> until;
+    if (!all_watched) until = WaitClock::now() + kFollowPollInterval;
+    const int fds[] = {watch->fd()};
+    const WaitEnd end = waiter_.WaitUntil(until, fds);
+    if (end == WaitEnd::kReady) {
+      for (const FileChange& change : watch->TakeChanges()) {
+        for (WatchId& id : ids) {
+          if (change.watch == id && change.name.empty() && change.kind == FileChangeKind::kGone) {
+            id = kNoWatch;
+          }
+        }
+      }
+    } else if (end == WaitEnd::kAttention && !stops_.requested()) {
+      stops_.TakeAttention();
+    }
+  }
+  for (const WatchId id : ids) {
+    if (id != kNoWatch) watch->Unwatch(id);
+  }
+  return holds && !stops_.requested();
+}
 
 std::unique_ptr<TextLineReader> LinuxLineInput::Open(const std::string& name, bool follow) {
   if (name == kStandardInputName) {

@@ -33,6 +33,9 @@ class LinuxLineInput : public LineInput {
   LinuxLineInput(StopRequests& stops, Waiter& waiter, FileWatchMaker make_watch)
       : stops_(stops), waiter_(waiter), make_watch_(std::move(make_watch)) {}
   std::unique_ptr<TextLineReader> Open(const std::string& name, bool follow) override;
+  // Waits on a watch of the path and of its folder (looking every kFollowPollInterval while
+  // either has none: a folder that does not exist either).
+  bool WaitUntil(const std::string& path, const std::function<bool()>& ready) override;
   // The longest line a reader opened from now on takes, in bytes without its line feed (none
   // unless set).
   void set_line_limit(std::size_t bytes) { line_limit_ = bytes; }

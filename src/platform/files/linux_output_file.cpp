@@ -53,7 +53,8 @@ class FdOutputStream : public OutputStream {
         temporary_(std::move(temporary)),
         final_(std::move(final_name)),
         owned_(owned) {
-    colour_ = staging_ == Staging::kNone && ::isatty(fd_) == 1 && !NoColourSet();
+    terminal_ = staging_ == Staging::kNone && ::isatty(fd_) == 1;
+    colour_ = terminal_ && !NoColourSet();
   }
   ~FdOutputStream() override {
     if (owned_) ::close(fd_);
@@ -93,6 +94,7 @@ class FdOutputStream : public OutputStream {
   }
 
   bool colour() const override { return colour_; }
+  bool terminal() const override { return terminal_; }
 
  private:
   [[noreturn]] void Fail(std::string_view what) {
@@ -108,6 +110,7 @@ class FdOutputStream : public OutputStream {
   bool owned_;
   bool committed_ = false;
   bool colour_ = false;
+  bool terminal_ = false;
 };
 
 }  // namespace

@@ -27,6 +27,9 @@ class OutputStream {
   virtual void Commit() = 0;
   // Whether colours are wanted: the output is a terminal and NO_COLOR is not set.
   virtual bool colour() const = 0;
+  // Whether the output is a terminal, where what it shows as it goes would mix with a status
+  // line.
+  virtual bool terminal() const { return false; }
 };
 
 class OutputOpener {
@@ -36,9 +39,7 @@ class OutputOpener {
   virtual std::unique_ptr<OutputStream> Open(const std::string& path) = 0;
   // The same for an output that grows while the program runs (following a recording): a named
   // file is written in place from the start, so that it can be read (tail -f) as it grows.
-  virtual std::unique_ptr<OutputStream> OpenGrowing(const std::string& path) {
-    return Open(path);
-  }
+  virtual std::unique_ptr<OutputStream> OpenGrowing(const std::string& path) { return Open(path); }
   // Whether two paths name one regular file that exists (the same device and inode), so that
   // writing one would destroy the other.
   virtual bool SameFile(const std::string& a, const std::string& b) = 0;

@@ -230,4 +230,11 @@ bool LinuxRecordingFiles::IsFolder(const std::string& path) {
   return std::filesystem::is_directory(path, error);
 }
 
+int LinuxRecordingFiles::MakeFolder(const std::string& path) {
+  if (RetryInterrupted([&] { return ::mkdir(path.c_str(), 0777); }) == 0) return 0;
+  const int error = errno;
+  if (error != EEXIST) return error;
+  return IsFolder(path) ? 0 : ENOTDIR;
+}
+
 }  // namespace veltrano

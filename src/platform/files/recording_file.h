@@ -90,6 +90,9 @@ class RecordingFiles {
   // Whether path is a folder that exists (a file, nothing, or a path that cannot be looked at:
   // no).
   virtual bool IsFolder(const std::string& path) = 0;
+  // Makes the folder path (its parent exists), readable by all as the umask allows; one that is
+  // there already is taken. 0, or the errno of the failure (ENOTDIR: something else is there).
+  virtual int MakeFolder(const std::string& path) = 0;
 };
 
 // The output name that stands for standard output, as tcpdump's -w - does: Open gives it for
@@ -108,6 +111,7 @@ class LinuxRecordingFiles : public RecordingFiles {
     return OpenRecordingFile(path, existing, link);
   }
   bool IsFolder(const std::string& path) override;
+  int MakeFolder(const std::string& path) override;
 };
 
 }  // namespace veltrano

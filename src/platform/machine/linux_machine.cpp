@@ -55,6 +55,10 @@ LinuxMachine::LinuxMachine(const PlatformSettings& settings) {
   OpenedPort opened = OpenPort(settings.port, settings.port_value);
   port_ = std::move(opened.port);
   clock_ = opened.clock;
+  port_notice_ = std::move(opened.warning);
+  // Asked only when there is something to say: a run without it makes no call more.
+  port_notice_waits_ =
+      !port_notice_.empty() && flags_.output_is_console && ::isatty(STDERR_FILENO) == 1;
   if (clock_ == nullptr) {
     real_clock_ = std::make_unique<RealClock>();
     clock_ = real_clock_.get();

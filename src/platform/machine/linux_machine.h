@@ -35,6 +35,12 @@ class LinuxMachine {
   LinuxMachine& operator=(const LinuxMachine&) = delete;
 
   Machine& machine() { return *machine_; }
+  // The port's line for standard error (OpenedPort::warning: which flow of a span's capture is
+  // forward, a torn last line of a trace left out), or empty; and whether it must wait until the
+  // terminal has been given back at the end of the run: standard error is a terminal while the
+  // screen is drawn on one, where the line would break into the screen's own bytes.
+  const std::string& port_notice() const { return port_notice_; }
+  bool port_notice_waits_for_end() const { return port_notice_waits_; }
 
  private:
   void TearDown();
@@ -44,6 +50,8 @@ class LinuxMachine {
   std::unique_ptr<StatusPort> port_;
   Recording* recording_ = nullptr;  // in port_, while a recording is open
   std::string record_path_;
+  std::string port_notice_;
+  bool port_notice_waits_ = false;
   std::unique_ptr<Clock> real_clock_;
   Clock* clock_ = nullptr;
   bool signals_installed_ = false;

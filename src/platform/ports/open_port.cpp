@@ -77,7 +77,7 @@ OpenedPort OpenPort(const PortSetting& setting, std::string_view setting_value,
                                                      source.device)};
         } else if constexpr (std::is_same_v<Source, SpanSetting>) {
           SpanChannelPort channel = OpenSpanChannelPort(source, setting_value);
-          return {std::move(channel.port), channel.clock};
+          return {std::move(channel.port), channel.clock, std::move(channel.notice)};
         } else if constexpr (std::is_same_v<Source, GpioSetting>) {
           return {
               std::make_unique<GpioStatusPort>(OpenGpioLines(source, setting_value), source.chip)};

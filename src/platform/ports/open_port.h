@@ -20,7 +20,7 @@ struct OpenedPort {
   // long as port); nullptr where the time of day is the real clock's.
   Clock* clock = nullptr;
   // What the program should say of a source that opened all the same: a trace whose torn last
-  // line was left out. Empty: nothing.
+  // line was left out, which flow of a span's capture was taken as forward. Empty: nothing.
   std::string warning{};
   // The same to the microsecond, with the date, for the recorder: a logic analyser's sample
   // times; nullptr where the events' times are the real clock's.

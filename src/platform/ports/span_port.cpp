@@ -91,8 +91,10 @@ SpanChannelPort OpenSpanChannelPort(const SpanSetting& span, std::string_view se
   std::unique_ptr<SpanSource> source = OpenSpanSource(span, setting_value, openers);
   const auto* satop = std::get_if<SatopSetting>(&span.source);
   if (satop != nullptr && satop->live) {
-    return {std::make_unique<LiveSpanChannelPort>(std::move(source), span.channel,
-                                                  kUnknownChannelByte)};
+    std::string notice = source->notice();
+    return {
+        std::make_unique<LiveSpanChannelPort>(std::move(source), span.channel, kUnknownChannelByte),
+        nullptr, std::move(notice)};
   }
   std::vector<e1::SpanEvent> events;
   while (source->Read(events)) {
@@ -104,7 +106,7 @@ SpanChannelPort OpenSpanChannelPort(const SpanSetting& span, std::string_view se
   }
   auto replay = std::make_unique<ReplaySource>(std::move(trace));
   Clock* clock = replay.get();
-  return {std::move(replay), clock};
+  return {std::move(replay), clock, source->notice()};
 }
 
 }  // namespace veltrano

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,7 @@ std::vector<TraceEvent> ChannelTraceEvents(const std::vector<e1::SpanEvent>& eve
 struct SpanChannelPort {
   std::unique_ptr<StatusPort> port;
   Clock* clock = nullptr;  // a file's replay keeps the time itself; nullptr: the real clock
+  std::string notice;      // the source's line for standard error (SpanSource::notice)
 };
 
 // Opens the channel of span (channel=N is required: refused in one line without it). Throws

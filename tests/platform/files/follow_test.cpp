@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Following a file: what the follower waits for. It waits on the file's watch alone while its
 // reader asks for no moment (an idle follower costs nothing), for the moment its reader asks to
-// be woken at, and looks at the file every kFollowPollInterval only where it has no watch.
+// be woken at, and looks at the file every kFollowPollInterval only where it has no watch. A file
+// that another takes over (the next day's file) is read to its end and ends; a path not there
+// yet is waited for on the watches of it and its folder.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -131,6 +133,120 @@ TEST_F(FollowTest, WithoutAWatchTheFollowerLooksAtTheFileEveryInterval) {
       EXPECT_EQ(calls[i].fds, std::vector<int>{-1});
     }
     refused_.clear();
+  }
+}
+
+// A followed file that a later one takes over: the folder is watched beside the file, and when it
+// changes the reader asks whether the file is taken over; it then reads what the writer added
+// meanwhile (a last line without its line feed too) and ends, without a stop. Taken over before
+// its first end, it ends there without waiting.
+TEST_F(FollowTest, AFileTakenOverByALaterOneIsReadToItsEndAndEnds) {
+  for (const bool at_once : {false, true}) {
+    SCOPED_TRACE(at_once ? "taken over already" : "taken over while it waits");
+    fs::remove(path_);
+    Append("a\n");
+    LinuxLineInput input = Input();
+    const auto reader = input.Open(path_, true);
+    bool later = at_once;
+    int asked = 0;
+    reader->set_superseded(dir_.string(), [&] {
+      ++asked;
+      return later;
+    });
+    const std::size_t calls_before = waiter_.calls().size();
+    waiter_.set_meanwhile([&] {
+      EXPECT_TRUE(watch_->watched(dir_.string()));
+      if (waiter_.calls().size() - calls_before == 1) {
+        // A write to the followed file, which its folder hears of too: nothing is asked.
+        Append("b\n");
+        watch_->Happen(path_, FileChangeKind::kModified);
+        watch_->Happen(dir_.string(), FileChangeKind::kModified, "rec.txt");
+        return;
+      }
+      Append("c\nd");
+      later = true;
+      watch_->Happen(dir_.string(), FileChangeKind::kCreated, "next.txt");
+    });
+    const std::vector<std::string> expected =
+        at_once ? std::vector<std::string>{"a"} : std::vector<std::string>{"a", "b", "c", "d"};
+    EXPECT_EQ(AllLines(*reader), expected);
+    EXPECT_FALSE(reader->Stopped());
+    const std::vector<WaitCall> calls(waiter_.calls().begin() + calls_before,
+                                      waiter_.calls().end());
+    ASSERT_EQ(calls.size(), at_once ? 0u : 2u);
+    // At the first end, and when an entry came (not at the writes to the folder's files).
+    EXPECT_EQ(asked, at_once ? 1 : 2);
+    for (const WaitCall& call : calls) {
+      EXPECT_FALSE(call.deadline);  // the watches alone: nothing is looked at in between
+      EXPECT_EQ(call.fds, std::vector<int>{watch_->fd()});
+    }
+    EXPECT_EQ(reader->LastLineUnended(), !at_once);
+  }
+}
+
+// Stopped while it follows, the reader says so: the run ends there, no later file is read.
+TEST_F(FollowTest, AStopWhileFollowingIsToldApartFromTheEnd) {
+  LinuxLineInput input = Input();
+  const auto reader = input.Open(path_, true);
+  reader->set_superseded(dir_.string(), [] { return false; });
+  waiter_.set_meanwhile([&] { stops_.flag = 1; });
+  EXPECT_EQ(AllLines(*reader), (std::vector<std::string>{"a"}));
+  EXPECT_TRUE(reader->Stopped());
+  const auto whole = input.Open(path_, false);
+  EXPECT_EQ(AllLines(*whole), (std::vector<std::string>{"a"}));
+  EXPECT_FALSE(whole->Stopped());
+  EXPECT_EQ(whole->BytesRead(), 2u);
+}
+
+// A path not there yet: the wait is on the watches of the path and of its folder, asked again
+// at every change; where either has no watch (a folder that is not there either) it looks every
+// kFollowPollInterval. A stop ends the wait with false.
+TEST_F(FollowTest, APathNotThereYetIsWaitedForOnItsWatchAndItsFolders) {
+  const std::string later = (dir_ / "later").string();
+  struct Case {
+    const char* what;
+    bool refused;  // the path gets no watch: it is looked at
+    bool stop;
+  };
+  for (const Case c : {Case{"watched", false, false}, Case{"looked at", true, false},
+                       Case{"stopped", false, true}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(later);
+    stops_.flag = 0;
+    refused_.clear();
+    if (c.refused) refused_ = {{later, ENOENT}};
+    LinuxLineInput input = Input();
+    const std::size_t calls_before = waiter_.calls().size();
+    int asked = 0;
+    waiter_.set_meanwhile([&] {
+      EXPECT_TRUE(watch_->watched(dir_.string()));
+      EXPECT_EQ(watch_->watched(later), !c.refused);
+      if (waiter_.calls().size() - calls_before == 1) {
+        watch_->Happen(dir_.string(), FileChangeKind::kModified, "rec.txt");  // another entry
+        return;
+      }
+      if (c.stop) {
+        stops_.flag = 1;
+        return;
+      }
+      fs::create_directory(later);
+      watch_->Happen(dir_.string(), FileChangeKind::kCreated, "later");
+    });
+    const bool appeared = input.WaitUntil(later, [&] {
+      ++asked;
+      return fs::exists(later);
+    });
+    EXPECT_EQ(appeared, !c.stop);
+    const std::vector<WaitCall> calls(waiter_.calls().begin() + calls_before,
+                                      waiter_.calls().end());
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(asked, c.stop ? 3 : 4);  // at once, then before each wait and after the last
+    for (const WaitCall& call : calls) {
+      EXPECT_EQ(call.deadline.has_value(), c.refused);
+      if (call.deadline) {
+        EXPECT_LE(*call.deadline - call.at, kFollowPollInterval);
+      }
+    }
   }
 }
 
