@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/net/connection_pool.h"
 #include "serve/board.h"
-#include "serve/connection_pool.h"
 
 namespace httplib {
 class Server;

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-namespace veltrano::serve {
+namespace veltrano {
 
 class ConnectionPool {
  public:
@@ -68,4 +68,4 @@ class ConnectionPool {
   std::thread refuser_thread_;
 };
 
-}  // namespace veltrano::serve
+}  // namespace veltrano

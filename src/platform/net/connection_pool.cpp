@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "serve/connection_pool.h"
+#include "platform/net/connection_pool.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace veltrano::serve {
+namespace veltrano {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -179,4 +179,4 @@ void ConnectionPool::Refuse() {
   for (const Lingering& l : lingering) ::close(l.socket);
 }
 
-}  // namespace veltrano::serve
+}  // namespace veltrano
