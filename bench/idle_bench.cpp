@@ -15,7 +15,10 @@
 // - PacedReads: the parallel port's paced poll, in-process, over a port double whose read costs
 //   1.5 us of work (what an ioctl to ppdev costs), and the same pace with a free read.
 // - FollowAppendToLine: a line appended to a recording, to the first line of output it brings
-//   from veltrano-analyze --follow, beside tail -f on the same file in the same run.
+//   from veltrano-analyze --follow, beside tail -f on the same file in the same run. The follower
+//   takes a change only once it has stood the glitch limit on the recording's clock, which runs
+//   the writer's allowance behind the wall clock (so that a glitch is not taken for a signal):
+//   the figures are the time past that decision moment; decision_us is the moment itself.
 // - QuietWindow: 10 s in which an idle recorder without a terminal, an idle follower, tail -f
 //   and the demo monitor run beside sleep: their wake-ups and CPU, the demo's for each change.
 // - WakeupsPerMoment: the process's waiter waiting to moments 300 ms apart, beside a thread
@@ -46,6 +49,8 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/limits.h"
+#include "analysis/live_analysis.h"
 #include "bench_tools.h"
 #include "platform/ports/paced_reads.h"
 #include "platform/process/attention.h"
@@ -567,11 +572,17 @@ void FollowAppendToLine(benchmark::State& state) {
       state.SkipWithError("an appended line brought no output");
       break;
     }
+    // What the follower waits on purpose: the glitch limit, and the writer's allowance.
+    const double decision_us =
+        static_cast<double>(analysis::Limits()[analysis::Limit::kGlitch] +
+                            analysis::kLiveWriterAllowanceUs);
+    for (double& us : ours) us -= decision_us;
     std::sort(ours.begin(), ours.end());
     std::sort(tails.begin(), tails.end());
     auto percentile = [](const std::vector<double>& sorted, int p) {
       return sorted[std::min(sorted.size() - 1, sorted.size() * p / 100)];
     };
+    state.counters["decision_us"] = decision_us;
     state.counters["median_us"] = percentile(ours, 50);
     state.counters["p99_us"] = percentile(ours, 99);
     state.counters["tail_median_us"] = percentile(tails, 50);

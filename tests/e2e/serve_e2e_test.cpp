@@ -81,6 +81,22 @@ class ServeE2eTest : public ::testing::Test {
     options.stdout_file = drive_.base() / (log + ".out");
     return options;
   }
+  // The designed calls of the span generator as a capture with the faults of `design`, recorded
+  // into the folder `span` with the recorder's `options` besides.
+  void RecordSpan(const e1_streams::SatopDesign& design, const std::filesystem::path& span,
+                  std::vector<std::string> options) {
+    const std::vector<e1_streams::ChannelCourse> courses = e1_streams::DesignedCalls();
+    const auto forward = e1_streams::BuildDirection(courses, e1::Direction::kForward,
+                                                    e1_streams::kDesignedCallFrames);
+    const auto backward = e1_streams::BuildDirection(courses, e1::Direction::kBackward,
+                                                     e1_streams::kDesignedCallFrames);
+    const auto capture = drive_.base() / "span.pcap";
+    WriteBytes(capture, e1_streams::BuildSatopPcap(forward, backward, design));
+    std::filesystem::create_directories(span);
+    options.insert(options.end(), {"--port", "satop:" + capture.string(), span.string()});
+    Program recorder(Options(VELTRANO_RECORD_BINARY, std::move(options), "record.log"));
+    ASSERT_EQ(recorder.WaitExit(), 0) << ReadBytes(drive_.base() / "record.log").value_or("");
+  }
   // The port veltrano-serve took, from its line on standard error.
   int ServePort(Program& serve) {
     const std::regex line(R"(on http://127\.0\.0\.1:(\d+)/)");
@@ -222,28 +238,14 @@ TEST_F(ServeE2eTest, PrometheusScrapesWhatTheAnalyzerReports) {
   EXPECT_EQ(prometheus.WaitExit(30s), 0);
 }
 
-// A span recorded from a capture with a packet lost and a pair swapped: veltrano-serve follows its
-// span.events beside the channels, and an alarm written to it later stands on /metrics and on the
-// channels' trunks.
 // A span recorded with --daily: each channel a folder of day files, followed in its latest day
 // (the capture crosses midnight: channel 1 goes on in the second day's file), and its one
 // span.events exported.
 TEST_F(ServeE2eTest, ADailySpanFolderIsFollowedInEachChannelsLatestDay) {
-  const std::vector<e1_streams::ChannelCourse> courses = e1_streams::DesignedCalls();
-  const auto forward =
-      e1_streams::BuildDirection(courses, e1::Direction::kForward, e1_streams::kDesignedCallFrames);
-  const auto backward = e1_streams::BuildDirection(courses, e1::Direction::kBackward,
-                                                   e1_streams::kDesignedCallFrames);
   e1_streams::SatopDesign design{.start_us = 1'798'156'770'000'000};  // 23:59:30 UTC
   design.forward.lost_packets = {20'000, 40'000};
-  const auto capture = drive_.base() / "span.pcap";
-  WriteBytes(capture, e1_streams::BuildSatopPcap(forward, backward, design));
   const auto span = drive_.base() / "west";
-  std::filesystem::create_directories(span);
-  Program recorder(Options(VELTRANO_RECORD_BINARY,
-                           {"--daily", "--port", "satop:" + capture.string(), span.string()},
-                           "record.log"));
-  ASSERT_EQ(recorder.WaitExit(), 0) << ReadBytes(drive_.base() / "record.log").value_or("");
+  ASSERT_NO_FATAL_FAILURE(RecordSpan(design, span, {"--daily"}));
 
   Program serve(Options(VELTRANO_SERVE_BINARY,
                         {"--system", "1", "--listen", "127.0.0.1:0", span.string()}, "serve.log"));
@@ -268,22 +270,15 @@ TEST_F(ServeE2eTest, ADailySpanFolderIsFollowedInEachChannelsLatestDay) {
   EXPECT_EQ(serve.WaitExit(), 0) << ReadBytes(drive_.base() / "serve.log").value_or("");
 }
 
+// A span recorded from a capture with a packet lost and a pair swapped: veltrano-serve follows its
+// span.events beside the channels, and an alarm written to it later stands on /metrics and on the
+// channels' trunks.
 TEST_F(ServeE2eTest, TheSpansAlarmsAreExported) {
-  const std::vector<e1_streams::ChannelCourse> courses = e1_streams::DesignedCalls();
-  const auto forward =
-      e1_streams::BuildDirection(courses, e1::Direction::kForward, e1_streams::kDesignedCallFrames);
-  const auto backward = e1_streams::BuildDirection(courses, e1::Direction::kBackward,
-                                                   e1_streams::kDesignedCallFrames);
   e1_streams::SatopDesign design;
   design.forward.lost_packets = {20'000};
   design.backward.swapped_packets = {30'000};
-  const auto capture = drive_.base() / "span.pcap";
-  WriteBytes(capture, e1_streams::BuildSatopPcap(forward, backward, design));
   const auto span = drive_.base() / "east";
-  std::filesystem::create_directories(span);
-  Program recorder(Options(VELTRANO_RECORD_BINARY,
-                           {"--port", "satop:" + capture.string(), span.string()}, "record.log"));
-  ASSERT_EQ(recorder.WaitExit(), 0) << ReadBytes(drive_.base() / "record.log").value_or("");
+  ASSERT_NO_FATAL_FAILURE(RecordSpan(design, span, {}));
 
   Program serve(Options(VELTRANO_SERVE_BINARY,
                         {"--system", "1", "--listen", "127.0.0.1:0", span.string()}, "serve.log"));
