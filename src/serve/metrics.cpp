@@ -246,12 +246,6 @@ TrunkMetrics::TrunkMetrics(Metrics& metrics, const std::string& trunk)
   }
 }
 
-// After the series are set, so that a scrape that sees the mark sees what was set.
-void TrunkMetrics::Touched() {
-  group_.Touched();
-  metrics_.Changed();
-}
-
 void TrunkMetrics::Change(LineCode code, analysis::Phase phase, double unix_seconds) {
   code_.Set(code);
   if (phase != shown_phase_) {
@@ -261,17 +255,17 @@ void TrunkMetrics::Change(LineCode code, analysis::Phase phase, double unix_seco
   }
   changes_.Increment();
   last_change_.Set(unix_seconds);
-  Touched();
+  metrics_.Touched(group_);
 }
 
 void TrunkMetrics::Finding(analysis::FindingKind kind) {
   findings_[static_cast<int>(kind)]->Increment();
-  Touched();
+  metrics_.Touched(group_);
 }
 
 void TrunkMetrics::Metering(int pulses) {
   metering_.Increment(pulses);
-  Touched();
+  metrics_.Touched(group_);
 }
 
 void TrunkMetrics::CallEnded(const analysis::Call& call) {
@@ -281,7 +275,7 @@ void TrunkMetrics::CallEnded(const analysis::Call& call) {
     answer_.Observe(Seconds(*call.answer - call.start));
     conversation_.Observe(Seconds(call.ConversationTime()));
   }
-  Touched();
+  metrics_.Touched(group_);
 }
 
 SpanMetrics::SpanMetrics(Metrics& metrics, const std::string& span) : metrics_(metrics) {
@@ -299,31 +293,26 @@ SpanMetrics::SpanMetrics(Metrics& metrics, const std::string& span) : metrics_(m
   }
 }
 
-void SpanMetrics::Touched() {
-  group_.Touched();
-  metrics_.Changed();
-}
-
 void SpanMetrics::Alarm(int alarm, e1::Direction direction, bool active) {
   alarm_[alarm][static_cast<int>(direction)]->Set(active ? 1 : 0);
-  Touched();
+  metrics_.Touched(group_);
 }
 
 void SpanMetrics::PacketsLost(e1::Direction direction, std::int64_t count) {
   lost_[static_cast<int>(direction)]->Increment(static_cast<double>(count));
-  Touched();
+  metrics_.Touched(group_);
 }
 
 void SpanMetrics::PacketsReordered(e1::Direction direction, std::int64_t count) {
   reordered_[static_cast<int>(direction)]->Increment(static_cast<double>(count));
-  Touched();
+  metrics_.Touched(group_);
 }
 
 void SpanMetrics::ClearAlarms() {
   for (const auto& directions : alarm_) {
     for (prometheus::Gauge* gauge : directions) gauge->Set(0);
   }
-  Touched();
+  metrics_.Touched(group_);
 }
 
 }  // namespace veltrano::serve

@@ -126,6 +126,11 @@ class Metrics {
   friend class TrunkMetrics;
   friend class SpanMetrics;
   void Changed() { generation_.fetch_add(1); }
+  // After a group's series are set, so that a scrape that sees the mark sees what was set.
+  void Touched(SeriesGroup& group) {
+    group.Touched();
+    Changed();
+  }
   void Leave(SeriesGroup& group);
   std::atomic<std::uint64_t> generation_{1};
   // Held while the exposition is made and while a group joins or leaves.
@@ -151,7 +156,6 @@ class TrunkMetrics {
 
  private:
   friend class Metrics;
-  void Touched();
   Metrics& metrics_;
   SeriesGroup group_;
   prometheus::Gauge& code_;
@@ -179,7 +183,6 @@ class SpanMetrics {
 
  private:
   friend class Metrics;
-  void Touched();
   Metrics& metrics_;
   SeriesGroup group_;
   std::array<std::array<prometheus::Gauge*, e1::kDirections>, kSpanAlarmCount> alarm_{};

@@ -97,6 +97,16 @@ class ServeE2eTest : public ::testing::Test {
     Program recorder(Options(VELTRANO_RECORD_BINARY, std::move(options), "record.log"));
     ASSERT_EQ(recorder.WaitExit(), 0) << ReadBytes(drive_.base() / "record.log").value_or("");
   }
+  // The service's /metrics, kept as `name`, passes `promtool check metrics`.
+  void ExpectPromtoolAccepts(httplib::Client& api, const std::string& name) {
+    const auto metrics = api.Get("/metrics");
+    ASSERT_TRUE(metrics);
+    RunOptions check = Options(VELTRANO_PROMTOOL, {"check", "metrics"}, "promtool.log");
+    check.stdin_file = drive_.WriteAside(name, metrics->body);
+    Program promtool(check);
+    EXPECT_EQ(promtool.WaitExit(), 0) << ReadBytes(drive_.base() / "promtool.log").value_or("")
+                                      << ReadBytes(drive_.base() / "promtool.log.out").value_or("");
+  }
   // The port veltrano-serve took, from its line on standard error.
   int ServePort(Program& serve) {
     const std::regex line(R"(on http://127\.0\.0\.1:(\d+)/)");
@@ -215,14 +225,7 @@ TEST_F(ServeE2eTest, PrometheusScrapesWhatTheAnalyzerReports) {
   EXPECT_LT(*last, 120);
 
   // The exposition passes promtool's own check.
-  const auto metrics = api.Get("/metrics");
-  ASSERT_TRUE(metrics);
-  const auto exposition = drive_.WriteAside("metrics.txt", metrics->body);
-  RunOptions check = Options(VELTRANO_PROMTOOL, {"check", "metrics"}, "promtool.log");
-  check.stdin_file = exposition;
-  Program promtool(check);
-  EXPECT_EQ(promtool.WaitExit(), 0) << ReadBytes(drive_.base() / "promtool.log").value_or("")
-                                    << ReadBytes(drive_.base() / "promtool.log.out").value_or("");
+  ExpectPromtoolAccepts(api, "metrics.txt");
 
   // SIGHUP: a trunk that appeared in the folder since is found.
   std::filesystem::create_directories(trunks / "second");
@@ -311,16 +314,7 @@ TEST_F(ServeE2eTest, TheSpansAlarmsAreExported) {
   ASSERT_TRUE(trunk && trunk->status == 200);
   EXPECT_EQ(json::parse(trunk->body)["span_alarms"], "ais backward");
 
-  if (!std::string(VELTRANO_PROMTOOL).empty()) {
-    const auto metrics = api.Get("/metrics");
-    ASSERT_TRUE(metrics);
-    const auto exposition = drive_.WriteAside("span-metrics.txt", metrics->body);
-    RunOptions check = Options(VELTRANO_PROMTOOL, {"check", "metrics"}, "promtool.log");
-    check.stdin_file = exposition;
-    Program promtool(check);
-    EXPECT_EQ(promtool.WaitExit(), 0) << ReadBytes(drive_.base() / "promtool.log").value_or("")
-                                      << ReadBytes(drive_.base() / "promtool.log.out").value_or("");
-  }
+  if (!std::string(VELTRANO_PROMTOOL).empty()) ExpectPromtoolAccepts(api, "span-metrics.txt");
   serve.Signal(SIGTERM);
   EXPECT_EQ(serve.WaitExit(), 0) << ReadBytes(drive_.base() / "serve.log").value_or("");
 }
