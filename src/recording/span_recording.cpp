@@ -139,14 +139,13 @@ int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine) {
       const std::string channel_setting =
           span.channel != 0 ? setting_value : ChannelSettingText(setting_value, channel);
       if (output.daily) {
-        current = PathIn(output.path, ChannelName(channel));
-        if (const int error = machine.files.MakeFolder(current); error != 0) {
-          return refuse(AboutText(current, kCannotCreateFolderText, std::strerror(error)));
+        const std::string folder = PathIn(output.path, ChannelName(channel));
+        if (const int error = machine.files.MakeFolder(folder); error != 0) {
+          return refuse(AboutText(folder, kCannotCreateFolderText, std::strerror(error)));
         }
         current = file_of(channel);
-        recordings[channel] = std::make_unique<Recording>(
-            DayFilesIn(PathIn(output.path, ChannelName(channel)), machine.files), channel_setting,
-            clock);
+        recordings[channel] =
+            std::make_unique<Recording>(DayFilesIn(folder, machine.files), channel_setting, clock);
       } else {
         current = file_of(channel);
         recordings[channel] = std::make_unique<Recording>(
