@@ -16,7 +16,7 @@
 #include <fstream>
 #include <string>
 
-#include "analysis/analyze_run.h"
+#include "apps/analyze/analyze_run.h"
 #include "doubles/memory_output.h"
 #include "formats/trace.h"
 #include "platform/files/followed_files.h"

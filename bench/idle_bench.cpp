@@ -49,8 +49,8 @@
 #include <thread>
 #include <vector>
 
-#include "analysis/limits.h"
-#include "analysis/live_analysis.h"
+#include "engine/limits.h"
+#include "engine/live_analysis.h"
 #include "bench_tools.h"
 #include "platform/ports/paced_reads.h"
 #include "platform/process/attention.h"

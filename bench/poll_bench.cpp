@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "monitor/monitor_run.h"
+#include "apps/monitor/monitor_run.h"
 #include "platform/ports/trace_sources.h"
 #include "platform/process/attention.h"
 #include "platform/terminal/terminal.h"

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <thread>
 
-#include "console/screen_writer.h"
+#include "apps/monitor/console/screen_writer.h"
 #include "doubles/memory_output.h"
-#include "line/code_table.h"
+#include "systems/code_table.h"
 #include "platform/files/recording_file.h"
 #include "platform/ports/recording_port.h"
 #include "platform/process/real_clock.h"

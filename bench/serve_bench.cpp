@@ -39,9 +39,9 @@
 #include <vector>
 
 #include "bench_tools.h"
-#include "serve/board.h"
-#include "serve/http_service.h"
-#include "serve/serve_fixture.h"
+#include "apps/serve/board.h"
+#include "apps/serve/http_service.h"
+#include "apps/serve/serve_fixture.h"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@ string(HEX "${page}" hex)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
 string(REGEX REPLACE "(('\\\\x[0-9a-f][0-9a-f]',){16})" "\\1\n" bytes "${bytes}")
 file(WRITE ${OUTPUT}.new
-  "// Made by cmake/embed_page.cmake from src/serve/page/: do not edit.\n"
+  "// Made by cmake/embed_page.cmake from src/apps/serve/page/: do not edit.\n"
   "#pragma once\n#include <string_view>\n"
   "namespace veltrano::serve {\n"
   "inline constexpr char kPageBytes[] = {\n${bytes}};\n"

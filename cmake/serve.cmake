@@ -1,17 +1,17 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# veltrano-serve: the serve subsystem (src/serve) on the core, with the HTTP server library
+# veltrano-serve: the serve subsystem (src/apps/serve) on the core, with the HTTP server library
 # (cpp-httplib) and the Prometheus client library (prometheus-cpp), and its page embedded as a
-# header made at build time from src/serve/page/.
+# header made at build time from src/apps/serve/page/.
 find_package(prometheus-cpp CONFIG REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 find_package(Threads REQUIRED)
 
-file(GLOB VELTRANO_SERVE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/serve/*.cpp)
+file(GLOB VELTRANO_SERVE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/apps/serve/*.cpp)
 add_library(veltrano_serve STATIC ${VELTRANO_SERVE_SOURCES})
 target_link_libraries(veltrano_serve PUBLIC veltrano_core prometheus-cpp::core PkgConfig::HTTPLIB
                       Threads::Threads)
 
-set(VELTRANO_PAGE_DIR ${CMAKE_SOURCE_DIR}/src/serve/page)
+set(VELTRANO_PAGE_DIR ${CMAKE_SOURCE_DIR}/src/apps/serve/page)
 set(VELTRANO_PAGE_HEADER ${CMAKE_BINARY_DIR}/generated/serve/page_bytes.h)
 add_custom_command(
   OUTPUT ${VELTRANO_PAGE_HEADER}

@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/call_analysis.h"
-#include "analysis/limits.h"
-#include "analysis/machines.h"
-#include "line/code_table.h"
-#include "line/signalling_systems.h"
+#include "engine/call_analysis.h"
+#include "engine/limits.h"
+#include "systems/machines.h"
+#include "systems/code_table.h"
+#include "systems/signalling_systems.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "diagram/picture.h"
-#include "line/phases.h"
+#include "systems/phases.h"
 
 namespace veltrano::diagram {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "line/line_code.h"
+#include "core/line_code.h"
 
 namespace veltrano::diagram {
 

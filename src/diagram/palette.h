@@ -14,7 +14,7 @@
 
 #include "diagram/lanes.h"
 #include "diagram/picture.h"
-#include "line/phases.h"
+#include "systems/phases.h"
 
 namespace veltrano::diagram {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "line/line_code.h"
+#include "core/line_code.h"
 #include "time/time_units.h"
 
 namespace veltrano::diagram {

@@ -2,7 +2,7 @@
 // The log file's lines, written and read here: the three heading lines that open the screen
 // display and the LogFile (an empty fourth line follows them), and the ChangeRecord of a change
 // (the time of day rounded to the second, the interval narrowed to single precision with five
-// decimals, the code-table line). The monitor writes them (records/records.h), the analysis
+// decimals, the code-table line). The monitor writes them (apps/monitor/records/records.h), the analysis
 // reads them back.
 //
 // The headings are in code page 866 bytes with the Russian in the comment above each. Their
@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "line/code_table.h"
+#include "systems/code_table.h"
 #include "time/time_units.h"
 
 namespace veltrano {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "failure/run_ending.h"
-#include "monitor/monitor_run.h"
+#include "apps/monitor/failure/run_ending.h"
+#include "apps/monitor/monitor_run.h"
 #include "platform/machine/linux_machine.h"
 #include "platform/machine/settings.h"
 #include "platform/machine/standard_handles.h"

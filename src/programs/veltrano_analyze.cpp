@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "analysis/analyze_run.h"
-#include "analysis/output_formats.h"
+#include "apps/analyze/analyze_run.h"
+#include "sinks/output_formats.h"
 #include "formats/trace.h"
 #include "platform/files/followed_files.h"
 #include "platform/files/linux_line_input.h"

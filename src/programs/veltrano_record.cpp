@@ -9,8 +9,8 @@
 #include "platform/machine/linux_recorder_machine.h"
 #include "platform/machine/standard_handles.h"
 #include "platform/process/signals.h"
-#include "recording/record_run.h"
-#include "recording/span_recording.h"
+#include "apps/record/record_run.h"
+#include "apps/record/span_recording.h"
 #include "version.h"
 
 int main(int argc, char** argv) {

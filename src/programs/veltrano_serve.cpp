@@ -12,7 +12,7 @@
 #include "platform/machine/standard_handles.h"
 #include "platform/terminal/standard_output.h"
 #include "serve/page_bytes.h"
-#include "serve/serve_run.h"
+#include "apps/serve/serve_run.h"
 #include "version.h"
 
 namespace serve = veltrano::serve;

@@ -5,7 +5,7 @@
 #include <array>
 #include <tuple>
 
-#include "line/line_code.h"
+#include "core/line_code.h"
 
 namespace veltrano::e1_streams {
 namespace {

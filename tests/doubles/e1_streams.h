@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "e1/satop.h"
-#include "e1/span.h"
+#include "decode/e1/satop.h"
+#include "decode/e1/span.h"
 #include "formats/trace.h"
 #include "platform/ports/trace_file.h"
 

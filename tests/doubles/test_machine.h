@@ -11,13 +11,13 @@
 #include <limits>
 #include <vector>
 
-#include "console/screen_writer.h"
+#include "apps/monitor/console/screen_writer.h"
 #include "doubles/fake_clock.h"
 #include "doubles/fake_status_port.h"
 #include "doubles/memory_file_system.h"
 #include "doubles/memory_output.h"
 #include "doubles/scripted_keyboard.h"
-#include "failure/run_ending.h"
+#include "apps/monitor/failure/run_ending.h"
 #include "platform/files/file_system.h"
 #include "platform/machine/machine.h"
 #include "platform/terminal/cell_memory_display.h"

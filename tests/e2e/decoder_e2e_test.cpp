@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/designed_courses.h"
-#include "analysis/limits.h"
+#include "engine/designed_courses.h"
+#include "engine/limits.h"
 #include "e2e/harness.h"
 #include "platform/sigrok/sigrok_cli.h"
 

@@ -12,7 +12,7 @@
 
 #include "doubles/fake_clock.h"
 #include "formats/log_record.h"
-#include "monitor/monitor_run.h"
+#include "apps/monitor/monitor_run.h"
 #include "platform/process/clock.h"
 
 namespace veltrano {

@@ -15,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/analyze_run.h"
+#include "apps/analyze/analyze_run.h"
 #include "doubles/fake_precise_clock.h"
 #include "doubles/memory_line_input.h"
 #include "doubles/memory_output.h"
 #include "formats/log_record.h"
-#include "line/signalling_systems.h"
+#include "systems/signalling_systems.h"
 
 namespace {
 

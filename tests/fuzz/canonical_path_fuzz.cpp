@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "logfile/canonical_path.h"
+#include "apps/monitor/logfile/canonical_path.h"
 #include "platform/files/file_system.h"
 #include "platform/files/linux_file_system.h"
 

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "formats/log_record.h"
-#include "line/code_table.h"
-#include "line/signalling_systems.h"
+#include "systems/code_table.h"
+#include "systems/signalling_systems.h"
 
 namespace {
 

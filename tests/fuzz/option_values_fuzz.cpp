@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/limits.h"
+#include "engine/limits.h"
 #include "diagram/picture_collector.h"
 #include "diagram/renderer.h"
 #include "diagram/vcd_writer.h"

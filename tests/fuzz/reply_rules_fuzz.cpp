@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/reply_rules.h"
+#include "apps/monitor/console/reply_rules.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sources of an E1 span: two raw E1 files, a capture of two SAToP pseudowires, or the same
 // live from an interface (platform/ports/span_setting.h). A source decodes both directions
-// (e1/receiver.h) and gives the span's events in the order of their times: the channels' changes
+// (decode/e1/receiver.h) and gives the span's events in the order of their times: the channels' changes
 // in the monitor's four bits, the alarms of each direction and the pseudowires' lost and
 // reordered packets and flags. Times are microseconds since 1970 (UTC).
 #pragma once
@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "e1/receiver.h"
-#include "e1/satop.h"
-#include "e1/span.h"
+#include "decode/e1/receiver.h"
+#include "decode/e1/satop.h"
+#include "decode/e1/span.h"
 #include "platform/capture/packet_capture.h"
 #include "platform/ports/span_setting.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "logfile/drive_c_folder.h"
+#include "apps/monitor/logfile/drive_c_folder.h"
 #include "platform/files/linux_file_system.h"
 
 namespace veltrano {

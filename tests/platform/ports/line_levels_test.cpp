@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "line/code_table.h"
+#include "systems/code_table.h"
 
 namespace veltrano {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "doubles/e1_streams.h"
 #include "doubles/memory_span_inputs.h"
-#include "e1/course_checks.h"
+#include "decode/e1/course_checks.h"
 #include "platform/ports/span_port.h"
 #include "platform/ports/span_setting.h"
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "console/screen_writer.h"
+#include "apps/monitor/console/screen_writer.h"
 #include "doubles/memory_output.h"
-#include "line/code_table.h"
+#include "systems/code_table.h"
 #include "platform/terminal/cell_memory_display.h"
 #include "platform/terminal/standard_output.h"
 #include "text/cp866.h"
