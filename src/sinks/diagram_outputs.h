@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "engine/call_analysis.h"
-#include "sources/inputs.h"
-#include "sinks/writers.h"
 #include "diagram/picture_collector.h"
 #include "diagram/renderer.h"
 #include "diagram/vcd_writer.h"
+#include "engine/call_analysis.h"
+#include "sinks/output_writer.h"
+#include "sources/inputs.h"
 
 namespace veltrano::analysis {
 

@@ -3,7 +3,11 @@
 
 #include <array>
 
+#include "sinks/calls_csv_writer.h"
+#include "sinks/csv_writer.h"
 #include "sinks/diagram_outputs.h"
+#include "sinks/jsonl_writer.h"
+#include "sinks/report_writer.h"
 #include "sinks/session_file_output.h"
 
 namespace veltrano::analysis {

@@ -10,11 +10,13 @@
 #include <string>
 #include <string_view>
 
-#include "sinks/writers.h"
 #include "diagram/vcd_writer.h"
 #include "platform/sigrok/logic_session.h"
+#include "sinks/output_writer.h"
 
 namespace veltrano::analysis {
+
+enum class OutputFormat : std::uint8_t { kReport, kCsv, kJsonl, kVcd, kSr, kCallsCsv };
 
 // What every writer may be made with.
 struct WriterSettings {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "sinks/writers.h"
 #include "platform/sigrok/logic_session.h"
+#include "sinks/output_writer.h"
 
 namespace veltrano::analysis {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sinks/writers.h"
+#include "sinks/output_formats.h"
 #include "systems/signalling_systems.h"
 #include "platform/files/followed_files.h"
 #include "platform/files/line_input.h"

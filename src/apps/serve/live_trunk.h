@@ -23,7 +23,7 @@
 #include "engine/call_analysis.h"
 #include "sinks/diagram_outputs.h"
 #include "sources/inputs.h"
-#include "sinks/writers.h"
+#include "sinks/jsonl_writer.h"
 #include "apps/serve/event_hub.h"
 #include "apps/serve/metrics.h"
 

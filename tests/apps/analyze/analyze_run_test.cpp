@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "engine/analysis_fixture.h"
+#include "sinks/csv_field.h"
 #include "sinks/diagram_outputs.h"
 #include "doubles/fake_precise_clock.h"
 #include "doubles/memory_followed_files.h"
