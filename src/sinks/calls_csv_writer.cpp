@@ -11,9 +11,6 @@ class CallsCsvWriter : public OutputWriter {
  public:
   explicit CallsCsvWriter(OutputStream& out) : OutputWriter(out) {}
 
-  void OnChange(const InterpretedChange&) override {}
-  void OnFinding(const Finding&) override {}
-  void OnLineEvent(const LineEvent&) override {}
   void OnCall(const Call& call) override {
     FillCallObject(call_, call, info());
     AddSourceFields(call_, info(), name_channels(), name_inputs());

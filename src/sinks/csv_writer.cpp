@@ -65,10 +65,6 @@ class CsvWriter : public OutputWriter {
     }
     Put(kCsvLineEnd);
   }
-  void OnFinding(const Finding&) override {}
-  void OnLineEvent(const LineEvent&) override {}
-  void OnCall(const Call&) override {}
-  void OnSummary(const Summary&) override {}
 
  private:
   bool header_written_ = false;

@@ -1,29 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The base of the text outputs of the analysis (report, csv, calls-csv, jsonl, vcd, sr): each
-// gathers its text and hands it to the output in large pieces; Flush() hands it on at once
-// (following a growing input).
+// The base of the sinks that write an output of the analysis (report, csv, calls-csv, jsonl,
+// vcd, sr): each gathers its text and hands it to the output in large pieces; Flush() hands it on
+// at once (following a growing input).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "engine/call_analysis.h"
 #include "platform/files/output_file.h"
-#include "sources/inputs.h"
+#include "sinks/sink.h"
 
 namespace veltrano::analysis {
 
 // The base of every writer: it owns the text gathered for the output and hands it on in large
 // pieces.
-class OutputWriter : public AnalysisSink {
+class OutputWriter : public Sink {
  public:
   explicit OutputWriter(OutputStream& out) : out_(out) {}
-  // An input begins; its changes, findings and calls follow.
-  virtual void BeginInput(const InputInfo& info) { info_ = &info; }
-  void Flush();
-  // A warning for standard error once the output is complete, or nothing.
-  virtual std::optional<std::string> CompletionWarning() const { return std::nullopt; }
+  void BeginInput(const InputInfo& info) override { info_ = &info; }
+  void Flush() override;
   // Several inputs go into the output: each object and row names its input (the report heads
   // each input's part anyway). Set before anything is written.
   void set_name_inputs(bool name_inputs) { name_inputs_ = name_inputs; }

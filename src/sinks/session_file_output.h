@@ -40,9 +40,6 @@ class SessionFileOutputWriter : public OutputWriter {
       : OutputWriter(out), library_(library), path_(std::move(path)), samplerate_(samplerate) {}
 
   void OnChange(const InterpretedChange& interpreted) override;
-  void OnFinding(const Finding&) override {}
-  void OnLineEvent(const LineEvent&) override {}
-  void OnCall(const Call&) override {}
   // Writes the file. Throws AnalysisError for a rate it cannot take or a file it cannot write.
   void OnSummary(const Summary&) override;
 

@@ -21,7 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/call_analysis.h"
-#include "sinks/diagram_outputs.h"
+#include "sinks/diagram_sink.h"
 #include "sources/inputs.h"
 #include "sinks/jsonl_writer.h"
 #include "apps/serve/event_hub.h"

@@ -13,7 +13,7 @@
 
 #include "engine/analysis_fixture.h"
 #include "sinks/csv_field.h"
-#include "sinks/diagram_outputs.h"
+#include "sinks/vcd_output.h"
 #include "doubles/fake_precise_clock.h"
 #include "doubles/memory_followed_files.h"
 #include "doubles/memory_line_input.h"
