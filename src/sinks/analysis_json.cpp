@@ -2,6 +2,7 @@
 #include "sinks/analysis_json.h"
 
 #include "sinks/time_text.h"
+#include "text/quoted_text.h"
 
 namespace veltrano::analysis {
 namespace {
@@ -10,7 +11,25 @@ AnalysisJson OptionalMs(const std::optional<std::int64_t>& us) {
   return us ? AnalysisJson(Milliseconds(*us)) : AnalysisJson(nullptr);
 }
 
+AnalysisJson OptionalNumber(const std::optional<int>& number) {
+  return number ? AnalysisJson(*number) : AnalysisJson(nullptr);
+}
+
 }  // namespace
+
+void FillFindingObject(AnalysisJson& o, const Finding& finding, const InputInfo& info) {
+  o["type"] = "anomaly";
+  o["time"] = TimeText(finding.time, info, 'T', true);
+  o["call"] = OptionalNumber(finding.call);
+  o["kind"] = FindingKindName(finding.kind);
+  o["text"] = finding.text;
+}
+
+void FillLineEventObject(AnalysisJson& o, const LineEvent& event, const InputInfo& info) {
+  o["type"] = "event";
+  o["time"] = TimeText(event.time, info, 'T', true);
+  o["kind"] = LineEventName(event.kind);
+}
 
 void FillCallObject(AnalysisJson& o, const Call& call, const InputInfo& info) {
   using json = AnalysisJson;
@@ -40,8 +59,10 @@ void AddSourceFields(AnalysisJson& o, const InputInfo& info, bool every_channel,
   } else if (every_channel) {
     o["channel"] = nullptr;
   }
-  if (name_input) o["input"] = info.name;
+  if (name_input) o["input"] = NameText(info.name);
 }
+
+std::string JsonName(std::string_view name) { return AnalysisJson(NameText(name)).dump(); }
 
 void AppendJson(std::string& out, const AnalysisJson& object) {
   nlohmann::detail::serializer<AnalysisJson> serializer(

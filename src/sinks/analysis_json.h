@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -16,9 +17,16 @@ namespace veltrano::analysis {
 // Ordered, so that every object begins with its "type".
 using AnalysisJson = nlohmann::ordered_json;
 
-// The fields of a call, assigned anew into `o` (its strings keep their storage from call to
-// call).
+// The objects of a finding ("anomaly"), a line event ("event") and a call ("call"), their fields
+// assigned into `o`, "type" first. Fields `o` has already keep their place: one put after the
+// type beforehand ("trunk") stays there. A call's object may be filled anew for every call (its
+// strings keep their storage).
+void FillFindingObject(AnalysisJson& o, const Finding& finding, const InputInfo& info);
+void FillLineEventObject(AnalysisJson& o, const LineEvent& event, const InputInfo& info);
 void FillCallObject(AnalysisJson& o, const Call& call, const InputInfo& info);
+
+// A JSON string of a name from outside (NameText: valid UTF-8 whatever the name).
+std::string JsonName(std::string_view name);
 
 // The fields that say where an object of an input comes from, after its own: the channel of a
 // span's input (every_channel: null where the input is not a span's channel, so that every

@@ -15,33 +15,27 @@ using json = AnalysisJson;
 
 constexpr std::string_view kLineFeed = "\n";
 
-json OptionalNumber(const std::optional<int>& number) {
-  return number ? json(*number) : json(nullptr);
-}
-
 class JsonlWriter : public OutputWriter {
  public:
   using OutputWriter::OutputWriter;
 
   void BeginInput(const InputInfo& input) override {
     OutputWriter::BeginInput(input);
-    if (name_inputs()) input_json_ = json(input.name).dump();
+    if (name_inputs()) input_json_ = JsonName(input.name);
   }
   void OnChange(const InterpretedChange& change) override {
     AppendChangeJson(Text(), change, info(), input_json_);
     Put({});
   }
   void OnFinding(const Finding& finding) override {
-    Line({{"type", "anomaly"},
-          {"time", TimeText(finding.time, info(), 'T', true)},
-          {"call", OptionalNumber(finding.call)},
-          {"kind", FindingKindName(finding.kind)},
-          {"text", finding.text}});
+    json object;
+    FillFindingObject(object, finding, info());
+    Line(object);
   }
   void OnLineEvent(const LineEvent& event) override {
-    Line({{"type", "event"},
-          {"time", TimeText(event.time, info(), 'T', true)},
-          {"kind", LineEventName(event.kind)}});
+    json object;
+    FillLineEventObject(object, event, info());
+    Line(object);
   }
   // One object, its fields assigned anew for every call (its strings keep their storage),
   // written into the output's buffer.
@@ -94,13 +88,20 @@ std::unique_ptr<OutputWriter> MakeJsonlWriter(OutputStream& out) {
 }
 
 void AppendChangeJson(std::string& out, const InterpretedChange& change, const InputInfo& info,
-                      std::string_view input_json) {
-  constexpr std::string_view kStart = R"({"type":"change","time":")";
+                      std::string_view input_json, std::string_view trunk_json) {
+  constexpr std::string_view kType = R"({"type":"change")";
+  constexpr std::string_view kTrunk = R"(,"trunk":)";
+  constexpr std::string_view kStart = R"(,"time":")";
   constexpr std::string_view kCode = R"(","code":)";
   constexpr std::string_view kPhase = R"(,"phase":")";
   constexpr std::string_view kCall = R"(","call":)";
   constexpr std::string_view kNull = "null";
   constexpr std::string_view kChannel = R"(,"channel":)";
+  out.append(kType);
+  if (!trunk_json.empty()) {
+    out.append(kTrunk);
+    out.append(trunk_json);
+  }
   char line[kStart.size() + kMaxTimeText + 96];
   char* at = line;
   auto put = [&at](std::string_view text) {

@@ -16,7 +16,9 @@ std::unique_ptr<OutputWriter> MakeJsonlWriter(OutputStream& out);
 // The change line of the JSON lines output, written without building a JSON value; the fields
 // are a number, names from fixed tables and time texts, none of which needs escaping.
 // input_json: a JSON string naming the input, added as its field "input"; empty: none.
+// trunk_json: a JSON string naming the trunk, its field "trunk" after the type (the live view's
+// events); empty: none.
 void AppendChangeJson(std::string& out, const InterpretedChange& change, const InputInfo& info,
-                      std::string_view input_json = {});
+                      std::string_view input_json = {}, std::string_view trunk_json = {});
 
 }  // namespace veltrano::analysis
