@@ -4,6 +4,7 @@
 #include "sinks/csv_field.h"
 #include "sinks/time_text.h"
 #include "systems/signalling_systems.h"
+#include "text/quoted_text.h"
 
 namespace veltrano::analysis {
 namespace {
@@ -61,7 +62,7 @@ class CsvWriter : public OutputWriter {
     }
     if (name_inputs()) {
       Text() += ',';
-      AppendCsvField(Text(), info().name);
+      AppendCsvField(Text(), NameText(info().name));
     }
     Put(kCsvLineEnd);
   }
