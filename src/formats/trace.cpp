@@ -240,6 +240,11 @@ std::optional<TraceEvent> TraceReader::Feed(std::string_view line) {
       TakeMarkLine(TraceMarkKind::kStart, rest.substr(kTraceStartWord.size()));
     } else if (first_word(kTraceStopWord)) {
       TakeMarkLine(TraceMarkKind::kStop, rest.substr(kTraceStopWord.size()));
+    } else if (first_word(kTraceTrunkWord) && !any_event_ && !trunk_) {
+      std::string_view name = rest.substr(kTraceTrunkWord.size());
+      while (!name.empty() && IsBlank(name.front())) name.remove_prefix(1);
+      while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
+      if (!name.empty()) trunk_ = std::string(name);
     }
     return std::nullopt;
   }
@@ -366,6 +371,11 @@ std::optional<std::int64_t> UnstoppedEnd(std::string_view tail) {
     end = begin;
   }
   return std::nullopt;
+}
+
+std::string FormatTraceTrunk(std::string_view name) {
+  return std::string(1, kCommentStart) + " " + std::string(kTraceTrunkWord) + " " +
+         ShownText(name) + "\n";
 }
 
 std::string FormatRecordingHeader(std::string_view port_setting, std::chrono::year_month_day date,

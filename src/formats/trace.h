@@ -5,6 +5,7 @@
 //
 //   # veltrano recording
 //   # port demo
+//   # trunk exchange-east/7
 //   # date 2026-12-23
 //   14:58:46.123456 A0
 //   14:58:49.125002 20
@@ -26,6 +27,11 @@
 // - Nothing goes back: a date line earlier than the day the events have reached, a time earlier
 //   than the one before it on the same date (a date line naming the same day between), and a date
 //   line after events that had no date, are malformed lines.
+// - A comment line "# trunk NAME" (its first word "trunk") before the first event names the
+//   trunk the recording is of: NAME is the rest of the line, blanks around it left out (the first
+//   such line counts). It is the trunk's stable name, kept whatever the file or its folder is
+//   called (analysis' call ids are made of it). Without one, a trunk is named by its path
+//   (TrunkOfPath in formats/day_files.h). After the first event it is a comment like another.
 // - A comment line "# start HH:MM:SS.f" or "# stop HH:MM:SS.f" is a mark line: the recorder
 //   started or stopped watching the line at that time (ordered as an event time is). What lies
 //   between a stop and the next start, or between the last event and a start with no stop before
@@ -67,6 +73,7 @@ inline constexpr std::string_view kRecordingPortWord = "port";
 inline constexpr std::string_view kTraceDateWord = "date";
 inline constexpr std::string_view kTraceStartWord = "start";
 inline constexpr std::string_view kTraceStopWord = "stop";
+inline constexpr std::string_view kTraceTrunkWord = "trunk";
 
 struct TraceEvent {
   // Microseconds since the midnight that begins day 0. When the trace is dated (a date line
@@ -112,6 +119,8 @@ class TraceReader {
   // as T - O + the first offset, so that times never go back across a change of the offset.
   const std::optional<std::int32_t>& utc_offset() const { return offset_; }
   const std::optional<std::int32_t>& first_utc_offset() const { return first_offset_; }
+  // The trunk's name from a trunk line before the first event; nothing without one.
+  const std::optional<std::string>& trunk() const { return trunk_; }
   // The lines fed so far.
   int line_number() const { return line_number_; }
   // In a dated trace, the day (counted as in TraceEvent) the lines have reached: that of the
@@ -137,6 +146,7 @@ class TraceReader {
   std::int64_t previous_event_time_ = 0;  // of the last event, as TraceEvent counts it
   bool date_line_since_event_ = false;    // a date line stands between the last event and now
   std::optional<TraceMark> mark_;
+  std::optional<std::string> trunk_;
   std::optional<std::int32_t> offset_;
   std::optional<std::int32_t> first_offset_;
 };
@@ -168,6 +178,8 @@ std::string FormatTraceDate(std::chrono::year_month_day date,
                             std::optional<std::int32_t> utc_offset_s = std::nullopt);
 // "+01:00", "-05:30", "+00:00": a UTC offset as ISO 8601 writes it.
 std::string UtcOffsetText(std::int32_t utc_offset_s);
+// "# trunk NAME\n", the name shown as ShownText shows it (so that it stays on its line).
+std::string FormatTraceTrunk(std::string_view name);
 // "# start HH:MM:SS.ffffff\n" or "# stop HH:MM:SS.ffffff\n".
 std::string FormatTraceMark(TraceMarkKind kind, std::int64_t time_of_day_us);
 // How a recording's text ends (its last bytes; an incomplete last line is left aside): the time

@@ -5,6 +5,7 @@
 #include "platform/ports/span_port.h"
 #include "platform/ports/span_source.h"
 
+#include "formats/day_files.h"
 #include "formats/log_record.h"
 #include "platform/ports/session_files.h"
 #include "text/quoted_text.h"
@@ -168,7 +169,10 @@ class RecordingInput : public ChangeInput {
         return change;
       }
       if (!event) continue;
-      if (!changes_.started()) info_.dated = trace_.dated();
+      if (!changes_.started()) {
+        info_.dated = trace_.dated();
+        if (trace_.trunk()) info_.trunk = *trace_.trunk();  // the header's name stands
+      }
       if (std::optional<Change> change = changes_.Of(*event, trace_.line_number())) return change;
     }
   }
@@ -241,6 +245,7 @@ std::unique_ptr<ChangeInput> OpenSessionFileInput(LogicLibrary& library, const s
   }
   InputInfo info;
   info.name = name;
+  info.trunk = TrunkOfPath(name);
   info.system = *system;
   try {
     return std::make_unique<SessionFileInput>(LoadSessionFile(library, name, channels).events,
@@ -255,6 +260,7 @@ std::unique_ptr<ChangeInput> OpenChangeInput(TextLineReader& reader, const std::
                                              bool require_event) {
   InputInfo info;
   info.name = name;
+  info.trunk = TrunkOfPath(name);
   const std::optional<std::string_view> first = reader.NextLine();
   if (first && WithoutCarriageReturn(*first) == kHeading1) {
     info.log_file = true;
@@ -345,6 +351,7 @@ SpanInputs OpenSpanInputs(const std::string& setting, const std::string& name,
     if (span.channel != 0 && channel != span.channel) continue;
     InputInfo info;
     info.name = name + " channel " + std::to_string(channel);
+    info.trunk = TrunkOfPath(name);
     info.system = *system;
     info.dated = true;
     info.channel = channel;

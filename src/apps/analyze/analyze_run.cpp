@@ -19,6 +19,7 @@
 #include "platform/ports/port_setting.h"
 #include "platform/ports/session_files.h"
 #include "platform/ports/span_setting.h"
+#include "sinks/call_id.h"
 #include "sinks/diagram_sink.h"
 #include "sinks/fan_out.h"
 #include "sinks/output_formats.h"
@@ -231,6 +232,8 @@ class AnalysisRun {
       analysis_ = std::make_unique<CallAnalysis>(input.info().system, limits_, sinks_, next_call_);
       live_ = std::make_unique<LiveAnalysis>(*analysis_);
     }
+    analysis_->set_call_ids(
+        [&info = input.info()](std::int64_t seizure) { return CallId(info, seizure); });
   }
 
   // Its changes from the first on, and its warning once it has none left.

@@ -7,6 +7,7 @@
 #include "engine/limits.h"
 #include "formats/log_record.h"
 #include "formats/trace.h"
+#include "sinks/call_id.h"
 #include "sinks/time_text.h"
 #include "systems/code_table.h"
 #include "systems/signalling_systems.h"
@@ -86,6 +87,10 @@ void LiveTrunk::OpenInput() {
   input_ = analysis::OpenChangeInput(*text_, file_, system_, /*require_event=*/false);
   if (!analysis_) {
     analysis_ = std::make_unique<analysis::CallAnalysis>(input_->info().system, limits_, sinks_);
+    // A call's id is made as veltrano-analyze makes it, from the recording being read.
+    analysis_->set_call_ids([this](std::int64_t seizure) {
+      return input_ ? analysis::CallId(input_->info(), seizure) : std::string();
+    });
   }
   sinks_.BeginInput(input_->info());
   info_ = input_->info();
