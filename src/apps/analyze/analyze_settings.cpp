@@ -27,14 +27,10 @@ bool OneFile(const std::string& a, const std::string& b, OutputOpener& outputs) 
          outputs.SameFile(a, b);
 }
 
-}  // namespace
+using Refusal = std::optional<std::string>;
 
-std::optional<std::string> CheckSettings(const AnalyzeOptions& options, PictureSettings& settings) {
-  const bool window = !options.from.empty() || !options.to.empty();
-  if (const auto refused =
-          CheckSelectionTimes({options.call, options.from, options.to, options.findings_only})) {
-    return refused;
-  }
+// The diagram's file, and --size only with it.
+Refusal CheckDiagramFile(const AnalyzeOptions& options, PictureSettings& settings) {
   if (!options.diagram.empty()) {
     settings.format = diagram::ImageFormatOfPath(options.diagram);
     if (!settings.format) {
@@ -45,28 +41,43 @@ std::optional<std::string> CheckSettings(const AnalyzeOptions& options, PictureS
   } else if (!options.size.empty()) {
     return "--size chooses how large --diagram draws; give --diagram FILE";
   }
-  const OutputFormatRow& format = RowOf(options.format);
+  return std::nullopt;
+}
+
+// What the output shows and when the run counts as failed.
+Refusal CheckSelection(const AnalyzeOptions& options, const OutputFormatRow& format) {
   if (options.findings_only && !format.Takes(FormatOption::kFindingsOnly)) {
     return IsFor(FormatOption::kFindingsOnly);
   }
+  const bool window = !options.from.empty() || !options.to.empty();
   if (options.call && window) return "--call and --from/--to: choose one call or one window";
   if (options.count_open && !options.strict) return "--count-open is for --strict";
-  if (!options.size.empty()) {
-    const auto size = diagram::ParseImageSize(options.size);
-    if (!size) {
-      return "--size " + ShownText(options.size) + ": give WIDTHxHEIGHT in pixels, from " +
-             std::to_string(diagram::kSmallestImage.width) + "x" +
-             std::to_string(diagram::kSmallestImage.height) + " to " +
-             std::to_string(diagram::kLargestImage.width) + "x" +
-             std::to_string(diagram::kLargestImage.height);
-    }
-    settings.size = *size;
+  return std::nullopt;
+}
+
+Refusal CheckSize(const AnalyzeOptions& options, PictureSettings& settings) {
+  if (options.size.empty()) return std::nullopt;
+  const auto size = diagram::ParseImageSize(options.size);
+  if (!size) {
+    return "--size " + ShownText(options.size) + ": give WIDTHxHEIGHT in pixels, from " +
+           std::to_string(diagram::kSmallestImage.width) + "x" +
+           std::to_string(diagram::kSmallestImage.height) + " to " +
+           std::to_string(diagram::kLargestImage.width) + "x" +
+           std::to_string(diagram::kLargestImage.height);
   }
+  settings.size = *size;
+  return std::nullopt;
+}
+
+// The options only some formats take, each for a format that takes it.
+Refusal CheckFormatOptions(const AnalyzeOptions& options, const OutputFormatRow& format,
+                           PictureSettings& settings) {
   if (!options.timescale.empty()) {
     if (!format.Takes(FormatOption::kTimescale)) return IsFor(FormatOption::kTimescale);
     const auto timescale = diagram::ParseVcdTimescale(options.timescale);
-    if (!timescale)
+    if (!timescale) {
       return "--timescale " + ShownText(options.timescale) + ": give 1us, 10us, 100us or 1ms";
+    }
     settings.timescale = *timescale;
   }
   if (!options.samplerate.empty()) {
@@ -77,6 +88,11 @@ std::optional<std::string> CheckSettings(const AnalyzeOptions& options, PictureS
              ": give a whole number of Hz above 0, with k, M or G (1000, 20k, 1M)";
     }
   }
+  return std::nullopt;
+}
+
+// What the format's row asks of the run: a file of its own, one input, a complete input.
+Refusal CheckFormatNeeds(const AnalyzeOptions& options, const OutputFormatRow& format) {
   const std::string named = "--format " + std::string(format.name);
   if (!format.own_file.empty() &&
       (options.output.empty() || options.output == kStandardInputName)) {
@@ -88,6 +104,11 @@ std::optional<std::string> CheckSettings(const AnalyzeOptions& options, PictureS
   if (format.complete_input && options.follow) {
     return named + " writes a complete input; it cannot --follow";
   }
+  return std::nullopt;
+}
+
+// The session files among the inputs: their channels, and they are read whole.
+Refusal CheckSessionFiles(const AnalyzeOptions& options, PictureSettings& settings) {
   if (!options.channels.empty()) {
     if (std::none_of(options.inputs.begin(), options.inputs.end(),
                      [](const std::string& name) { return IsSessionFilePath(name); })) {
@@ -110,6 +131,22 @@ std::optional<std::string> CheckSettings(const AnalyzeOptions& options, PictureS
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> CheckSettings(const AnalyzeOptions& options, PictureSettings& settings) {
+  const OutputFormatRow& format = RowOf(options.format);
+  // In this order: the first refusal is the one told.
+  Refusal refused =
+      CheckSelectionTimes({options.call, options.from, options.to, options.findings_only});
+  if (!refused) refused = CheckDiagramFile(options, settings);
+  if (!refused) refused = CheckSelection(options, format);
+  if (!refused) refused = CheckSize(options, settings);
+  if (!refused) refused = CheckFormatOptions(options, format, settings);
+  if (!refused) refused = CheckFormatNeeds(options, format);
+  if (!refused) refused = CheckSessionFiles(options, settings);
+  return refused;
 }
 
 std::optional<diagram::DiagramSelection> ReadSelection(const AnalyzeOptions& options,
