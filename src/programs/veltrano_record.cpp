@@ -6,7 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
-#include "platform/machine/linux_recorder_machine.h"
+#include "apps/record/linux_recorder_machine.h"
 #include "platform/machine/standard_handles.h"
 #include "platform/process/signals.h"
 #include "apps/record/record_run.h"

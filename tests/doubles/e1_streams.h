@@ -14,7 +14,7 @@
 #include "decode/e1/satop.h"
 #include "decode/e1/span.h"
 #include "formats/trace.h"
-#include "platform/ports/trace_file.h"
+#include "sources/trace_file.h"
 
 namespace veltrano::e1_streams {
 

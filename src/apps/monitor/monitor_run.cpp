@@ -12,7 +12,7 @@
 #include "apps/monitor/logfile/log_file.h"
 #include "apps/monitor/logfile/os_errors.h"
 #include "apps/monitor/texts.h"
-#include "platform/ports/recording_port.h"
+#include "sources/recording_port.h"
 #include "platform/terminal/pc_keys.h"
 #include "apps/monitor/records/records.h"
 

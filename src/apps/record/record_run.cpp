@@ -5,9 +5,9 @@
 #include <optional>
 #include <utility>
 
-#include "platform/machine/settings.h"
-#include "platform/ports/recording_port.h"
-#include "platform/ports/session_files.h"
+#include "sources/settings.h"
+#include "sources/recording_port.h"
+#include "sources/session_files.h"
 #include "platform/sigrok/sigrok_module.h"
 #include "formats/day_files.h"
 #include "apps/record/recorder.h"

@@ -16,7 +16,7 @@
 
 #include "doubles/fake_line_reader.h"
 #include "doubles/fake_waiter.h"
-#include "platform/ports/open_port.h"
+#include "sources/open_port.h"
 #include "platform/process/settings_error.h"
 
 namespace veltrano {

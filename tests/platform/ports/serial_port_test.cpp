@@ -19,7 +19,7 @@
 
 #include "doubles/fake_modem_lines.h"
 #include "doubles/fake_waiter.h"
-#include "platform/ports/open_port.h"
+#include "sources/open_port.h"
 #include "platform/process/settings_error.h"
 
 namespace veltrano {
