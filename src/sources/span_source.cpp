@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sources/span_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <deque>
+#include <optional>
+#include <span>
+#include <variant>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <map>
-#include <set>
+#include "decode/e1/flow_discovery.h"
+#include "decode/e1/pseudowire_pair.h"
+#include "decode/e1/span_decoder.h"
 
 namespace veltrano {
 namespace {
@@ -18,124 +17,9 @@ using e1::Direction;
 using e1::SpanEvent;
 
 constexpr std::size_t kRawChunkOctets = 64 * 1024;
-// The octets behind the last one fed that a receiver may still report events of (a multiframe
-// waits for the signal after it; the search window), and the segments of a pseudowire's timeline
-// kept.
-constexpr std::int64_t kReceiverLookbackOctets = (2 * e1::kMultiframeFrames + 4) * e1::kFrameOctets;
-constexpr std::size_t kTimelineSegments = 64;
 constexpr int kPacketsPerRead = 512;
 
-class LinuxOctetFile : public OctetFile {
- public:
-  LinuxOctetFile(int fd, std::string path, std::int64_t size, std::int64_t modified_us)
-      : fd_(fd), path_(std::move(path)), size_(size), modified_us_(modified_us) {}
-  ~LinuxOctetFile() override { ::close(fd_); }
-  LinuxOctetFile(const LinuxOctetFile&) = delete;
-  LinuxOctetFile& operator=(const LinuxOctetFile&) = delete;
-  std::size_t Read(std::span<std::uint8_t> octets) override {
-    while (true) {
-      const ssize_t got = ::read(fd_, octets.data(), octets.size());
-      if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR) throw CaptureError(path_ + ": cannot read: " + std::strerror(errno));
-    }
-  }
-  std::int64_t size() const override { return size_; }
-  std::int64_t modified_us() const override { return modified_us_; }
-
- private:
-  int fd_;
-  std::string path_;
-  std::int64_t size_;
-  std::int64_t modified_us_;
-};
-
 std::string PortName(std::uint16_t port) { return "UDP port " + std::to_string(port); }
-
-}  // namespace
-
-std::unique_ptr<OctetFile> LinuxOctetFileOpener::Open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw CaptureError(path + ": cannot open: " + std::strerror(errno));
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    throw CaptureError(path + ": not a regular file");
-  }
-  const std::int64_t modified_us =
-      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000 + status.st_mtim.tv_nsec / 1000;
-  return std::make_unique<LinuxOctetFile>(fd, path, status.st_size, modified_us);
-}
-
-// The decoder.
-
-std::int64_t SpanDecoder::TimeUs(const DirectionState& direction, std::int64_t octet) const {
-  // The last segment that begins at or before octet (the first when none does).
-  const Segment* segment = &direction.timeline.front();
-  for (auto it = direction.timeline.rbegin(); it != direction.timeline.rend(); ++it) {
-    if (it->first_octet <= octet) {
-      segment = &*it;
-      break;
-    }
-  }
-  const std::int64_t ns = segment->first_time_ns +
-                          (octet - segment->first_octet) * e1::kFrameNanoseconds / e1::kFrameOctets;
-  return ns >= 0 ? ns / 1000 : -((-ns + 999) / 1000);
-}
-
-void SpanDecoder::Feed(Direction direction, std::span<const std::uint8_t> octets,
-                       std::optional<std::int64_t> first_time_ns) {
-  DirectionState& state = directions_[static_cast<int>(direction)];
-  const std::int64_t first = state.receiver.octets_fed();
-  if (first_time_ns || state.timeline.empty()) {
-    state.timeline.push_back({first, first_time_ns.value_or(0)});
-    if (state.timeline.size() > kTimelineSegments) state.timeline.pop_front();
-  }
-  state.events.clear();
-  state.receiver.Feed(octets, state.events);
-  for (const e1::ReceiverEvent& event : state.events) {
-    pending_.push_back({TimeUs(state, event.octet), direction, event, false, {}});
-  }
-}
-
-void SpanDecoder::Add(const SpanEvent& event) {
-  pending_.push_back({event.time_us, event.direction, {}, true, event});
-}
-
-void SpanDecoder::Release(std::vector<SpanEvent>& out, bool finished) {
-  std::int64_t horizon = INT64_MAX;
-  if (!finished) {
-    for (const DirectionState& state : directions_) {
-      if (state.timeline.empty()) {
-        horizon = INT64_MIN;
-        break;
-      }
-      horizon =
-          std::min(horizon, TimeUs(state, state.receiver.octets_fed() - kReceiverLookbackOctets));
-    }
-  }
-  std::stable_sort(pending_.begin(), pending_.end(),
-                   [](const Timed& a, const Timed& b) { return a.time_us < b.time_us; });
-  std::size_t released = 0;
-  for (; released < pending_.size() && pending_[released].time_us < horizon; ++released) {
-    const Timed& timed = pending_[released];
-    if (timed.pseudowire) {
-      out.push_back(timed.span_event);
-    } else if (timed.event.kind == e1::ReceiverEvent::Kind::kChannel) {
-      channels_.Take(timed.direction, timed.event, timed.time_us, out);
-    } else {
-      SpanEvent alarm;
-      alarm.kind = SpanEvent::Kind::kAlarm;
-      alarm.time_us = timed.time_us;
-      alarm.direction = timed.direction;
-      alarm.alarm = timed.event.alarm;
-      alarm.active = timed.event.active;
-      out.push_back(alarm);
-    }
-  }
-  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(released));
-}
-
-namespace {
 
 // Two raw files.
 class E1RawSource : public SpanSource {
@@ -166,6 +50,8 @@ class E1RawSource : public SpanSource {
     return any;
   }
 
+  void SetVoiceTap(e1::VoiceTap* tap) override { decoder_.SetVoiceTap(tap); }
+
   // Decodes the first second of both directions: each must show E1 frames.
   void Check(const E1RawSetting& raw, std::vector<SpanEvent>& early) {
     while (decoder_.receiver(Direction::kForward).octets_fed() < kSpanCheckOctets ||
@@ -188,7 +74,7 @@ class E1RawSource : public SpanSource {
   std::unique_ptr<OctetFile> files_[2];
   bool ended_[2] = {false, false};
   std::vector<std::uint8_t> buffer_;
-  SpanDecoder decoder_;
+  e1::SpanDecoder decoder_;
 };
 
 // A capture of two pseudowires.
@@ -199,18 +85,20 @@ class SatopSource : public SpanSource {
 
   // Finds the ports when they are not given, and checks that both directions carry E1.
   void Start(const SatopSetting& setting, std::vector<SpanEvent>& early) {
-    ports_[0] = setting.forward_port;
-    ports_[1] = setting.backward_port;
-    if (ports_[0] == 0) Discover();
+    if (setting.forward_port == 0) {
+      Discover();
+    } else {
+      pair_.emplace(setting.forward_port, setting.backward_port);
+    }
     if (setting.live) return;
     while (Octets(0) < kSpanCheckOctets || Octets(1) < kSpanCheckOctets) {
       if (!Read(early)) break;
     }
     for (int d = 0; d < e1::kDirections; ++d) {
-      const e1::Receiver& receiver = decoder_.receiver(static_cast<Direction>(d));
-      const std::string what = name_ + ": the " +
-                               std::string(e1::DirectionName(static_cast<Direction>(d))) +
-                               " pseudowire (" + PortName(ports_[d]) + ")";
+      const Direction direction = static_cast<Direction>(d);
+      const e1::Receiver& receiver = decoder_.receiver(direction);
+      const std::string what = name_ + ": the " + std::string(e1::DirectionName(direction)) +
+                               " pseudowire (" + PortName(pair_->port(direction)) + ")";
       if (receiver.octets_fed() == 0) throw CaptureError(what + " has no SAToP packets");
       if (receiver.alignments() == 0) {
         throw CaptureError(what + " carries no E1 frames (no frame alignment signal in its first " +
@@ -224,23 +112,25 @@ class SatopSource : public SpanSource {
       if (!held_.empty()) {
         Held packet = std::move(held_.front());
         held_.pop_front();
-        Take(packet.time_us, packet.bytes);
+        pair_->Take(packet.bytes, capture_->link_type(), packet.time_us, decoder_);
         continue;
       }
       CapturedPacket packet;
       const PacketCapture::Status status = capture_->Next(packet);
       if (status == PacketCapture::Status::kIdle) break;
       if (status == PacketCapture::Status::kEnd) {
-        Finish(out);
+        pair_->Finish(decoder_);
+        decoder_.Release(out, true);
         return false;
       }
-      Take(packet.time_us, packet.bytes);
+      pair_->Take(packet.bytes, capture_->link_type(), packet.time_us, decoder_);
     }
     decoder_.Release(out, false);
     return true;
   }
 
   std::string notice() const override { return notice_; }
+  void SetVoiceTap(e1::VoiceTap* tap) override { decoder_.SetVoiceTap(tap); }
 
  private:
   struct Held {
@@ -252,123 +142,33 @@ class SatopSource : public SpanSource {
     return decoder_.receiver(static_cast<Direction>(d)).octets_fed();
   }
 
+  // Reads the first packets, kept to be decoded after, until the pair is known.
   void Discover() {
-    // The first packets, kept to be decoded after.
-    std::map<std::uint16_t, std::set<std::size_t>> flows;  // port: payload sizes
-    int seen = 0;
-    while (seen < kFlowDiscoveryPackets) {
+    e1::FlowDiscovery discovery;
+    while (!discovery.complete()) {
       CapturedPacket packet;
       const PacketCapture::Status status = capture_->Next(packet);
       if (status == PacketCapture::Status::kEnd) break;
       if (status == PacketCapture::Status::kIdle) continue;
       held_.push_back({packet.time_us, {packet.bytes.begin(), packet.bytes.end()}});
-      const auto satop = e1::ParseSatopFrame(held_.back().bytes, capture_->link_type());
-      if (!satop || satop->payload.empty()) continue;
-      flows[satop->destination_port].insert(satop->payload.size());
-      ++seen;
+      discovery.Take(held_.back().bytes, capture_->link_type());
     }
-    if (flows.empty()) throw CaptureError(name_ + ": no SAToP packets (UDP with a control word)");
-    std::string ports;
-    for (const auto& [port, sizes] : flows)
-      ports += (ports.empty() ? "" : ", ") + std::to_string(port);
-    if (flows.size() != 2) {
-      throw CaptureError(name_ + ": " + std::to_string(flows.size()) + " SAToP flows (UDP ports " +
-                         ports + "), not a pair; name the pair with fwd=PORT,bwd=PORT");
+    const auto result = discovery.Result();
+    if (const std::string* fault = std::get_if<std::string>(&result)) {
+      throw CaptureError(name_ + ": " + *fault);
     }
-    const auto& forward = *flows.begin();
-    const auto& backward = *flows.rbegin();
-    if (forward.second != backward.second) {
-      throw CaptureError(name_ + ": the two SAToP flows (UDP ports " + ports +
-                         ") are not a pair: their payloads differ in size");
-    }
-    ports_[0] = forward.first;
-    ports_[1] = backward.first;
-    notice_ = name_ + ": forward is " + PortName(ports_[0]) + " (the lower), backward " +
-              PortName(ports_[1]);
-  }
-
-  void Take(std::int64_t time_us, std::span<const std::uint8_t> bytes) {
-    const auto satop = e1::ParseSatopFrame(bytes, capture_->link_type());
-    if (!satop) return;
-    int d = satop->destination_port == ports_[0]   ? 0
-            : satop->destination_port == ports_[1] ? 1
-                                                   : -1;
-    if (d < 0) return;
-    pieces_.clear();
-    order_[d].Take(*satop, time_us, pieces_);
-    Deliver(d, time_us);
-  }
-
-  void Deliver(int d, std::int64_t time_us) {
-    const Direction direction = static_cast<Direction>(d);
-    for (const e1::PseudowireOrder::Piece& piece : pieces_) {
-      Flag(direction, 'L', piece.local_failure, piece.time_us, local_[d]);
-      Flag(direction, 'R', piece.remote_failure, piece.time_us, remote_[d]);
-      std::optional<std::int64_t> first_ns;
-      if (!piece.lost) {
-        first_ns = piece.time_us * 1000 - static_cast<std::int64_t>(piece.octets.size()) *
-                                              e1::kFrameNanoseconds / e1::kFrameOctets;
-      }
-      if (piece.local_failure && !piece.lost) {
-        // Not E1 data: the attachment circuit has failed; all ones stand in for it.
-        filler_.assign(piece.octets.size(), e1::kLostOctet);
-        decoder_.Feed(direction, filler_, first_ns);
-      } else {
-        decoder_.Feed(direction, piece.octets, first_ns);
-      }
-    }
-    const e1::PseudowireOrder::Counts& counts = order_[d].counts();
-    Count(direction, SpanEvent::Kind::kPacketsLost, counts.lost, lost_[d], time_us);
-    Count(direction, SpanEvent::Kind::kPacketsReordered, counts.reordered, reordered_[d], time_us);
-  }
-
-  void Flag(Direction direction, char flag, bool on, std::int64_t time_us, bool& shown) {
-    if (on == shown) return;
-    shown = on;
-    SpanEvent event;
-    event.kind = SpanEvent::Kind::kPacketFlag;
-    event.time_us = time_us;
-    event.direction = direction;
-    event.flag = flag;
-    event.active = on;
-    decoder_.Add(event);
-  }
-
-  void Count(Direction direction, SpanEvent::Kind kind, std::int64_t now, std::int64_t& shown,
-             std::int64_t time_us) {
-    if (now == shown) return;
-    SpanEvent event;
-    event.kind = kind;
-    event.time_us = time_us;
-    event.direction = direction;
-    event.count = now - shown;
-    shown = now;
-    decoder_.Add(event);
-  }
-
-  void Finish(std::vector<SpanEvent>& out) {
-    for (int d = 0; d < e1::kDirections; ++d) {
-      pieces_.clear();
-      order_[d].Finish(pieces_);
-      Deliver(d, last_time_us_);
-    }
-    decoder_.Release(out, true);
+    const auto& pair = std::get<e1::FlowDiscovery::Pair>(result);
+    pair_.emplace(pair.forward_port, pair.backward_port);
+    notice_ = name_ + ": forward is " + PortName(pair.forward_port) + " (the lower), backward " +
+              PortName(pair.backward_port);
   }
 
   std::unique_ptr<PacketCapture> capture_;
   std::string name_;
   std::string notice_;
-  std::uint16_t ports_[2] = {0, 0};
   std::deque<Held> held_;
-  e1::PseudowireOrder order_[2];
-  std::vector<e1::PseudowireOrder::Piece> pieces_;
-  std::vector<std::uint8_t> filler_;
-  bool local_[2] = {false, false};
-  bool remote_[2] = {false, false};
-  std::int64_t lost_[2] = {0, 0};
-  std::int64_t reordered_[2] = {0, 0};
-  std::int64_t last_time_us_ = 0;
-  SpanDecoder decoder_;
+  std::optional<e1::PseudowirePair> pair_;
+  e1::SpanDecoder decoder_;
 };
 
 // A source whose first events were read while it was checked.
@@ -386,6 +186,7 @@ class CheckedSource : public SpanSource {
     return source_->Read(out);
   }
   std::string notice() const override { return source_->notice(); }
+  void SetVoiceTap(e1::VoiceTap* tap) override { source_->SetVoiceTap(tap); }
 
  private:
   std::unique_ptr<SpanSource> source_;

@@ -1,51 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sources of an E1 span: two raw E1 files, a capture of two SAToP pseudowires, or the same
 // live from an interface (sources/span_setting.h). A source decodes both directions
-// (decode/e1/receiver.h) and gives the span's events in the order of their times: the channels' changes
-// in the monitor's four bits, the alarms of each direction and the pseudowires' lost and
-// reordered packets and flags. Times are microseconds since 1970 (UTC).
+// (decode/e1/receiver.h) and gives the span's events in the order of their times: the channels'
+// changes in the monitor's four bits, the alarms of each direction and the pseudowires' lost and
+// reordered packets and flags. Times are microseconds since 1970 (UTC). A source opens and reads;
+// the decoding is decode/e1's (span_decoder.h, pseudowire_pair.h, flow_discovery.h).
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "decode/e1/receiver.h"
-#include "decode/e1/satop.h"
 #include "decode/e1/span.h"
+#include "decode/e1/voice_tap.h"
 #include "platform/capture/packet_capture.h"
+#include "platform/files/octet_file.h"
 #include "sources/span_setting.h"
 
 namespace veltrano {
-
-// A file of raw octets, read from its start.
-class OctetFile {
- public:
-  virtual ~OctetFile() = default;
-  // Reads up to octets.size() octets; 0 at the end. Throws CaptureError.
-  virtual std::size_t Read(std::span<std::uint8_t> octets) = 0;
-  virtual std::int64_t size() const = 0;
-  // The time of its last modification, microseconds since 1970 (UTC).
-  virtual std::int64_t modified_us() const = 0;
-};
-
-class OctetFileOpener {
- public:
-  virtual ~OctetFileOpener() = default;
-  // Throws CaptureError naming the file when it cannot be opened or is not a regular file.
-  virtual std::unique_ptr<OctetFile> Open(const std::string& path) = 0;
-};
-
-class LinuxOctetFileOpener : public OctetFileOpener {
- public:
-  std::unique_ptr<OctetFile> Open(const std::string& path) override;
-};
 
 // What a span source opens its files and captures with.
 struct SpanOpeners {
@@ -55,8 +29,6 @@ struct SpanOpeners {
 
 // How much of each direction must show E1 frames before a source is taken: its first second.
 inline constexpr std::int64_t kSpanCheckOctets = 8000 * 32;
-// How many SAToP packets are looked at to find the two pseudowires when no ports are named.
-inline constexpr int kFlowDiscoveryPackets = 64;
 
 class SpanSource {
  public:
@@ -67,6 +39,8 @@ class SpanSource {
   virtual bool Read(std::vector<e1::SpanEvent>& out) = 0;
   // A line for standard error about what the source chose (which flow is forward), or empty.
   virtual std::string notice() const { return {}; }
+  // Hands the channels' voice octets that the reads from now on decode to tap (nullptr: to none).
+  virtual void SetVoiceTap(e1::VoiceTap* tap) = 0;
 };
 
 // Opens the source of span, value being the whole setting (for the messages), and reads the
@@ -75,45 +49,5 @@ class SpanSource {
 // one line naming the file and the fault, before any event is given.
 std::unique_ptr<SpanSource> OpenSpanSource(const SpanSetting& span, std::string_view value,
                                            SpanOpeners openers);
-
-// The two directions decoded and joined into span events in time order (the part of a source
-// that does not read): a direction's octets come with the time of their first octet.
-class SpanDecoder {
- public:
-  // The octets of direction, the first of them at first_time_ns (ns since 1970); when not
-  // given, they follow on from the octets before at the line's rate.
-  void Feed(e1::Direction direction, std::span<const std::uint8_t> octets,
-            std::optional<std::int64_t> first_time_ns);
-  void Add(const e1::SpanEvent& event);  // a pseudowire's event, at its time
-  // Moves the events that nothing can come before any more to out, in time order; everything
-  // when finished.
-  void Release(std::vector<e1::SpanEvent>& out, bool finished);
-  const e1::Receiver& receiver(e1::Direction direction) const {
-    return directions_[static_cast<int>(direction)].receiver;
-  }
-
- private:
-  struct Segment {
-    std::int64_t first_octet;
-    std::int64_t first_time_ns;
-  };
-  struct Timed {
-    std::int64_t time_us;
-    e1::Direction direction;
-    e1::ReceiverEvent event;
-    bool pseudowire;
-    e1::SpanEvent span_event;
-  };
-  struct DirectionState {
-    e1::Receiver receiver;
-    std::deque<Segment> timeline;
-    std::vector<e1::ReceiverEvent> events;
-  };
-  std::int64_t TimeUs(const DirectionState& direction, std::int64_t octet) const;
-
-  std::array<DirectionState, e1::kDirections> directions_;
-  std::vector<Timed> pending_;
-  e1::SpanChannels channels_;
-};
 
 }  // namespace veltrano
