@@ -14,9 +14,6 @@
 namespace veltrano {
 namespace {
 
-constexpr std::string_view kPortChoices =
-    "use parport, parport:/dev/parportN, replay:FILE, play:FILE, demo, serial:DEVICE, "
-    "gpio:CHIP:FA,FB,BA,BB or sigrok:DRIVER[,OPTION...]";
 constexpr std::string_view kSerialForm = "expected serial:DEVICE, for example serial:/dev/ttyUSB0";
 
 }  // namespace
@@ -53,8 +50,9 @@ constexpr std::string_view kHertz = "Hz";
 constexpr char kChipSeparator = ':';
 constexpr char kOffsetSeparator = ',';
 
-// The rest of value after prefix, which must name something.
-std::string Argument(std::string_view value, std::string_view prefix, std::string_view what) {
+}  // namespace
+
+std::string PrefixArgument(std::string_view value, std::string_view prefix, std::string_view what) {
   std::string argument(value.substr(prefix.size()));
   if (argument.empty()) {
     throw SettingsError(SettingText(kPortSettingName, value) + ": no " + std::string(what) +
@@ -63,16 +61,18 @@ std::string Argument(std::string_view value, std::string_view prefix, std::strin
   return argument;
 }
 
+namespace {
+
 [[noreturn]] void RefuseSessionFileChannels(std::string_view setting_value,
                                             std::string_view fault) {
   throw SettingsError(SettingText(kPortSettingName, setting_value) + ": " + std::string(fault) +
                       "; " + std::string(kSessionFileForm));
 }
 
-// The channels given after a session file's name ("capture.sr,fa=D4,invert"), taken off the
-// path; nothing when none are given.
-std::optional<ChannelMapping> SessionFileChannels(std::string_view setting_value,
-                                                  std::string& path) {
+}  // namespace
+
+std::optional<ChannelMapping> TakeSessionFileChannels(std::string_view setting_value,
+                                                      std::string& path) {
   const std::size_t at = path.find(std::string(kSessionFileMark) + kOptionSeparator);
   if (at == std::string::npos) return std::nullopt;
   const std::string options = path.substr(at + kSessionFileMark.size() + 1);
@@ -86,8 +86,6 @@ std::optional<ChannelMapping> SessionFileChannels(std::string_view setting_value
   return mapping;
 }
 
-}  // namespace
-
 ChannelMapping DefaultDeviceMapping() {
   ChannelMapping mapping;
   for (std::size_t i = 0; i < kSignallingLineCount; ++i) {
@@ -96,35 +94,13 @@ ChannelMapping DefaultDeviceMapping() {
   return mapping;
 }
 
-PortSetting ParsePortSetting(std::string_view value) {
-  if (value == kParportValue) return ParallelPortSetting{};
-  if (value.starts_with(kParportPrefix)) {
-    return ParallelPortSetting{Argument(value, kParportPrefix, "DEVICE")};
+SerialSetting ParseSerialSetting(std::string_view value) {
+  std::string device(value.substr(kSerialPrefix.size()));
+  if (device.empty()) {
+    throw SettingsError(SettingText(kPortSettingName, value) + ": no device; " +
+                        std::string(kSerialForm));
   }
-  if (value.starts_with(kReplayPrefix)) {
-    ReplaySetting replay{Argument(value, kReplayPrefix, "FILE")};
-    replay.channels = SessionFileChannels(value, replay.trace_path);
-    return replay;
-  }
-  if (value.starts_with(kPlayPrefix)) {
-    PlaySetting play{Argument(value, kPlayPrefix, "FILE")};
-    play.channels = SessionFileChannels(value, play.trace_path);
-    return play;
-  }
-  if (value == kDemoValue) return DemoSetting{};
-  if (value.starts_with(kSerialPrefix)) {
-    std::string device(value.substr(kSerialPrefix.size()));
-    if (device.empty()) {
-      throw SettingsError(SettingText(kPortSettingName, value) + ": no device; " +
-                          std::string(kSerialForm));
-    }
-    return SerialSetting{device};
-  }
-  if (value.starts_with(kGpioPrefix)) return ParseGpioSetting(value);
-  if (value.starts_with(kSigrokPrefix)) return ParseSigrokSetting(value);
-  if (IsSpanSetting(value)) return ParseSpanSetting(value, kPortSettingName);
-  throw SettingsError(SettingText(kPortSettingName, value) + ": unknown port; " +
-                      std::string(kPortChoices));
+  return SerialSetting{device};
 }
 
 namespace {

@@ -2,18 +2,22 @@
 // VELTRANO_PORT, parsed once at start into one value that says where the status byte comes from
 // and everything needed to open it: the first or a named parallel port, a trace replayed in
 // virtual time or played in real time, the built-in demo call, the modem-status inputs of a
-// serial port, or four GPIO lines. OpenPort (sources/open_port.h) opens the source of a
-// PortSetting.
+// serial port, four GPIO lines, a logic analyser or a channel of an E1 span. Each source is a row
+// of the registry (sources/source_registry.h), which parses its values and opens it.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
 
 #include "core/line_code.h"
 #include "sources/span_setting.h"
@@ -111,13 +115,65 @@ std::optional<std::string> ParseChannelOptions(std::string_view options, Channel
 // The fault of an option a setting does not know.
 std::string UnknownOption(std::string_view key);
 
-// "e1raw:...", "satop:..." or "satop-live:...": a channel of an E1 span (span_setting.h).
-using PortSetting = std::variant<ParallelPortSetting, ReplaySetting, PlaySetting, DemoSetting,
-                                 SerialSetting, GpioSetting, SigrokSetting, SpanSetting>;
+// A parsed setting of any source: the setting struct of the source it names (the structs above,
+// SpanSetting of span_setting.h, or a source's own), held by value. The sources' registry
+// (sources/source_registry.h) parses one and opens it.
+class PortSetting {
+ public:
+  PortSetting() = default;  // none
+  template <typename Setting>
+  requires(!std::is_same_v<std::decay_t<Setting>, PortSetting>) PortSetting(
+      Setting setting)  // NOLINT(google-explicit-constructor): a setting is a PortSetting
+      : held_(std::make_shared<const Model<Setting>>(std::move(setting))) {}
 
-// The setting of a VELTRANO_PORT value as given (not empty). Throws SettingsError naming the
-// setting and the fault for an unknown or malformed value.
-PortSetting ParsePortSetting(std::string_view value);
+  // The setting when it is a Setting; nullptr otherwise.
+  template <typename Setting>
+  const Setting* get_if() const {
+    if (held_ == nullptr || held_->type() != typeid(Setting)) return nullptr;
+    return &static_cast<const Model<Setting>&>(*held_).value;
+  }
+  template <typename Setting>
+  bool holds() const {
+    return get_if<Setting>() != nullptr;
+  }
+  // The type of the setting held; typeid(void) for none.
+  std::type_index type() const { return held_ != nullptr ? held_->type() : typeid(void); }
+
+  friend bool operator==(const PortSetting& a, const PortSetting& b) {
+    if (a.held_ == nullptr || b.held_ == nullptr) return a.held_ == b.held_;
+    return a.held_->Equals(*b.held_);
+  }
+
+ private:
+  struct Held {
+    virtual ~Held() = default;
+    virtual std::type_index type() const = 0;
+    virtual bool Equals(const Held& other) const = 0;
+  };
+  template <typename Setting>
+  struct Model : Held {
+    explicit Model(Setting held) : value(std::move(held)) {}
+    std::type_index type() const override { return typeid(Setting); }
+    bool Equals(const Held& other) const override {
+      return other.type() == type() && static_cast<const Model&>(other).value == value;
+    }
+    Setting value;
+  };
+  std::shared_ptr<const Held> held_;
+};
+
+// The rest of value after prefix, which must name something (what, as the refusal writes it:
+// "FILE", "DEVICE"). Throws SettingsError "VELTRANO_PORT=replay:: no FILE named; write
+// replay:FILE".
+std::string PrefixArgument(std::string_view value, std::string_view prefix, std::string_view what);
+
+// The channels given after a session file's name ("capture.sr,fa=D4,invert"), taken off path;
+// nothing when none are given. Throws SettingsError naming setting_value and the fault.
+std::optional<ChannelMapping> TakeSessionFileChannels(std::string_view setting_value,
+                                                      std::string& path);
+
+// Parses a whole "serial:DEVICE" value. Throws SettingsError when no device is named.
+SerialSetting ParseSerialSetting(std::string_view setting_value);
 
 // Parses a whole "gpio:CHIP:FA,FB,BA,BB" value strictly: a chip, and exactly four distinct
 // offsets written as decimal digits. Throws SettingsError naming the setting and the fault.

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "sources/source_registry.h"
+
 namespace veltrano {
 namespace {
 

@@ -15,6 +15,7 @@
 #include "doubles/fake_precise_clock.h"
 #include "doubles/fake_waiter.h"
 #include "sources/port_setting.h"
+#include "sources/source_registry.h"
 #include "platform/process/settings_error.h"
 
 namespace veltrano {

@@ -86,7 +86,7 @@ int RecordRun(const RecordOptions& options, RecorderMachine& machine) {
     const PlatformSettings settings =
         ParsePlatformSettings(nullptr, options.port.empty() ? nullptr : options.port.c_str());
     port_setting = settings.port_value;
-    if (const auto* replay = std::get_if<ReplaySetting>(&settings.port);
+    if (const auto* replay = settings.port.get_if<ReplaySetting>();
         replay != nullptr && IsSessionFilePath(replay->trace_path)) {
       return ConvertSessionFile(options, port_setting, *replay, machine);
     }

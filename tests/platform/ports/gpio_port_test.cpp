@@ -17,6 +17,7 @@
 #include "doubles/fake_line_reader.h"
 #include "doubles/fake_waiter.h"
 #include "sources/open_port.h"
+#include "sources/source_registry.h"
 #include "platform/process/settings_error.h"
 
 namespace veltrano {
