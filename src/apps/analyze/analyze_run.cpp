@@ -16,15 +16,15 @@
 #include "engine/limits.h"
 #include "engine/live_analysis.h"
 #include "platform/capture/packet_capture.h"
-#include "platform/ports/port_setting.h"
-#include "platform/ports/session_files.h"
-#include "platform/ports/span_setting.h"
 #include "sinks/call_id.h"
 #include "sinks/diagram_sink.h"
 #include "sinks/fan_out.h"
 #include "sinks/output_formats.h"
 #include "sources/day_series.h"
 #include "sources/inputs.h"
+#include "sources/port_setting.h"
+#include "sources/session_files.h"
+#include "sources/span_setting.h"
 #include "text/quoted_text.h"
 
 namespace veltrano::analysis {

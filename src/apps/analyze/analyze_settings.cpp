@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "apps/analyze/selection.h"
-#include "platform/ports/port_setting.h"
+#include "sources/port_setting.h"
 #include "sinks/output_formats.h"
 #include "text/quoted_text.h"
 #include "time/time_units.h"

@@ -16,7 +16,7 @@
 #include "diagram/vcd_writer.h"
 #include "platform/files/line_input.h"
 #include "platform/files/output_file.h"
-#include "platform/ports/session_files.h"
+#include "sources/session_files.h"
 
 namespace veltrano::analysis {
 
