@@ -141,11 +141,17 @@ void LiveTrunk::OnChange(const analysis::InterpretedChange& change) {
   last_change_ = time;
 }
 
-void LiveTrunk::OnCall(const analysis::Call&) { ++calls_; }
+void LiveTrunk::OnCall(const analysis::Call& call) {
+  ++calls_;
+  ended_call_id_ = call.id;  // its event follows
+}
 
 void LiveTrunk::Published(std::string_view type, std::string text, const json* object) {
   if (type == "call") {
+    // The recent calls of the API carry the call's stable id too (the events are the analyzer's
+    // objects as they are).
     recent_.emplace_back(object->value("number", 0), *object);
+    recent_.back().second["id"] = ended_call_id_;
     if (recent_.size() > kRecentCalls) recent_.pop_front();
   } else if (type == "anomaly") {
     last_finding_ = *object;
@@ -185,6 +191,7 @@ json LiveTrunk::State() const {
   const analysis::Call* call = analysis_ ? analysis_->call_in_progress() : nullptr;
   if (call && info_) {
     state["call"] = {{"number", call->number},
+                     {"id", call->id},
                      {"start", analysis::TimeText(call->start, *info_, 'T')},
                      {"digits", call->DialledNumber()},
                      {"metering_pulses", call->metering.size()},

@@ -77,7 +77,8 @@ class LiveTrunk : private analysis::Sink {
 
   // What /api/trunks shows of it.
   nlohmann::ordered_json State() const;
-  // Its recent calls (the analyzer's call objects) with numbers above `since`, oldest first.
+  // Its recent calls (the analyzer's call objects, and each call's stable id as "id", last) with
+  // numbers above `since`, oldest first.
   nlohmann::ordered_json CallsSince(int since) const;
   // The diagram of the call in progress or the last one, as SVG; nothing before any change.
   std::optional<std::string> DiagramSvg() const;
@@ -122,6 +123,7 @@ class LiveTrunk : private analysis::Sink {
   int calls_today_ = 0;
   int changes_ = 0;
   int calls_ = 0;
+  std::string ended_call_id_;  // of the call whose event comes next
   nlohmann::ordered_json last_finding_;
   std::deque<std::pair<int, nlohmann::ordered_json>> recent_;
 };

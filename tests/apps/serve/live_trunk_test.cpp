@@ -98,6 +98,9 @@ TEST(LiveTrunk, StateFollowsTheLineChangeByChange) {
   EXPECT_EQ(calls[0]["metering_pulses"], 3);
   EXPECT_EQ(calls[0]["answered"], true);
   EXPECT_EQ(f.trunk.CallsSince(1).size(), 0u);
+  // The stable id of the call, from its trunk (the recording's path names it here) and its
+  // seizure: as veltrano-analyze gives the same call.
+  EXPECT_EQ(calls[0]["id"], "2026-12-24/2026-12-24T14:58:49.000000");
 }
 
 // The files of a recording made a day at a time are one course of the line: the calls of the
