@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A sink: where the interpretation of the inputs goes. Every output of the analysis is one (the
 // report, csv, calls-csv, jsonl, vcd and sr writers, the diagram, and in veltrano-serve a
-// trunk's state, metrics and event stream), so that a program hands the interpretation to any
-// of them, or to several through a FanOut, the same way.
+// trunk's state, metrics and event stream; a store of call records would be one more), so that
+// a program hands the interpretation to any of them, or to several through a FanOut, the same
+// way. A sink that is a --format of veltrano-analyze has its row in output_formats.h.
 //
 // The order of the calls: BeginInput for each input; then that input's changes, each followed
 // by its findings and by the line event or the call it completed (AnalysisSink's order);
