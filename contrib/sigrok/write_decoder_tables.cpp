@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the tables of the sigrok protocol decoder (contrib/sigrok/veltrano/) as a Python
-// module, from the very tables the analysis runs on: the signalling systems and their meanings,
-// the bit pairs of every LineCode, the phases and each system's transitions, the idle codes,
-// the timing limits and the finding kinds. The build runs it; the decoder's rules are never a
-// second copy written by hand.
+// module, from the very tables the analysis runs on: the built-in signalling systems' definitions
+// (their titles, meanings, transitions and idle codes), the bit pairs of every LineCode, the
+// phases, the timing limits and the finding kinds. The build runs it; the decoder's rules are never
+// a second copy written by hand.
 //
 //   write_decoder_tables FILE.py
 #include <cstdio>
@@ -14,8 +14,8 @@
 
 #include "engine/call_analysis.h"
 #include "engine/limits.h"
-#include "systems/machines.h"
 #include "systems/code_table.h"
+#include "systems/signalling_system.h"
 #include "systems/signalling_systems.h"
 
 namespace {
@@ -47,28 +47,31 @@ std::string Tables() {
       "# Written by the build (write_decoder_tables) from the tables of veltrano's analysis.\n"
       "# Do not edit: change those tables and build again.\n\n";
   py += "SYSTEMS = (";
-  for (SignallingType t = kFirstSignallingType; t <= kLastSignallingType; ++t)
-    py += std::to_string(t) + ", ";
+  for (const SignallingSystem* system : kBuiltInSystems)
+    py += std::to_string(system->number) + ", ";
   py += ")\n";
   py += "TITLES = {\n";
-  for (SignallingType t = kFirstSignallingType; t <= kLastSignallingType; ++t) {
-    py += "    " + std::to_string(t) + ": " + Quoted(kSignallingSystems[t - 1].title) + ",\n";
+  for (const SignallingSystem* system : kBuiltInSystems) {
+    py += "    " + std::to_string(system->number) + ": " + Quoted(system->title) + ",\n";
   }
   py += "}\nSHORT_NAMES = {\n";
-  for (SignallingType t = kFirstSignallingType; t <= kLastSignallingType; ++t) {
-    py += "    " + std::to_string(t) + ": " + Quoted(kSignallingSystems[t - 1].short_name) + ",\n";
+  for (const SignallingSystem* system : kBuiltInSystems) {
+    py += "    " + std::to_string(system->number) + ": " + Quoted(system->short_name) + ",\n";
   }
   py +=
       "}\n# The meaning of each LineCode under each system ('' where it has none).\nMEANINGS = {\n";
-  for (SignallingType t = kFirstSignallingType; t <= kLastSignallingType; ++t) {
-    py += "    " + std::to_string(t) + ": (\n";
-    for (LineCode c = 0; c < kCodeCount; ++c) py += "        " + Quoted(Meaning(t, c)) + ",\n";
+  for (const SignallingSystem* system : kBuiltInSystems) {
+    py += "    " + std::to_string(system->number) + ": (\n";
+    for (const std::string_view meaning : system->meanings)
+      py += "        " + Quoted(meaning) + ",\n";
     py += "    ),\n";
   }
   py += "}\n# The code-table lines, as the monitor shows them.\nCODE_TABLES = {\n";
-  for (SignallingType t = kFirstSignallingType; t <= kLastSignallingType; ++t) {
-    py += "    " + std::to_string(t) + ": (\n";
-    for (const std::string_view line : LoadCodeTable(t)) py += "        " + Quoted(line) + ",\n";
+  for (const SignallingSystem* system : kBuiltInSystems) {
+    py += "    " + std::to_string(system->number) + ": (\n";
+    for (const std::string_view line : LoadCodeTable(system->number)) {
+      py += "        " + Quoted(line) + ",\n";
+    }
     py += "    ),\n";
   }
   py += "}\n# The forward and backward a-b pairs of each LineCode.\nPAIRS = (\n";
@@ -80,13 +83,13 @@ std::string Tables() {
   for (int p = 0; p < kPhaseCount; ++p)
     py += "    " + Quoted(PhaseName(static_cast<Phase>(p))) + ",\n";
   py += ")\nIDLE_CODES = {";
-  for (SignallingType t = kFirstSignallingType; t <= kLastSignallingType; ++t) {
-    py += std::to_string(t) + ": " + std::to_string(IdleCode(t)) + ", ";
+  for (const SignallingSystem* system : kBuiltInSystems) {
+    py += std::to_string(system->number) + ": " + std::to_string(system->idle_code) + ", ";
   }
   py += "}\n# (phase, LineCode) -> the phase it leads to, for each system.\nTRANSITIONS = {\n";
-  for (SignallingType t = kFirstSignallingType; t <= kLastSignallingType; ++t) {
-    py += "    " + std::to_string(t) + ": {\n";
-    for (const Transition& rule : Transitions(t)) {
+  for (const SignallingSystem* system : kBuiltInSystems) {
+    py += "    " + std::to_string(system->number) + ": {\n";
+    for (const Transition& rule : system->transitions) {
       py += "        (" + Quoted(PhaseName(rule.from)) + ", " + std::to_string(rule.code) +
             "): " + Quoted(PhaseName(rule.to)) + ",\n";
     }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The interpretation of a line's changes: every change in the context of the ones before it,
-// through the state machine of its signalling system (systems/machines.h), into calls with
-// their phases, decadic digits, metering pulses and timing, blocking and unblocking of the idle
-// line, and findings (anomalies). It streams: each change is handed on as soon as it has stood
+// through the rules of its signalling system's definition (systems/signalling_system.h), into calls
+// with their phases, decadic digits, metering pulses and timing, blocking and unblocking of the
+// idle line, and findings (anomalies). It streams: each change is handed on as soon as it has stood
 // the glitch limit, by the next change or by the line's clock (a state shorter than the glitch
 // limit is a glitch and is not interpreted), and a call as soon as the line is idle again; it
 // holds no more than one call.
@@ -248,7 +248,8 @@ class CallAnalysis {
   std::string CodeText(LineCode code) const;
 
   SignallingType system_;
-  const Limits limits_;
+  const SignallingSystem& definition_;
+  const Limits limits_;  // the user's, over the system's defaults
   AnalysisSink& sink_;
   LineCode idle_code_;
 
