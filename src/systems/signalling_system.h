@@ -24,6 +24,10 @@ using SignallingType = std::int16_t;  // 1, 2 or 3; a variant loaded in this run
 // One rule of a system: in phase `from`, LineCode `code` leads to phase `to`. `pairs` shows the
 // code's forward and backward a-b pairs ("0-0 1-0"), as the code table does, so that a rule
 // reads against the table (and is checked against the code's bits).
+// The meanings name the bit patterns and leave the ambiguity to the reader (under R2 code 11 is
+// the seizure acknowledgement or the clear-back, under CL/OCL and TCL it is a decadic pulse or
+// the answer); the rules resolve it by the phase. A phase and code that no rule names is a
+// transition the system does not expect.
 struct Transition {
   Phase from;
   LineCode code;

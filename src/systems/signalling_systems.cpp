@@ -93,10 +93,6 @@ const SignallingSystem& SystemOf(SignallingType type) {
   return variant->view;
 }
 
-bool IsKnownSystem(SignallingType type) {
-  return IsSignallingType(type) || FindVariant(type) != nullptr;
-}
-
 std::optional<SignallingType> SystemNamed(std::string_view name) {
   for (SignallingType type = kFirstSignallingType; type <= kLastSignallingType; ++type) {
     if (BuiltInSystem(type).name == name) return type;

@@ -75,9 +75,6 @@ struct OwnedSystem {
 // The system of a SignallingType: a built-in one (1 to 3) or a variant registered in this run.
 const SignallingSystem& SystemOf(SignallingType type);
 
-// Whether the type is that of a built-in system or of a variant registered in this run.
-bool IsKnownSystem(SignallingType type);
-
 // The type of the system of that name ("r2", "cl", "tcl", or a registered variant's name).
 std::optional<SignallingType> SystemNamed(std::string_view name);
 

@@ -120,7 +120,7 @@ TEST(Variant, IsItsSystemsDefinitionWithItsChanges) {
   EXPECT_EQ(variant.short_name, "R2 digital (r2-ack00)");
   EXPECT_EQ(variant.idle_code, 2);
   EXPECT_TRUE(variant.Meters());
-  EXPECT_EQ(variant.transitions.size(), Transitions(1).size());
+  EXPECT_EQ(variant.transitions.size(), SystemOf(1).transitions.size());
   for (LineCode code = 0; code < kCodeCount; ++code) {
     EXPECT_EQ(LoadCodeTable(Ack00())[static_cast<std::size_t>(code)],
               LoadCodeTable(1)[static_cast<std::size_t>(code)]);

@@ -20,8 +20,7 @@ TEST(SignallingSystems, BuiltInByNumberAndName) {
   }
   EXPECT_EQ(SystemNamed("R2"), std::nullopt);
   EXPECT_EQ(SystemNamed("1"), std::nullopt);
-  EXPECT_FALSE(IsKnownSystem(0));
-  EXPECT_FALSE(IsKnownSystem(4));
+  EXPECT_THROW(SystemOf(0), SystemError);
   EXPECT_THROW(SystemOf(4), SystemError);
   // Only R2 meters; the report counts metering pulses by that, not by the number.
   EXPECT_TRUE(SystemOf(1).Meters());
