@@ -17,9 +17,6 @@ using json = nlohmann::json;
 constexpr std::string_view kKeys[] = {"name",     "varies", "about",   "short_name", "idle_code",
                                       "meanings", "remove", "replace", "add",        "limits"};
 
-// A text as the messages quote it.
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 // A name that --system takes and a file can be named after: letters, digits, '-' and '_'.
 bool IsVariantName(std::string_view name) {
   if (name.empty() || name.find_first_not_of("0123456789") == std::string_view::npos) return false;
@@ -37,13 +34,14 @@ class VariantReading {
     const json root = Parse();
     for (const auto& [key, value] : root.items()) {
       if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) {
-        Fail("unknown key " + Quoted(key) + " (name, varies, about, short_name, idle_code, " +
+        Fail("unknown key " + QuotedText(key) + " (name, varies, about, short_name, idle_code, " +
              "meanings, remove, replace, add, limits)");
       }
     }
     ReadName(root);
     ReadBase(root);
-    if (root.contains("short_name")) variant_.short_name = String(root["short_name"], "short_name");
+    if (root.contains("short_name"))
+      variant_.short_name = ShownString(root["short_name"], "short_name");
     ReadMeanings(root);
     if (root.contains("idle_code")) variant_.idle_code = Code(root["idle_code"], "\"idle_code\"");
     ReadRules(root, "remove");
@@ -66,6 +64,9 @@ class VariantReading {
       std::string what = error.what();
       const std::size_t end_of_tag = what.find("] ");
       if (end_of_tag != std::string::npos) what.erase(0, end_of_tag + 2);
+      // What the parser read last is the file's own bytes: left out of the one line.
+      const std::size_t last_read = what.find("; last read");
+      if (last_read != std::string::npos) what.erase(last_read);
       Fail("not JSON: " + what);
     }
     if (!root.is_object()) Fail("the file holds no JSON object");
@@ -73,8 +74,18 @@ class VariantReading {
   }
 
   std::string String(const json& value, std::string_view key) const {
-    if (!value.is_string()) Fail(Quoted(key) + " is a text");
+    if (!value.is_string()) Fail(QuotedText(key) + " is a text");
     return value.get<std::string>();
+  }
+
+  // A text the outputs show (a meaning, the short name): nothing in it drives a terminal.
+  std::string ShownString(const json& value, std::string_view key) const {
+    std::string text = String(value, key);
+    if (std::any_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+      Fail(QuotedText(key) + " " + QuotedText(text) + ": a text without control characters");
+    }
+    return text;
   }
 
   LineCode Code(const json& value, const std::string& where) const {
@@ -89,8 +100,8 @@ class VariantReading {
     if (!root.contains("name")) Fail("\"name\" is missing: the variant's name, for --system");
     variant_.name = String(root["name"], "name");
     if (!IsVariantName(variant_.name)) {
-      Fail("\"name\" " + Quoted(variant_.name) + " is no name: give a word of letters, digits, " +
-           "- and _");
+      Fail("\"name\" " + QuotedText(variant_.name) +
+           " is no name: give a word of letters, digits, " + "- and _");
     }
   }
 
@@ -105,11 +116,11 @@ class VariantReading {
     }
     if (!base || !IsSignallingType(*base)) {
       Fail("\"varies\": no built-in system is named " +
-           (varies.is_string() ? Quoted(varies.get<std::string>()) : varies.dump()) +
+           (varies.is_string() ? QuotedText(varies.get<std::string>()) : "so") +
            " (r2, cl, tcl, or 1 to 3)");
     }
     if (BuiltInSystem(*base).name == variant_.name) {
-      Fail("\"name\" " + Quoted(variant_.name) + " is the name of the built-in system");
+      Fail("\"name\" " + QuotedText(variant_.name) + " is the name of the built-in system");
     }
     const SignallingSystem& system = BuiltInSystem(*base);
     variant_.number = system.number;
@@ -129,27 +140,27 @@ class VariantReading {
     const json& meanings = root["meanings"];
     if (!meanings.is_object()) Fail("\"meanings\" is an object: LineCode -> meaning");
     for (const auto& [key, value] : meanings.items()) {
-      const std::string where = "\"meanings\" " + Quoted(key);
+      const std::string where = "\"meanings\" " + QuotedText(key);
       if (key.empty() || key.size() > 2 ||
           key.find_first_not_of("0123456789") != std::string::npos ||
           std::stoi(key) >= kCodeCount) {
         Fail(where + ": a LineCode is a number 0 to 15");
       }
-      variant_.meanings[static_cast<std::size_t>(std::stoi(key))] = String(value, "meanings");
+      variant_.meanings[static_cast<std::size_t>(std::stoi(key))] = ShownString(value, "meanings");
     }
   }
 
   Phase PhaseNamed(const json& rule, std::string_view key, const std::string& where) const {
-    if (!rule.contains(key)) Fail(where + ": " + Quoted(key) + " is missing");
+    if (!rule.contains(key)) Fail(where + ": " + QuotedText(key) + " is missing");
     const std::string name = String(rule[std::string(key)], key);
     const std::optional<Phase> phase = PhaseOfName(name);
-    if (!phase) Fail(where + ": no phase is named " + Quoted(name));
+    if (!phase) Fail(where + ": no phase is named " + QuotedText(name));
     return *phase;
   }
 
   // A rule as its list gives it, its pairs checked against its code.
   OwnedSystem::Rule RuleOfList(const json& item, std::string_view list, std::size_t index) const {
-    const std::string where = Quoted(list) + " rule " + std::to_string(index + 1);
+    const std::string where = QuotedText(list) + " rule " + std::to_string(index + 1);
     if (!item.is_object())
       Fail(where + " is an object: from, code, pairs" + (list == "remove" ? "" : ", to"));
     OwnedSystem::Rule rule{PhaseNamed(item, "from", where), 0, "", Phase::kUnknown};
@@ -160,8 +171,8 @@ class VariantReading {
     const std::string named = where + " (" + std::string(PhaseName(rule.from)) + ", code " +
                               std::to_string(rule.code) + ")";
     if (rule.pairs != PairsOf(rule.code)) {
-      Fail(named + ": its pairs " + Quoted(rule.pairs) + " are not its code's bits " +
-           Quoted(PairsOf(rule.code)));
+      Fail(named + ": its pairs " + QuotedText(rule.pairs) + " are not its code's bits " +
+           QuotedText(PairsOf(rule.code)));
     }
     if (list != "remove") rule.to = PhaseNamed(item, "to", where);
     if (list != "remove" && variant_.meanings[static_cast<std::size_t>(rule.code)].empty()) {
@@ -173,14 +184,14 @@ class VariantReading {
   void ReadRules(const json& root, std::string_view list) {
     const std::string key(list);
     if (!root.contains(key)) return;
-    if (!root[key].is_array()) Fail(Quoted(list) + " is a list of rules");
+    if (!root[key].is_array()) Fail(QuotedText(list) + " is a list of rules");
     std::vector<OwnedSystem::Rule>& rules = variant_.transitions;
     for (std::size_t i = 0; i < root[key].size(); ++i) {
       const OwnedSystem::Rule rule = RuleOfList(root[key][i], list, i);
       const auto same = std::find_if(rules.begin(), rules.end(), [&](const auto& r) {
         return r.from == rule.from && r.code == rule.code;
       });
-      const std::string named = Quoted(list) + " rule " + std::to_string(i + 1) + " (" +
+      const std::string named = QuotedText(list) + " rule " + std::to_string(i + 1) + " (" +
                                 std::string(PhaseName(rule.from)) + ", code " +
                                 std::to_string(rule.code) + ")";
       if (list == "add" && same != rules.end()) {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "text/quoted_text.h"
+
 namespace veltrano {
 namespace {
 
@@ -113,7 +115,7 @@ SignallingType RegisterSystem(OwnedSystem system) {
   }
   for (SignallingType type = kFirstSignallingType; type <= kLastSignallingType; ++type) {
     if (BuiltInSystem(type).name == system.name) {
-      throw SystemError("\"" + system.name + "\" is the name of a built-in system");
+      throw SystemError(QuotedText(system.name) + " is the name of a built-in system");
     }
   }
   if (!IsSignallingType(system.number)) {
@@ -128,7 +130,8 @@ SignallingType RegisterSystem(OwnedSystem system) {
   for (std::size_t i = 0; i < registry.variants.size(); ++i) {
     if (registry.variants[i]->text.name != variant->text.name) continue;
     if (!(registry.variants[i]->text == variant->text)) {
-      throw SystemError("another variant named \"" + variant->text.name + "\" is loaded already");
+      throw SystemError("another variant named " + QuotedText(variant->text.name) +
+                        " is loaded already");
     }
     return static_cast<SignallingType>(kLastSignallingType + 1 + static_cast<int>(i));
   }
