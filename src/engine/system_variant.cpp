@@ -60,7 +60,7 @@ class VariantReading {
     json root;
     try {
       root = json::parse(text_);
-    } catch (const json::parse_error& error) {
+    } catch (const json::exception& error) {  // a syntax error, a number out of range
       std::string what = error.what();
       const std::size_t end_of_tag = what.find("] ");
       if (end_of_tag != std::string::npos) what.erase(0, end_of_tag + 2);
@@ -101,7 +101,7 @@ class VariantReading {
     variant_.name = String(root["name"], "name");
     if (!IsVariantName(variant_.name)) {
       Fail("\"name\" " + QuotedText(variant_.name) +
-           " is no name: give a word of letters, digits, " + "- and _");
+           " is no name: give a word of letters, digits, - and _");
     }
   }
 
@@ -109,8 +109,9 @@ class VariantReading {
     if (!root.contains("varies")) Fail("\"varies\" is missing: the system it varies (r2, cl, tcl)");
     const json& varies = root["varies"];
     std::optional<SignallingType> base;
-    if (varies.is_number_integer() && IsSignallingType(varies.get<int>())) {
-      base = static_cast<SignallingType>(varies.get<int>());
+    if (varies.is_number_integer() &&
+        IsSignallingType(static_cast<int>(std::clamp(varies.get<long long>(), -1LL, 4LL)))) {
+      base = static_cast<SignallingType>(varies.get<long long>());
     } else if (varies.is_string()) {
       base = SystemNamed(varies.get<std::string>());
     }

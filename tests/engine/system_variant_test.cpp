@@ -166,6 +166,9 @@ struct BadFile {
 const BadFile kBadFiles[] = {
     {R"({"name": "x", "varies": "r2",)", "not JSON: parse error at line 1, column 30"},
     {R"([1, 2])", "the file holds no JSON object"},
+    {R"({"name": "x", "varies": 1e999})", "not JSON: number overflow parsing '1e999'"},
+    {R"({"name": "x", "varies": 4294967297})",
+     "\"varies\": no built-in system is named so (r2, cl, tcl, or 1 to 3)"},
     {R"({"name": "x", "varies": "r3"})",
      "\"varies\": no built-in system is named \"r3\" (r2, cl, tcl, or 1 to 3)"},
     {R"({"name": "x"})", "\"varies\" is missing"},
@@ -184,6 +187,10 @@ const BadFile kBadFiles[] = {
      "rule 6 (seizure-ack, code 9 \"0-0 0-1\" to answer): its code has no meaning in the "
      "system"},
     {R"({"name": "x", "varies": "r2", "idle_code": 0})", "the idle code has no meaning"},
+    {R"({"name": "x", "varies": "r2", "meanings": {"12": "RING\u001b[2J"}})",
+     "\"meanings\" \"RING\\x1B[2J\": a text without control characters"},
+    {R"({"name": "x", "varies": "r2", "meanings": {"x": "A"}})",
+     "\"meanings\" \"x\": a LineCode is a number 0 to 15"},
     {R"({"name": "x", "varies": "r2",
          "add": [{"from": "seizur", "code": 8, "pairs": "0-0 0-0", "to": "seizure-ack"}]})",
      "\"add\" rule 1: no phase is named \"seizur\""},
