@@ -11,7 +11,6 @@
 #include <string>
 
 #include "apps/analyze/analyze_run.h"
-#include "sinks/output_formats.h"
 #include "formats/trace.h"
 #include "platform/files/followed_files.h"
 #include "platform/files/linux_line_input.h"
@@ -21,6 +20,7 @@
 #include "platform/process/signals.h"
 #include "platform/terminal/standard_output.h"
 #include "platform/terminal/terminal_status_line.h"
+#include "sinks/output_formats.h"
 #include "version.h"
 
 namespace {
@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
       ->option_text("FORMAT");
   app.add_option(
          "-o,--output", options.output,
-         "write to FILE instead of standard output (it appears when complete; with --follow it "
-         "grows as the objects complete)")
+         "write to FILE instead of standard output (- is standard output; FILE appears when "
+         "complete, with --follow it grows as the objects complete)")
       ->option_text("FILE");
   app.add_option("--limit", options.limits,
                  "set a timing limit: NAME=VALUE (ms, or with a unit: 20ms, 1.5s, 800us); one "
