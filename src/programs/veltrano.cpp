@@ -10,12 +10,12 @@
 #include <string>
 
 #include "apps/monitor/failure/run_ending.h"
+#include "apps/monitor/linux_machine.h"
 #include "apps/monitor/monitor_run.h"
 #include "apps/monitor/usage.h"
-#include "platform/machine/linux_machine.h"
-#include "platform/machine/settings.h"
 #include "platform/machine/standard_handles.h"
 #include "platform/process/signals.h"
+#include "sources/settings.h"
 
 namespace {
 

@@ -167,6 +167,12 @@ std::vector<std::uint8_t> BuildDirection(const std::vector<ChannelCourse>& cours
     if (Listed(impairments.slip_frames, frame)) continue;
     std::array<std::uint8_t, e1::kFrameOctets> octets;
     octets.fill(kSpeechOctet);
+    for (const ChannelCourse& course : courses) {
+      if (!course.voice) continue;
+      const int slot =
+          course.channel < e1::kSignallingTimeslot ? course.channel : course.channel + 1;
+      octets[static_cast<std::size_t>(slot)] = course.voice(direction, frame);
+    }
     const bool fas_frame = frame % 2 == 0;
     if (fas_frame) {
       octets[0] = Listed(impairments.fas_error_frames, frame) ? (kFas ^ 0x10) : kFas;
@@ -266,8 +272,7 @@ std::string BuildSatopPcap(const std::vector<std::uint8_t>& forward,
 std::string BuildOtherTrafficPcap(int packets, std::int64_t start_us) {
   std::vector<std::pair<std::int64_t, std::string>> frames;
   for (int i = 0; i < packets; ++i) {
-    frames.emplace_back(start_us + i * 1000,
-                        OtherDatagram(false, 53));
+    frames.emplace_back(start_us + i * 1000, OtherDatagram(false, 53));
   }
   return PcapFile(frames);
 }

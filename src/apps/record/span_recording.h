@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "decode/e1/span.h"
-#include "platform/machine/recorder_machine.h"
-#include "platform/ports/span_setting.h"
+#include "apps/record/recorder_machine.h"
+#include "sources/span_setting.h"
 #include "apps/record/record_run.h"
 
 namespace veltrano {
