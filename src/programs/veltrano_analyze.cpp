@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
       ->option_text("FORMAT");
   app.add_option(
          "-o,--output", options.output,
-         "write to FILE instead of standard output (it appears when complete; with --follow it "
-         "grows as the objects complete)")
+         "write to FILE instead of standard output (- is standard output; FILE appears when "
+         "complete, with --follow it grows as the objects complete)")
       ->option_text("FILE");
   app.add_option("--limit", options.limits,
                  "set a timing limit: NAME=VALUE (ms, or with a unit: 20ms, 1.5s, 800us); one "

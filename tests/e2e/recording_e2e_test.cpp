@@ -346,6 +346,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"UncreatableFile", {"--port", "demo", "@missing"}, "missing/x.trace"},
         RefusalCase{"Folder", {"--port", "demo", "@dir"}, "--daily"},
         RefusalCase{"DailyWithoutFolder", {"--daily", "--port", "demo", "@missing"}, "x.trace"},
+        // "-" is standard output, one stream, never a folder.
+        RefusalCase{"DailyToStandardOutput",
+                    {"--daily", "--port", "demo", "-"},
+                    "-: standard output holds one recording; --daily"},
+        RefusalCase{"SpanToStandardOutput",
+                    {"--port", "e1raw:/nonexistent/fwd,/nonexistent/bwd", "-"},
+                    "-: standard output holds one recording; a span"},
         RefusalCase{"BadOption", {"--port", "demo", "--weekly", "@file"}, "--weekly"},
         RefusalCase{"NoOutput", {"--port", "demo"}, "OUTPUT"},
         RefusalCase{"BadPort", {"--port", "bogus", "@missing"}, "--port bogus: unknown port"},

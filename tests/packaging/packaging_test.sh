@@ -183,10 +183,9 @@ case_install() {
       fail "the installed analysis does not find its variant r2-ack00: $(cat "$scratch/variant.err")"
   fi
 
-  # The new programs run and carry the project's version.
+  # The programs run and carry the project's version.
   local p out
   for p in "${programs[@]}"; do
-    [[ $p == veltrano ]] && continue
     out=$("$root/usr/bin/$p" --version 2>&1) || fail "$p --version exits $?"
     grep -qF -- "$version" <<<"$out" || fail "$p --version says '$out', not $version"
     "$root/usr/bin/$p" --help >/dev/null 2>&1 || fail "$p --help exits $?"

@@ -99,6 +99,9 @@ int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine) {
     return refuse(AsPortOption(error.what()));
   }
   if (machine.spans == nullptr) return refuse(setting_value + ": spans are not recorded here");
+  if (output.path == kStandardOutputRecording) {
+    return refuse(AboutText(output.path, kSpanToStandardOutputText));
+  }
   if (!machine.files.IsFolder(output.path))
     return refuse(AboutText(output.path, kNoSpanFolderText));
 

@@ -23,6 +23,9 @@ inline constexpr std::string_view kSpanEventsFile = "span.events";
 inline constexpr std::string_view kSpanEventsTitle = "veltrano span events";
 inline constexpr std::string_view kNoSpanFolderText =
     "no such folder; a span is recorded into a folder, a file a channel: create it first";
+inline constexpr std::string_view kSpanToStandardOutputText =
+    "standard output holds one recording; a span is recorded into a folder, a file a channel: "
+    "name one";
 
 // "chNN" of a channel: with --daily its folder, else its file with kDayFileExtension.
 std::string ChannelName(int channel);
