@@ -132,6 +132,12 @@ std::int64_t DayNumber(std::chrono::year_month_day date) {
 
 }  // namespace
 
+std::optional<std::int64_t> ParseTimeOfDay(std::string_view word) { return ParseTime(word); }
+
+std::optional<std::chrono::year_month_day> ParseTraceDate(std::string_view word) {
+  return ParseDate(word);
+}
+
 TraceReader::TraceReader(std::string file_name) : file_name_(std::move(file_name)) {}
 
 void TraceReader::Malformed(const std::string& reason) const {

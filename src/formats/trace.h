@@ -148,6 +148,12 @@ std::vector<TraceEvent> ParseTrace(std::string_view text, std::string_view file_
 // of what is wrong with it.
 std::string TornLastLineWarning(std::string_view malformed);
 
+// "HH:MM:SS.f" (1 to 6 fraction digits) as microseconds since midnight; nothing when it is no
+// time of a trace line.
+std::optional<std::int64_t> ParseTimeOfDay(std::string_view word);
+// "YYYY-MM-DD", a valid date; nothing else.
+std::optional<std::chrono::year_month_day> ParseTraceDate(std::string_view word);
+
 // The parts of an event time.
 inline std::int64_t TraceDay(std::int64_t time) {
   return time >= 0 ? time / kMicrosecondsPerDay : -((-time - 1) / kMicrosecondsPerDay) - 1;

@@ -6,6 +6,7 @@
 #include "platform/ports/span_source.h"
 
 #include "formats/log_record.h"
+#include "formats/span_events.h"
 #include "platform/ports/session_files.h"
 #include "text/quoted_text.h"
 
@@ -339,7 +340,7 @@ SpanInputs OpenSpanInputs(const std::string& setting, const std::string& name,
   for (const e1::SpanEvent& event : events) {
     if (event.kind == e1::SpanEvent::Kind::kChannel) continue;
     inputs.alarms.push_back({FindingKind::kLineAlarm, LocalTraceTime(event.time_us), std::nullopt,
-                             e1::DescribeSpanEvent(event)});
+                             DescribeAlarm(e1::AlarmChangeOf(event))});
   }
   for (int channel = kFirstSpanChannel; channel <= kLastSpanChannel; ++channel) {
     if (span.channel != 0 && channel != span.channel) continue;

@@ -2,59 +2,26 @@
 #include "decode/e1/span.h"
 
 #include <algorithm>
-#include <string>
 
 namespace veltrano::e1 {
 
-std::string_view AlarmName(Alarm alarm) {
-  switch (alarm) {
-    case Alarm::kFrameAlignmentLost:
-      return "frame-alignment-lost";
-    case Alarm::kMultiframeAlignmentLost:
-      return "multiframe-alignment-lost";
-    case Alarm::kAis:
-      return "ais";
-    case Alarm::kRemoteAlarm:
-      return "remote-alarm";
-    case Alarm::kRemoteMultiframeAlarm:
-      return "remote-multiframe-alarm";
-  }
-  return "alarm";
-}
-
-std::string_view DirectionName(Direction direction) {
-  return direction == Direction::kForward ? "forward" : "backward";
-}
-
-std::string_view PacketFlagName(char flag) {
-  return flag == 'L' ? "pseudowire-local-failure" : "pseudowire-remote-failure";
-}
-
-std::string DescribeSpanEvent(const SpanEvent& event) {
-  std::string text;
+AlarmChange AlarmChangeOf(const SpanEvent& event) {
   switch (event.kind) {
     case SpanEvent::Kind::kChannel:
-      return "channel " + std::to_string(event.channel);
+      break;
     case SpanEvent::Kind::kAlarm:
-      text = std::string(AlarmName(event.alarm)) + " " +
-             std::string(DirectionName(event.direction)) + " " +
-             std::string(event.active ? kRaisedWord : kClearedWord);
-      break;
+      return {event.alarm, event.direction, static_cast<std::uint16_t>(event.active ? 1 : 0)};
     case SpanEvent::Kind::kPacketsLost:
-      text = std::string(kPacketsLostWord) + " " + std::string(DirectionName(event.direction)) +
-             " " + std::to_string(event.count);
-      break;
+      return {AlarmKind::kPacketsLost, event.direction, static_cast<std::uint16_t>(event.count)};
     case SpanEvent::Kind::kPacketsReordered:
-      text = std::string(kPacketsReorderedWord) + " " +
-             std::string(DirectionName(event.direction)) + " " + std::to_string(event.count);
-      break;
+      return {AlarmKind::kPacketsReordered, event.direction,
+              static_cast<std::uint16_t>(event.count)};
     case SpanEvent::Kind::kPacketFlag:
-      text = std::string(PacketFlagName(event.flag)) + " " +
-             std::string(DirectionName(event.direction)) + " " +
-             std::string(event.active ? kRaisedWord : kClearedWord);
-      break;
+      return {event.flag == 'L' ? AlarmKind::kPseudowireLocalFailure
+                                : AlarmKind::kPseudowireRemoteFailure,
+              event.direction, static_cast<std::uint16_t>(event.active ? 1 : 0)};
   }
-  return text;
+  return {};
 }
 
 void SpanChannels::Take(Direction direction, const ReceiverEvent& event, std::int64_t time_us,

@@ -17,8 +17,8 @@
 
 namespace veltrano::e1 {
 
-enum class Direction : std::uint8_t { kForward, kBackward };
-inline constexpr int kDirections = 2;
+using veltrano::Direction;
+using veltrano::kDirections;
 
 // The four signalling bits of a channel, each as the line carries it (1 = the bit is 1).
 struct ChannelBits {
@@ -44,19 +44,8 @@ struct SpanEvent {
   friend bool operator==(const SpanEvent&, const SpanEvent&) = default;
 };
 
-// The names of the alarms and pseudowire conditions, as the span's event file and the findings
-// write them.
-std::string_view AlarmName(Alarm alarm);
-std::string_view DirectionName(Direction direction);
-// "pseudowire-local-failure" for 'L', "pseudowire-remote-failure" for 'R'.
-std::string_view PacketFlagName(char flag);
-// The words of the pseudowire's packet counts.
-inline constexpr std::string_view kPacketsLostWord = "packets-lost";
-inline constexpr std::string_view kPacketsReorderedWord = "packets-reordered";
-inline constexpr std::string_view kRaisedWord = "raised";
-inline constexpr std::string_view kClearedWord = "cleared";
-// "frame-alignment-lost forward raised" and the like: the text of an event other than kChannel.
-std::string DescribeSpanEvent(const SpanEvent& event);
+// The alarm observation's payload of an event other than kChannel.
+AlarmChange AlarmChangeOf(const SpanEvent& event);
 
 // Joins the receivers' channel events into channel changes.
 class SpanChannels {

@@ -11,6 +11,8 @@
 #include <map>
 #include <set>
 
+#include "formats/span_events.h"
+
 namespace veltrano {
 namespace {
 
@@ -209,7 +211,7 @@ class SatopSource : public SpanSource {
     for (int d = 0; d < e1::kDirections; ++d) {
       const e1::Receiver& receiver = decoder_.receiver(static_cast<Direction>(d));
       const std::string what = name_ + ": the " +
-                               std::string(e1::DirectionName(static_cast<Direction>(d))) +
+                               std::string(DirectionName(static_cast<Direction>(d))) +
                                " pseudowire (" + PortName(ports_[d]) + ")";
       if (receiver.octets_fed() == 0) throw CaptureError(what + " has no SAToP packets");
       if (receiver.alignments() == 0) {

@@ -9,11 +9,12 @@
 #include <tuple>
 #include <vector>
 
-#include "doubles/e1_streams.h"
+#include "core/line_code.h"
 #include "decode/e1/course_checks.h"
 #include "decode/e1/span.h"
+#include "doubles/e1_streams.h"
+#include "formats/span_events.h"
 #include "formats/trace.h"
-#include "core/line_code.h"
 
 namespace veltrano::e1 {
 namespace {

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "decode/e1/course_checks.h"
 #include "doubles/e1_streams.h"
 #include "doubles/memory_span_inputs.h"
-#include "decode/e1/course_checks.h"
+#include "formats/span_events.h"
 #include "platform/ports/span_port.h"
 #include "platform/ports/span_setting.h"
 
@@ -38,7 +39,8 @@ std::vector<SpanEvent> ReadAll(SpanSource& source) {
 std::vector<std::string> Described(const std::vector<SpanEvent>& events) {
   std::vector<std::string> texts;
   for (const SpanEvent& event : events) {
-    if (event.kind != SpanEvent::Kind::kChannel) texts.push_back(e1::DescribeSpanEvent(event));
+    if (event.kind != SpanEvent::Kind::kChannel)
+      texts.push_back(DescribeAlarm(e1::AlarmChangeOf(event)));
   }
   return texts;
 }
