@@ -38,25 +38,20 @@ class LogFileInput : public ChangeInput {
     if (!read) return std::nullopt;
     ++line_;
     const std::string_view line = WithoutCarriageReturn(*read);
-    Change change;
-    change.line = line_;
     const LogRecordReading reading = ReadLogRecord(line, title_system_);
     if (!reading.record) Bad(reading.fault);
     const LogRecord& record = *reading.record;
-    change.code = record.code;
 
     // A negative interval was awaited across midnight.
     std::int64_t interval = record.interval_units * kMicrosecondsPerIntervalUnit;
     if (interval < 0) interval += kMicrosecondsPerDay;
-    change.interval = interval;
     if (!started_) {
       started_ = true;
       time_ = record.seconds * kMicrosecondsPerSecond;
     } else {
       time_ += interval;
     }
-    change.time = time_;
-    return change;
+    return Change(Observation::OfLine(time_, LineBitsOfCode(record.code)), interval, line_);
   }
 
  private:
@@ -76,15 +71,11 @@ class LogFileInput : public ChangeInput {
 // were is none.
 class EventChanges {
  public:
-  std::optional<Change> Of(const TraceEvent& event, int line) {
+  std::optional<Change> Of(const Observation& event, int line) {
     any_ = true;
-    const LineCode code = LineCodeOfStatus(event.value);
+    const LineCode code = LineCodeOf(event.line());
     if (started_ && code == code_) return std::nullopt;
-    Change change;
-    change.time = event.time;
-    change.interval = started_ ? event.time - time_ : 0;
-    change.code = code;
-    change.line = line;
+    const Change change(event, started_ ? event.time - time_ : 0, line);
     started_ = true;
     code_ = code;
     time_ = event.time;
@@ -159,18 +150,21 @@ class RecordingInput : public ChangeInput {
       }
       if (const std::optional<TraceMark>& mark = trace_.mark()) {
         // The watch stopped or started: the first event after it is a change whatever it shows.
-        Change change;
-        change.time = mark->time;
+        Change change(
+            Observation::OfMark(mark->time, mark->kind == TraceMarkKind::kStop ? MarkKind::kStop
+                                                                               : MarkKind::kStart),
+            0, trace_.line_number());
         change.code = changes_.code();
-        change.line = trace_.line_number();
-        change.mark = mark->kind == TraceMarkKind::kStop ? WatchMark::kStop : WatchMark::kStart;
         info_.dated = trace_.dated();
         changes_.Restart();
         return change;
       }
       if (!event) continue;
       if (!changes_.started()) info_.dated = trace_.dated();
-      if (std::optional<Change> change = changes_.Of(*event, trace_.line_number())) return change;
+      if (std::optional<Change> change =
+              changes_.Of(ObservationOfStatus(event->time, event->value), trace_.line_number())) {
+        return change;
+      }
     }
   }
 
@@ -205,7 +199,10 @@ class SessionFileInput : public ChangeInput {
   std::optional<Change> Next() override {
     while (next_ < events_.size()) {
       const TraceEvent& event = events_[next_++];
-      if (std::optional<Change> change = changes_.Of(event, static_cast<int>(next_))) return change;
+      if (std::optional<Change> change =
+              changes_.Of(ObservationOfStatus(event.time, event.value), static_cast<int>(next_))) {
+        return change;
+      }
     }
     return std::nullopt;
   }
@@ -351,11 +348,8 @@ SpanInputs OpenSpanInputs(const std::string& setting, const std::string& name,
     info.channel = channel;
     std::vector<Change> changes;
     for (const TraceEvent& event : ChannelTraceEvents(events, channel)) {
-      Change change;
-      change.time = event.time;
-      change.interval = changes.empty() ? 0 : event.time - changes.back().time;
-      change.code = LineCodeOfStatus(event.value);
-      changes.push_back(change);
+      changes.emplace_back(ObservationOfStatus(event.time, event.value),
+                           changes.empty() ? 0 : event.time - changes.back().time, 0);
     }
     inputs.channels.push_back(
         std::make_unique<SpanChannelInput>(std::move(info), std::move(changes)));
