@@ -89,18 +89,23 @@ enum class MarkKind : std::uint8_t { kStart, kStop };
 
 struct Observation {
   enum class Kind : std::uint8_t { kLineBits, kRegisterSignal, kAlarm, kMark };
+  union Payload {
+    LineBits line;
+    RegisterSignal signal;
+    AlarmChange alarm;
+    MarkKind mark;
+  };
+
+  // Made by the factories below (no brace list of members: {time, byte} would take the byte for
+  // the trunk).
+  constexpr Observation() = default;
 
   // Microseconds since the midnight that begins day 0 (formats/trace.h says which day that is).
   std::int64_t time = 0;
   std::uint16_t trunk = 0;   // the trunk's index among those the process watches
   std::uint8_t channel = 0;  // 0 for a single line (and a whole span), 1 to 31 a timeslot
   Kind kind = Kind::kLineBits;
-  union Payload {
-    LineBits line;
-    RegisterSignal signal;
-    AlarmChange alarm;
-    MarkKind mark;
-  } payload{.line = {}};
+  Payload payload{.line = {}};
 
   // The payload of its kind; another kind's is not to be read.
   constexpr const LineBits& line() const { return payload.line; }
@@ -108,19 +113,18 @@ struct Observation {
   constexpr const AlarmChange& alarm() const { return payload.alarm; }
   constexpr MarkKind mark() const { return payload.mark; }
 
-  static constexpr Observation OfLine(std::int64_t time, LineBits bits, std::uint8_t channel = 0) {
-    Observation o{time, 0, channel, Kind::kLineBits, {.line = bits}};
-    return o;
+  static constexpr Observation OfLine(std::int64_t at, LineBits bits, std::uint8_t timeslot = 0) {
+    return Observation(at, timeslot, Kind::kLineBits, {.line = bits});
   }
-  static constexpr Observation OfSignal(std::int64_t time, RegisterSignal signal,
-                                        std::uint8_t channel) {
-    return {time, 0, channel, Kind::kRegisterSignal, {.signal = signal}};
+  static constexpr Observation OfSignal(std::int64_t at, RegisterSignal heard,
+                                        std::uint8_t timeslot) {
+    return Observation(at, timeslot, Kind::kRegisterSignal, {.signal = heard});
   }
-  static constexpr Observation OfAlarm(std::int64_t time, AlarmChange alarm) {
-    return {time, 0, 0, Kind::kAlarm, {.alarm = alarm}};
+  static constexpr Observation OfAlarm(std::int64_t at, AlarmChange change) {
+    return Observation(at, 0, Kind::kAlarm, {.alarm = change});
   }
-  static constexpr Observation OfMark(std::int64_t time, MarkKind mark) {
-    return {time, 0, 0, Kind::kMark, {.mark = mark}};
+  static constexpr Observation OfMark(std::int64_t at, MarkKind watch) {
+    return Observation(at, 0, Kind::kMark, {.mark = watch});
   }
 
   // Equal when time, trunk, channel, kind and the payload of that kind are.
@@ -140,6 +144,10 @@ struct Observation {
     }
     return false;
   }
+
+ private:
+  constexpr Observation(std::int64_t at, std::uint8_t timeslot, Kind of, Payload what)
+      : time(at), channel(timeslot), kind(of), payload(what) {}
 };
 static_assert(sizeof(Observation) == 16, "a loaded trace takes 16 bytes an event (trace.h)");
 static_assert(std::is_trivially_copyable_v<Observation>);
@@ -184,6 +192,11 @@ constexpr LineCode LineCodeOf(const LineBits& bits) {
 // The line bits of a LineCode, a and b known.
 constexpr LineBits LineBitsOfCode(LineCode code) {
   return LineBitsOfStatus(static_cast<std::uint8_t>(code * kCodeCount));
+}
+
+// The status byte of an observation of line bits.
+constexpr std::uint8_t StatusByte(const Observation& observation) {
+  return StatusOfLineBits(observation.line());
 }
 
 // An observation of line bits from a port's status byte.

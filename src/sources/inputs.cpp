@@ -132,7 +132,7 @@ class RecordingInput : public ChangeInput {
       lone_return_ =
           lone_return_ || (return_at != std::string_view::npos &&
                            line->find_first_not_of(" \t\r", return_at) != std::string_view::npos);
-      std::optional<TraceEvent> event;
+      std::optional<Observation> event;
       try {
         event = trace_.Feed(*line);
       } catch (const TraceError& error) {
@@ -144,25 +144,21 @@ class RecordingInput : public ChangeInput {
       }
       first_line_.reset();
       if (const std::optional<std::int32_t>& offset = trace_.utc_offset();
-          offset && (event || trace_.mark()) &&
+          offset && event &&
           (info_.utc_offsets.empty() || info_.utc_offsets.back().offset_s != *offset)) {
-        info_.utc_offsets.push_back({event ? event->time : trace_.mark()->time, *offset});
+        info_.utc_offsets.push_back({event->time, *offset});
       }
-      if (const std::optional<TraceMark>& mark = trace_.mark()) {
+      if (!event) continue;
+      if (event->kind == Observation::Kind::kMark) {
         // The watch stopped or started: the first event after it is a change whatever it shows.
-        Change change(
-            Observation::OfMark(mark->time, mark->kind == TraceMarkKind::kStop ? MarkKind::kStop
-                                                                               : MarkKind::kStart),
-            0, trace_.line_number());
+        Change change(*event, 0, trace_.line_number());
         change.code = changes_.code();
         info_.dated = trace_.dated();
         changes_.Restart();
         return change;
       }
-      if (!event) continue;
       if (!changes_.started()) info_.dated = trace_.dated();
-      if (std::optional<Change> change =
-              changes_.Of(ObservationOfStatus(event->time, event->value), trace_.line_number())) {
+      if (std::optional<Change> change = changes_.Of(*event, trace_.line_number())) {
         return change;
       }
     }
@@ -191,16 +187,15 @@ class RecordingInput : public ChangeInput {
 // A session file: its changes, read whole; each change's number in the file stands for its line.
 class SessionFileInput : public ChangeInput {
  public:
-  SessionFileInput(std::vector<TraceEvent> events, InputInfo info)
+  SessionFileInput(std::vector<Observation> events, InputInfo info)
       : events_(std::move(events)), info_(std::move(info)) {}
 
   const InputInfo& info() const override { return info_; }
 
   std::optional<Change> Next() override {
     while (next_ < events_.size()) {
-      const TraceEvent& event = events_[next_++];
-      if (std::optional<Change> change =
-              changes_.Of(ObservationOfStatus(event.time, event.value), static_cast<int>(next_))) {
+      const Observation& event = events_[next_++];
+      if (std::optional<Change> change = changes_.Of(event, static_cast<int>(next_))) {
         return change;
       }
     }
@@ -208,7 +203,7 @@ class SessionFileInput : public ChangeInput {
   }
 
  private:
-  std::vector<TraceEvent> events_;
+  std::vector<Observation> events_;
   std::size_t next_ = 0;
   InputInfo info_;
   EventChanges changes_;
@@ -347,9 +342,8 @@ SpanInputs OpenSpanInputs(const std::string& setting, const std::string& name,
     info.dated = true;
     info.channel = channel;
     std::vector<Change> changes;
-    for (const TraceEvent& event : ChannelTraceEvents(events, channel)) {
-      changes.emplace_back(ObservationOfStatus(event.time, event.value),
-                           changes.empty() ? 0 : event.time - changes.back().time, 0);
+    for (const Observation& event : ChannelTraceEvents(events, channel)) {
+      changes.emplace_back(event, changes.empty() ? 0 : event.time - changes.back().time, 0);
     }
     inputs.channels.push_back(
         std::make_unique<SpanChannelInput>(std::move(info), std::move(changes)));

@@ -64,19 +64,20 @@ std::string Recording::TakeOverExisting(std::chrono::year_month_day today, bool 
   if (run_start) {
     if (const std::optional<std::int64_t> end =
             UnstoppedEnd(std::string_view(contents).substr(0, whole))) {
-      lines += FormatTraceMark(TraceMarkKind::kStop, *end);
+      lines += FormatTraceMark(MarkKind::kStop, *end);
     }
   }
   // The file's last date and event time; a line that does not read is passed over.
   TraceReader reader("");
-  std::optional<TraceEvent> last;
+  std::optional<Observation> last;  // of an event line
   std::size_t line_start = contents.size() == kReadBackLimit ? contents.find('\n') + 1 : 0;
   while (line_start < whole) {
     std::size_t line_end = contents.find('\n', line_start);
     if (line_end == std::string::npos) line_end = whole;
     try {
-      if (std::optional<TraceEvent> event =
-              reader.Feed(std::string_view(contents).substr(line_start, line_end - line_start))) {
+      if (std::optional<Observation> event =
+              reader.Feed(std::string_view(contents).substr(line_start, line_end - line_start));
+          event && event->kind == Observation::Kind::kLineBits) {
         last = event;
       }
     } catch (const TraceError&) {
@@ -106,7 +107,7 @@ void Recording::BeginFile(const LocalTime& now, bool run_start) {
       if (now.date < date_ || start < last_time_of_day_us_) {
         start = std::max<std::int64_t>(last_time_of_day_us_, 0);
       }
-      lines += FormatTraceMark(TraceMarkKind::kStart, start);
+      lines += FormatTraceMark(MarkKind::kStart, start);
       last_time_of_day_us_ = start;
     }
     Append(lines);
@@ -169,7 +170,7 @@ void Recording::Finish() {
   if (now.date < date_ || time_of_day_us < last_time_of_day_us_) {
     time_of_day_us = std::max<std::int64_t>(last_time_of_day_us_, 0);
   }
-  Append(lines + FormatTraceMark(TraceMarkKind::kStop, time_of_day_us));
+  Append(lines + FormatTraceMark(MarkKind::kStop, time_of_day_us));
   Sync(clock_.ReadSteadyMicroseconds());
   file_.reset();
 }

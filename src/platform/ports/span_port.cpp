@@ -67,11 +67,12 @@ std::int64_t LocalTraceTime(std::int64_t utc_us) {
   return days * kMicrosecondsPerDay + local.time_of_day_us;
 }
 
-std::vector<TraceEvent> ChannelTraceEvents(const std::vector<e1::SpanEvent>& events, int channel) {
-  std::vector<TraceEvent> trace;
+std::vector<Observation> ChannelTraceEvents(const std::vector<e1::SpanEvent>& events, int channel) {
+  std::vector<Observation> trace;
   for (const e1::SpanEvent& event : events) {
     if (event.kind != e1::SpanEvent::Kind::kChannel || event.channel != channel) continue;
-    trace.push_back({LocalTraceTime(event.time_us), ChannelStatusByte(event.bits)});
+    trace.push_back(
+        ObservationOfStatus(LocalTraceTime(event.time_us), ChannelStatusByte(event.bits)));
   }
   return trace;
 }
@@ -99,7 +100,7 @@ SpanChannelPort OpenSpanChannelPort(const SpanSetting& span, std::string_view se
   std::vector<e1::SpanEvent> events;
   while (source->Read(events)) {
   }
-  std::vector<TraceEvent> trace = ChannelTraceEvents(events, span.channel);
+  std::vector<Observation> trace = ChannelTraceEvents(events, span.channel);
   if (trace.empty()) {
     throw SettingsError(setting + ": channel " + std::to_string(span.channel) +
                         " has no signalling in the span");

@@ -27,7 +27,7 @@ std::int64_t LocalTraceTime(std::int64_t utc_us);
 LocalTime LocalTimeOfUtc(std::int64_t utc_us);
 
 // The changes of one channel among span events, as trace events.
-std::vector<TraceEvent> ChannelTraceEvents(const std::vector<e1::SpanEvent>& events, int channel);
+std::vector<Observation> ChannelTraceEvents(const std::vector<e1::SpanEvent>& events, int channel);
 
 struct SpanChannelPort {
   std::unique_ptr<StatusPort> port;
