@@ -377,6 +377,35 @@ std::optional<std::int64_t> UnstoppedEnd(std::string_view tail) {
   return std::nullopt;
 }
 
+std::string FormatClockHeldComment() {
+  return "# the clock was put back: the events keep the time above until it has passed again\n";
+}
+
+std::string FormatTornLineComment(std::string_view torn) {
+  return "# a line cut short was taken off the end here: " + QuotedText(torn) + "\n";
+}
+
+TraceEnd ReadTraceEnd(std::string_view lines) {
+  TraceReader reader("");
+  TraceEnd end;
+  std::size_t line_start = 0;
+  while (line_start < lines.size()) {
+    std::size_t line_end = lines.find('\n', line_start);
+    if (line_end == std::string_view::npos) line_end = lines.size();
+    try {
+      if (std::optional<Observation> event =
+              reader.Feed(lines.substr(line_start, line_end - line_start));
+          event && event->kind == Observation::Kind::kLineBits) {
+        end.last_event_time = event->time;
+      }
+    } catch (const TraceError&) {
+    }
+    line_start = line_end + 1;
+  }
+  end.reached_day = reader.reached_day();
+  return end;
+}
+
 std::string FormatRecordingHeader(std::string_view port_setting, std::chrono::year_month_day date,
                                   std::optional<std::int32_t> utc_offset_s) {
   const std::string comment = std::string(1, kCommentStart) + " ";

@@ -172,6 +172,21 @@ std::string FormatTraceMark(MarkKind kind, std::int64_t time_of_day_us);
 // or nothing (a stop mark ends it, or it holds no time).
 std::optional<std::int64_t> UnstoppedEnd(std::string_view tail);
 
+// The comment line a recording gets where the local clock was put back and the events keep the
+// time before it.
+std::string FormatClockHeldComment();
+// The comment line that keeps a line the file's end had cut short (an older run's failed write, a
+// power cut), taken off that end before a recording goes on in it.
+std::string FormatTornLineComment(std::string_view torn);
+
+// Where the whole lines of a recording have reached (a line that does not read is passed over):
+// the day of its last date line or event, when it is dated, and the time of its last event.
+struct TraceEnd {
+  std::optional<std::int64_t> reached_day;
+  std::optional<std::int64_t> last_event_time;
+};
+TraceEnd ReadTraceEnd(std::string_view lines);
+
 // The header of a recording: "# veltrano recording\n# port SETTING\n# date YYYY-MM-DD\n", the
 // setting shown as ShownText shows it (so it stays on its line).
 std::string FormatRecordingHeader(std::string_view port_setting, std::chrono::year_month_day date,

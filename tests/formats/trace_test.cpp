@@ -406,3 +406,36 @@ TEST(TraceTimeOfDayTest, GivesTheTimeOfDayOnAnyDay) {
 
 }  // namespace
 }  // namespace veltrano
+
+namespace veltrano {
+namespace {
+
+// Where a recording's lines have reached, for a run that goes on in it: a line that does not
+// read (torn, another's) is passed over, a mark is no event, an undated file has no day.
+TEST(TraceEndTest, TheLastDayAndEventOfWhatReads) {
+  struct Case {
+    const char* lines;
+    std::optional<std::int64_t> day;  // since 1970-01-01
+    std::optional<std::int64_t> last_event_time;
+  };
+  constexpr std::int64_t kDay = 20'810;  // 2026-12-23
+  const Case cases[] = {
+      {"", std::nullopt, std::nullopt},
+      {"10:00:00.0 20\n10:00:01.0 A0\n", std::nullopt, At(10, 0, 1, 0)},
+      {"# date 2026-12-23\n10:00:00.0 20\n# start 11:00:00.0\nbroken line\n", kDay,
+       kDay * kMicrosecondsPerDay + At(10, 0, 0, 0)},
+      {"# date 2026-12-23\n10:00:00.0 20\n# date 2026-12-25\n", kDay + 2,
+       kDay * kMicrosecondsPerDay + At(10, 0, 0, 0)},
+      {"# date 2026-12-23\n23:00:00.0 20\n01:00:00.0 A0", kDay + 1,
+       (kDay + 1) * kMicrosecondsPerDay + At(1, 0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const TraceEnd end = ReadTraceEnd(c.lines);
+    EXPECT_EQ(end.reached_day, c.day);
+    EXPECT_EQ(end.last_event_time, c.last_event_time);
+  }
+}
+
+}  // namespace
+}  // namespace veltrano
