@@ -309,7 +309,7 @@ SpanInputs OpenSpanInputs(const std::string& setting, const std::string& name,
   if (!system) throw AnalysisError(name + ": a span carries no title; give --system 1, 2 or 3");
   LinuxOctetFileOpener files;
   CaptureOpener& captures = SystemCaptureOpener();
-  std::vector<e1::SpanEvent> events;
+  std::vector<Observation> events;
   SpanSetting span;
   SpanInputs inputs;
   try {
@@ -329,10 +329,10 @@ SpanInputs OpenSpanInputs(const std::string& setting, const std::string& name,
   inputs.span.system = *system;
   inputs.span.dated = true;
   inputs.span.span_alarms = true;
-  for (const e1::SpanEvent& event : events) {
-    if (event.kind == e1::SpanEvent::Kind::kChannel) continue;
-    inputs.alarms.push_back({FindingKind::kLineAlarm, LocalTraceTime(event.time_us), std::nullopt,
-                             DescribeAlarm(e1::AlarmChangeOf(event))});
+  for (const Observation& event : events) {
+    if (event.kind != Observation::Kind::kAlarm) continue;
+    inputs.alarms.push_back({FindingKind::kLineAlarm, LocalTraceTime(event.time), std::nullopt,
+                             DescribeAlarm(event.alarm())});
   }
   for (int channel = kFirstSpanChannel; channel <= kLastSpanChannel; ++channel) {
     if (span.channel != 0 && channel != span.channel) continue;

@@ -96,7 +96,7 @@ int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine) {
   const auto* satop = std::get_if<SatopSetting>(&span.source);
   const bool live = satop != nullptr && satop->live;
   std::unique_ptr<SpanSource> source;
-  std::vector<e1::SpanEvent> events;
+  std::vector<Observation> events;
   bool more = true;
   try {
     source = OpenSpanSource(span, setting_value, *machine.spans);
@@ -109,7 +109,7 @@ int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine) {
   }
 
   SpanEventClock clock(machine.clock);
-  clock.Set(events.empty() ? 0 : events.front().time_us);
+  clock.Set(events.empty() ? 0 : events.front().time);
   // A day's file that exists is appended to, as a single trunk's; so is span.events then.
   const ExistingRecording existing =
       output.append || output.daily ? ExistingRecording::kAppend : ExistingRecording::kRefuse;
@@ -156,15 +156,13 @@ int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine) {
   int channel = 0;  // the channel being recorded, for the messages
   try {
     while (true) {
-      for (const e1::SpanEvent& event : events) {
-        clock.Set(event.time_us);
-        if (event.kind == e1::SpanEvent::Kind::kChannel) {
+      for (const Observation& event : events) {
+        clock.Set(event.time);
+        if (event.kind == Observation::Kind::kLineBits) {
           channel = event.channel;
-          if (recordings[event.channel]) {
-            recordings[event.channel]->Record(ChannelStatusByte(event.bits));
-          }
-        } else {
-          span_events->Write(clock.ReadLocalTime(), e1::AlarmChangeOf(event));
+          if (recordings[event.channel]) recordings[event.channel]->Record(event.line());
+        } else if (event.kind == Observation::Kind::kAlarm) {
+          span_events->Write(clock.ReadLocalTime(), event.alarm());
         }
       }
       events.clear();

@@ -17,7 +17,6 @@ namespace veltrano {
 namespace {
 
 using e1::Direction;
-using e1::SpanEvent;
 
 constexpr std::size_t kRawChunkOctets = 64 * 1024;
 // The octets behind the last one fed that a receiver may still report events of (a multiframe
@@ -99,11 +98,11 @@ void SpanDecoder::Feed(Direction direction, std::span<const std::uint8_t> octets
   }
 }
 
-void SpanDecoder::Add(const SpanEvent& event) {
-  pending_.push_back({event.time_us, event.direction, {}, true, event});
+void SpanDecoder::Add(const Observation& event) {
+  pending_.push_back({event.time, event.alarm().direction, {}, true, event});
 }
 
-void SpanDecoder::Release(std::vector<SpanEvent>& out, bool finished) {
+void SpanDecoder::Release(std::vector<Observation>& out, bool finished) {
   std::int64_t horizon = INT64_MAX;
   if (!finished) {
     for (const DirectionState& state : directions_) {
@@ -125,13 +124,7 @@ void SpanDecoder::Release(std::vector<SpanEvent>& out, bool finished) {
     } else if (timed.event.kind == e1::ReceiverEvent::Kind::kChannel) {
       channels_.Take(timed.direction, timed.event, timed.time_us, out);
     } else {
-      SpanEvent alarm;
-      alarm.kind = SpanEvent::Kind::kAlarm;
-      alarm.time_us = timed.time_us;
-      alarm.direction = timed.direction;
-      alarm.alarm = timed.event.alarm;
-      alarm.active = timed.event.active;
-      out.push_back(alarm);
+      out.push_back(e1::AlarmObservation(timed.direction, timed.event, timed.time_us));
     }
   }
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(released));
@@ -149,7 +142,7 @@ class E1RawSource : public SpanSource {
     files_[1] = std::move(backward);
   }
 
-  bool Read(std::vector<SpanEvent>& out) override {
+  bool Read(std::vector<Observation>& out) override {
     bool any = false;
     for (int d = 0; d < e1::kDirections; ++d) {
       if (ended_[d]) continue;
@@ -169,7 +162,7 @@ class E1RawSource : public SpanSource {
   }
 
   // Decodes the first second of both directions: each must show E1 frames.
-  void Check(const E1RawSetting& raw, std::vector<SpanEvent>& early) {
+  void Check(const E1RawSetting& raw, std::vector<Observation>& early) {
     while (decoder_.receiver(Direction::kForward).octets_fed() < kSpanCheckOctets ||
            decoder_.receiver(Direction::kBackward).octets_fed() < kSpanCheckOctets) {
       if (!Read(early)) break;
@@ -200,7 +193,7 @@ class SatopSource : public SpanSource {
       : capture_(std::move(capture)), name_(std::move(name)) {}
 
   // Finds the ports when they are not given, and checks that both directions carry E1.
-  void Start(const SatopSetting& setting, std::vector<SpanEvent>& early) {
+  void Start(const SatopSetting& setting, std::vector<Observation>& early) {
     ports_[0] = setting.forward_port;
     ports_[1] = setting.backward_port;
     if (ports_[0] == 0) Discover();
@@ -221,7 +214,7 @@ class SatopSource : public SpanSource {
     }
   }
 
-  bool Read(std::vector<SpanEvent>& out) override {
+  bool Read(std::vector<Observation>& out) override {
     for (int n = 0; n < kPacketsPerRead; ++n) {
       if (!held_.empty()) {
         Held packet = std::move(held_.front());
@@ -320,35 +313,29 @@ class SatopSource : public SpanSource {
       }
     }
     const e1::PseudowireOrder::Counts& counts = order_[d].counts();
-    Count(direction, SpanEvent::Kind::kPacketsLost, counts.lost, lost_[d], time_us);
-    Count(direction, SpanEvent::Kind::kPacketsReordered, counts.reordered, reordered_[d], time_us);
+    Count(direction, AlarmKind::kPacketsLost, counts.lost, lost_[d], time_us);
+    Count(direction, AlarmKind::kPacketsReordered, counts.reordered, reordered_[d], time_us);
   }
 
   void Flag(Direction direction, char flag, bool on, std::int64_t time_us, bool& shown) {
     if (on == shown) return;
     shown = on;
-    SpanEvent event;
-    event.kind = SpanEvent::Kind::kPacketFlag;
-    event.time_us = time_us;
-    event.direction = direction;
-    event.flag = flag;
-    event.active = on;
-    decoder_.Add(event);
+    decoder_.Add(Observation::OfAlarm(
+        time_us,
+        {flag == 'L' ? AlarmKind::kPseudowireLocalFailure : AlarmKind::kPseudowireRemoteFailure,
+         direction, static_cast<std::uint16_t>(on ? 1 : 0)}));
   }
 
-  void Count(Direction direction, SpanEvent::Kind kind, std::int64_t now, std::int64_t& shown,
+  void Count(Direction direction, AlarmKind kind, std::int64_t now, std::int64_t& shown,
              std::int64_t time_us) {
     if (now == shown) return;
-    SpanEvent event;
-    event.kind = kind;
-    event.time_us = time_us;
-    event.direction = direction;
-    event.count = now - shown;
+    // Fewer than 32768 since the last (AlarmChange::amount).
+    decoder_.Add(
+        Observation::OfAlarm(time_us, {kind, direction, static_cast<std::uint16_t>(now - shown)}));
     shown = now;
-    decoder_.Add(event);
   }
 
-  void Finish(std::vector<SpanEvent>& out) {
+  void Finish(std::vector<Observation>& out) {
     for (int d = 0; d < e1::kDirections; ++d) {
       pieces_.clear();
       order_[d].Finish(pieces_);
@@ -376,9 +363,9 @@ class SatopSource : public SpanSource {
 // A source whose first events were read while it was checked.
 class CheckedSource : public SpanSource {
  public:
-  CheckedSource(std::unique_ptr<SpanSource> source, std::vector<SpanEvent> early)
+  CheckedSource(std::unique_ptr<SpanSource> source, std::vector<Observation> early)
       : source_(std::move(source)), early_(std::move(early)) {}
-  bool Read(std::vector<SpanEvent>& out) override {
+  bool Read(std::vector<Observation>& out) override {
     if (!early_.empty()) {
       out.insert(out.end(), early_.begin(), early_.end());
       early_.clear();
@@ -391,7 +378,7 @@ class CheckedSource : public SpanSource {
 
  private:
   std::unique_ptr<SpanSource> source_;
-  std::vector<SpanEvent> early_;
+  std::vector<Observation> early_;
 };
 
 }  // namespace
@@ -399,7 +386,7 @@ class CheckedSource : public SpanSource {
 std::unique_ptr<SpanSource> OpenSpanSource(const SpanSetting& span, std::string_view value,
                                            SpanOpeners openers) {
   (void)value;
-  std::vector<SpanEvent> early;
+  std::vector<Observation> early;
   if (const auto* raw = std::get_if<E1RawSetting>(&span.source)) {
     std::unique_ptr<OctetFile> forward = openers.files.Open(raw->forward);
     std::unique_ptr<OctetFile> backward = openers.files.Open(raw->backward);

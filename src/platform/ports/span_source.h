@@ -64,7 +64,7 @@ class SpanSource {
   // Appends the next events, in time order, to out: true while more may come (a live source
   // returns after a short period without packets, perhaps with none), false at the end of the
   // input (every event given). Throws CaptureError.
-  virtual bool Read(std::vector<e1::SpanEvent>& out) = 0;
+  virtual bool Read(std::vector<Observation>& out) = 0;
   // A line for standard error about what the source chose (which flow is forward), or empty.
   virtual std::string notice() const { return {}; }
 };
@@ -84,10 +84,10 @@ class SpanDecoder {
   // given, they follow on from the octets before at the line's rate.
   void Feed(e1::Direction direction, std::span<const std::uint8_t> octets,
             std::optional<std::int64_t> first_time_ns);
-  void Add(const e1::SpanEvent& event);  // a pseudowire's event, at its time
+  void Add(const Observation& event);  // a pseudowire's event, at its time
   // Moves the events that nothing can come before any more to out, in time order; everything
   // when finished.
-  void Release(std::vector<e1::SpanEvent>& out, bool finished);
+  void Release(std::vector<Observation>& out, bool finished);
   const e1::Receiver& receiver(e1::Direction direction) const {
     return directions_[static_cast<int>(direction)].receiver;
   }
@@ -102,7 +102,7 @@ class SpanDecoder {
     e1::Direction direction;
     e1::ReceiverEvent event;
     bool pseudowire;
-    e1::SpanEvent span_event;
+    Observation span_event;
   };
   struct DirectionState {
     e1::Receiver receiver;
