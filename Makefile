@@ -42,11 +42,13 @@ install: all
 package: all
 	cd $(BUILD) && cpack
 
-# Then the table of every figure beside its floor, with the ratio (scripts/bench-table).
+# Then the table of every figure beside its floor, with the ratio, and docs/performance.md
+# written from the same run (scripts/bench-table).
 bench: all
 	$(BUILD)/bench/bench $(BENCH_FLAGS) --benchmark_out=$(BUILD)/bench.json \
 	  --benchmark_out_format=json
 	@scripts/bench-table $(BUILD)/bench.json
+	@scripts/bench-table --write docs/performance.md $(BUILD)/bench.json
 
 # The fuzz build: clang, libFuzzer and the sanitizers (CMakePresets.json); each target then runs
 # for FUZZ_SECONDS (default 30).

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "apps/monitor/monitor_run.h"
-#include "platform/ports/trace_sources.h"
+#include "sources/trace_sources.h"
 #include "platform/process/attention.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_keyboard.h"

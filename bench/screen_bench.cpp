@@ -20,7 +20,7 @@
 #include "doubles/memory_output.h"
 #include "systems/code_table.h"
 #include "platform/files/recording_file.h"
-#include "platform/ports/recording_port.h"
+#include "sources/recording_port.h"
 #include "platform/process/real_clock.h"
 #include "platform/terminal/standard_output.h"
 #include "platform/terminal/terminal_display.h"

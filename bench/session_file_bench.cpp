@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/ports/session_files.h"
+#include "sources/session_files.h"
 #include "platform/sigrok/sigrok_module.h"
 
 namespace veltrano {

@@ -19,7 +19,7 @@
 #include "bench/resident_memory.h"
 #include "doubles/e1_streams.h"
 #include "platform/capture/pcap_module.h"
-#include "platform/ports/span_source.h"
+#include "sources/span_source.h"
 
 namespace veltrano {
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench/resident_memory.h"
-#include "platform/ports/trace_file.h"
+#include "sources/trace_file.h"
 
 namespace veltrano {
 namespace {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace veltrano {
@@ -11,6 +12,9 @@ namespace veltrano {
 using LineCode = int;  // 0 to 15
 
 inline constexpr int kCodeCount = 16;
+
+// The signalling lines of a trunk: forward a, forward b, backward a, backward b.
+inline constexpr std::size_t kSignallingLineCount = 4;
 
 // The four status bits that carry the signalling lines (bits 7 to 4 of the status register of the
 // PC's first parallel port, I/O address 0x379; the platform opens the port by its device), and

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Traces and recordings: a course of the four signalling inputs, one event a line. The format
-// lives here, its reading and its writing; the platform's trace file (platform/ports/trace_file.h)
+// lives here, its reading and its writing; the platform's trace file (sources/trace_file.h)
 // loads a whole file through the reader.
 //
 //   # veltrano recording

@@ -9,8 +9,8 @@
 
 #include "apps/monitor/failure/run_ending.h"
 #include "apps/monitor/monitor_run.h"
-#include "platform/machine/linux_machine.h"
-#include "platform/machine/settings.h"
+#include "apps/monitor/linux_machine.h"
+#include "sources/settings.h"
 #include "platform/machine/standard_handles.h"
 #include "platform/process/signals.h"
 

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "apps/analyze/analyze_run.h"
-#include "sinks/output_formats.h"
 #include "formats/trace.h"
 #include "platform/files/followed_files.h"
 #include "platform/files/linux_line_input.h"
@@ -21,6 +20,8 @@
 #include "platform/process/signals.h"
 #include "platform/terminal/standard_output.h"
 #include "platform/terminal/terminal_status_line.h"
+#include "sinks/output_formats.h"
+#include "sources/source_registry.h"
 #include "version.h"
 
 namespace {
@@ -56,9 +57,9 @@ int main(int argc, char** argv) {
                  "a pcap or pcapng capture (by its first octets) is a span, as --port satop:FILE")
       ->option_text("FILE...");
   app.add_option("--port", options.port,
-                 "an E1 span, every channel its own input (needs --system): "
-                 "e1raw:FORWARD,BACKWARD[,start=T] or satop:FILE[,fwd=PORT,bwd=PORT], each "
-                 "[,channel=N]")
+                 "an E1 span, every channel its own input (needs --system): " +
+                     veltrano::SourceUsages(veltrano::kAnalysisSource, true) +
+                     ", each [,channel=N]")
       ->option_text("SETTING");
   int system = 0;
   app.add_option("--system", system,

@@ -6,11 +6,12 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
-#include "platform/machine/linux_recorder_machine.h"
-#include "platform/machine/standard_handles.h"
-#include "platform/process/signals.h"
+#include "apps/record/linux_recorder_machine.h"
 #include "apps/record/record_run.h"
 #include "apps/record/span_recording.h"
+#include "platform/machine/standard_handles.h"
+#include "platform/process/signals.h"
+#include "sources/source_registry.h"
 #include "version.h"
 
 int main(int argc, char** argv) {
@@ -24,13 +25,11 @@ int main(int argc, char** argv) {
   app.set_version_flag(
       "--version", std::string(veltrano::kRecorderProgram) + " " + std::string(veltrano::kVersion));
   app.add_option(std::string(veltrano::kPortOption), options.port,
-                 "where the status byte comes from, as VELTRANO_PORT: parport (the default), "
-                 "parport:/dev/parportN, serial:DEVICE, gpio:CHIP:FA,FB,BA,BB, "
-                 "sigrok:DRIVER[,conn=..][,fa=CH,fb=CH,ba=CH,bb=CH][,rate=RATE][,invert] (a logic "
-                 "analyser), play:FILE, replay:FILE (replay:FILE.sr converts a sigrok session "
-                 "file and ends) or demo; or an E1 span, recorded a file a channel into the folder "
-                 "OUTPUT: e1raw:FORWARD,BACKWARD[,start=T], satop:FILE[,fwd=PORT,bwd=PORT] or "
-                 "satop-live:IFACE[,fwd=PORT,bwd=PORT], each [,channel=N]")
+                 "where the status byte comes from, as VELTRANO_PORT: " +
+                     veltrano::SourceUsages(veltrano::kRecorderSource, false) +
+                     "; or an E1 span, recorded a file a channel into the folder OUTPUT: " +
+                     veltrano::SourceUsages(veltrano::kRecorderSource, true) +
+                     ", each [,channel=N]")
       ->type_name("SETTING");
   app.add_flag("--daily", options.output.daily,
                "OUTPUT is a folder: each local day goes into its own file YYYY-MM-DD.trace, "

@@ -4,8 +4,8 @@
 #include <array>
 
 #include "engine/limits.h"
-#include "platform/ports/port_setting.h"
-#include "platform/ports/session_files.h"
+#include "sources/port_setting.h"
+#include "sources/session_files.h"
 #include "text/quoted_text.h"
 
 namespace veltrano::analysis {

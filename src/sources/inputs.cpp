@@ -2,12 +2,12 @@
 #include "sources/inputs.h"
 
 #include "platform/capture/pcap_module.h"
-#include "platform/ports/span_port.h"
-#include "platform/ports/span_source.h"
+#include "sources/span_port.h"
+#include "sources/span_source.h"
 
 #include "formats/log_record.h"
 #include "formats/span_events.h"
-#include "platform/ports/session_files.h"
+#include "sources/session_files.h"
 #include "text/quoted_text.h"
 
 namespace veltrano::analysis {

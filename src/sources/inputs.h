@@ -14,7 +14,7 @@
 #include "formats/trace.h"
 #include "systems/code_table.h"
 #include "platform/files/line_input.h"
-#include "platform/ports/port_setting.h"
+#include "sources/port_setting.h"
 #include "platform/sigrok/logic_session.h"
 
 namespace veltrano::analysis {

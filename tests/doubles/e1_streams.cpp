@@ -167,6 +167,12 @@ std::vector<std::uint8_t> BuildDirection(const std::vector<ChannelCourse>& cours
     if (Listed(impairments.slip_frames, frame)) continue;
     std::array<std::uint8_t, e1::kFrameOctets> octets;
     octets.fill(kSpeechOctet);
+    for (const ChannelCourse& course : courses) {
+      if (!course.voice) continue;
+      const int slot =
+          course.channel < e1::kSignallingTimeslot ? course.channel : course.channel + 1;
+      octets[static_cast<std::size_t>(slot)] = course.voice(direction, frame);
+    }
     const bool fas_frame = frame % 2 == 0;
     if (fas_frame) {
       octets[0] = Listed(impairments.fas_error_frames, frame) ? (kFas ^ 0x10) : kFas;

@@ -8,13 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "decode/e1/satop.h"
 #include "decode/e1/span.h"
 #include "formats/trace.h"
-#include "platform/ports/trace_file.h"
+#include "sources/trace_file.h"
 
 namespace veltrano::e1_streams {
 
@@ -22,9 +23,13 @@ struct Change {
   std::int64_t at_us;   // since the start of the span's first frame
   std::uint8_t status;  // the status byte (bits 7 to 4 as the port presents them)
 };
+// The voice octet a channel carries in a direction's frame (frames counted from the span's
+// first, slipped ones too).
+using VoiceOf = std::function<std::uint8_t(e1::Direction direction, std::int64_t frame)>;
 struct ChannelCourse {
   int channel;  // 1 to 30
   std::vector<Change> changes = {};
+  VoiceOf voice = {};  // none: kSpeechOctet
 };
 // The events of a trace as a course of channel, its first event offset_us after the start.
 ChannelCourse CourseFromTrace(int channel, const std::vector<Observation>& events,

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/capture/packet_capture.h"
-#include "platform/ports/span_source.h"
+#include "sources/span_source.h"
 
 namespace veltrano {
 

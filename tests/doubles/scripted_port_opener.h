@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ports/open_port.h"
+#include "sources/open_port.h"
 #include "platform/process/settings_error.h"
 
 namespace veltrano {

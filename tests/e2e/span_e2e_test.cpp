@@ -24,7 +24,7 @@
 #include "doubles/e1_streams.h"
 #include "e2e/harness.h"
 #include "formats/trace.h"
-#include "platform/ports/span_port.h"
+#include "sources/span_port.h"
 
 namespace veltrano::e2e {
 namespace {

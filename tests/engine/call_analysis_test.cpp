@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "engine/analysis_fixture.h"
-#include "platform/ports/trace_sources.h"
+#include "sources/trace_sources.h"
 #include "engine/designed_courses.h"
 
 namespace veltrano::analysis {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine/settings.h"
-#include "platform/ports/port_setting.h"
+#include "sources/settings.h"
+#include "sources/port_setting.h"
 
 namespace {
 

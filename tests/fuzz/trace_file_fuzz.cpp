@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "formats/trace.h"
-#include "platform/ports/trace_file.h"
+#include "sources/trace_file.h"
 
 namespace {
 

@@ -101,7 +101,7 @@ case_package() {
   done < <(expected_files)
   awk '$2 != "root/root"' "$scratch/contents" | grep . && fail "files not owned by root"
 
-  # lintian: no error. The warnings and notes that remain are in the README.
+  # lintian: no error. The warnings and notes that remain are in docs/architecture.md.
   lintian --allow-root --fail-on error --info "$deb" >"$scratch/lintian.log" 2>&1 ||
     fail "lintian failed"
   if grep -q '^E:' "$scratch/lintian.log" || [[ $failures -gt 0 ]]; then

@@ -21,9 +21,9 @@
 #include "diagram/drawing.h"
 #include "diagram/layout.h"
 #include "platform/capture/packet_capture.h"
-#include "platform/ports/port_setting.h"
-#include "platform/ports/session_files.h"
-#include "platform/ports/span_setting.h"
+#include "sources/port_setting.h"
+#include "sources/session_files.h"
+#include "sources/span_setting.h"
 #include "text/quoted_text.h"
 
 namespace veltrano::analysis {

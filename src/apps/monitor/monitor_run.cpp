@@ -12,7 +12,7 @@
 #include "apps/monitor/logfile/log_file.h"
 #include "apps/monitor/logfile/os_errors.h"
 #include "apps/monitor/texts.h"
-#include "platform/ports/recording_port.h"
+#include "sources/recording_port.h"
 #include "platform/terminal/pc_keys.h"
 #include "apps/monitor/records/records.h"
 
@@ -99,10 +99,9 @@ KeyTestResult TakeKey(Keyboard& keyboard, bool input_is_console) {
 }
 
 void MonitorRun(Machine& machine) {
-  // On MS-DOS the run began by refusing an operating system that was too old; Linux has no such
-  // check. Nor is there a break-checking setting to save and switch off: the platform keeps the
-  // terminal in raw mode for the whole run (Ctrl-C and Ctrl-Break arrive as keystrokes, not as
-  // signals) and puts it back at every ending.
+  // The run needs no check of the operating system and no break setting to save and switch off:
+  // the platform keeps the terminal in raw mode for the whole run (Ctrl-C and Ctrl-Break arrive
+  // as keystrokes, not as signals) and puts it back at every ending.
   ScreenWriter screen(machine.display, machine.output, !machine.flags.output_is_console);
   RunEnding ending(machine, screen);
   ReplyContext replies{machine, screen, ending};

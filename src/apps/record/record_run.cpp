@@ -5,9 +5,9 @@
 #include <optional>
 #include <utility>
 
-#include "platform/machine/settings.h"
-#include "platform/ports/recording_port.h"
-#include "platform/ports/session_files.h"
+#include "sources/settings.h"
+#include "sources/recording_port.h"
+#include "sources/session_files.h"
 #include "platform/sigrok/sigrok_module.h"
 #include "formats/day_files.h"
 #include "apps/record/recorder.h"
@@ -86,7 +86,7 @@ int RecordRun(const RecordOptions& options, RecorderMachine& machine) {
     const PlatformSettings settings =
         ParsePlatformSettings(nullptr, options.port.empty() ? nullptr : options.port.c_str());
     port_setting = settings.port_value;
-    if (const auto* replay = std::get_if<ReplaySetting>(&settings.port);
+    if (const auto* replay = settings.port.get_if<ReplaySetting>();
         replay != nullptr && IsSessionFilePath(replay->trace_path)) {
       return ConvertSessionFile(options, port_setting, *replay, machine);
     }

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine/recorder_machine.h"
+#include "apps/record/recorder_machine.h"
 #include "apps/record/recording_output.h"
 
 namespace veltrano {

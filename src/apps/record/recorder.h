@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ports/recording_port.h"
+#include "sources/recording_port.h"
 #include "platform/process/periodic_wakeup.h"
 #include "platform/process/precise_clock.h"
 #include "platform/terminal/status_display.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "platform/files/recording_file.h"
-#include "platform/ports/recording_port.h"
+#include "sources/recording_port.h"
 #include "platform/process/precise_clock.h"
 #include "platform/terminal/standard_output.h"
 #include "apps/record/recorder_texts.h"

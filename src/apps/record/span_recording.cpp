@@ -10,9 +10,9 @@
 #include "apps/record/recording_output.h"
 #include "formats/day_files.h"
 #include "formats/trace.h"
-#include "platform/ports/recording_port.h"
-#include "platform/ports/span_port.h"
-#include "platform/ports/span_source.h"
+#include "sources/recording_port.h"
+#include "sources/span_port.h"
+#include "sources/span_source.h"
 #include "platform/process/settings_error.h"
 #include "platform/process/stop_requests.h"
 

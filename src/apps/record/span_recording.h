@@ -15,8 +15,8 @@
 #include "apps/record/record_run.h"
 #include "decode/e1/span.h"
 #include "formats/span_events.h"
-#include "platform/machine/recorder_machine.h"
-#include "platform/ports/span_setting.h"
+#include "apps/record/recorder_machine.h"
+#include "sources/span_setting.h"
 
 namespace veltrano {
 

@@ -92,6 +92,7 @@ void Receiver::QuietFrames(const View& view, std::int64_t stop_before) {
     return;
   }
   std::int64_t octet = frame_bit_ >> 3;
+  const std::int64_t first_octet = octet;
   const std::uint8_t* p = view.data + (octet - view.base);
   // Frame 0 is quiet too when it repeats the last right signal, no change of the multiframe
   // before waits for it, and that multiframe's timeslot 16 was not all zeros.
@@ -117,6 +118,9 @@ void Receiver::QuietFrames(const View& view, std::int64_t stop_before) {
     expect_fas ^= 1;
     p += kFrameOctets;
     octet += kFrameOctets;
+  }
+  if (tap_ != nullptr && octet != first_octet) {
+    tap_->Frames(first_octet * 8, (octet - first_octet) / kFrameOctets);
   }
   mf_or_ = seen;
   mf_whole_ = whole;
@@ -219,6 +223,7 @@ void Receiver::Frame(const View& view, std::vector<ReceiverEvent>& out) {
   }
   expect_fas_ = !expect_fas_;
   const std::int64_t ts16_bit = frame_bit_ + kSignallingTimeslot * 8;
+  if (tap_ != nullptr) tap_->Frames(frame_bit_, 1);
   frame_bit_ += kFrameBits;
   Multiframe(view.BitsAt(ts16_bit), ts16_bit >> 3, out);
 }

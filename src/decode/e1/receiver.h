@@ -34,6 +34,17 @@ struct ReceiverEvent {
   friend bool operator==(const ReceiverEvent&, const ReceiverEvent&) = default;
 };
 
+// What a receiver hands on of the frames it takes while frame aligned: where each begins, so
+// that the octets of its timeslots can be read from the stream (decode/e1/voice_tap.h). A frame
+// is taken once its timeslots 0 and 16 have been read; its later octets may come in the next
+// feed.
+class FrameTap {
+ public:
+  virtual ~FrameTap() = default;
+  // count frames one after another, the first beginning at stream bit first_bit.
+  virtual void Frames(std::int64_t first_bit, std::int64_t count) = 0;
+};
+
 class Receiver {
  public:
   // Decodes octets, the next ones of the stream, and appends the events they complete to out:
@@ -42,6 +53,10 @@ class Receiver {
   void Feed(std::span<const std::uint8_t> octets, std::vector<ReceiverEvent>& out);
 
   std::int64_t octets_fed() const { return fed_; }
+  // The stream octet the receiver looks at next: no frame it takes later begins before it.
+  std::int64_t position() const { return Position(); }
+  // Hands the frames taken from now on to tap (nullptr: to none).
+  void SetFrameTap(FrameTap* tap) { tap_ = tap; }
   bool frame_aligned() const { return aligned_; }
   bool multiframe_aligned() const { return mf_aligned_; }
   // The bit offset of the frames within the octets (0 to 7), while aligned.
@@ -68,6 +83,7 @@ class Receiver {
   void CountAisOctet(std::uint8_t octet, std::int64_t position, std::vector<ReceiverEvent>& out);
   std::int64_t Position() const { return aligned_ ? frame_bit_ >> 3 : hunt_octet_; }
 
+  FrameTap* tap_ = nullptr;
   std::int64_t fed_ = 0;
   std::vector<std::uint8_t> carry_;  // the octets from carry_base_ to fed_ not yet used up
   std::int64_t carry_base_ = 0;

@@ -223,21 +223,24 @@ void GpioStatusPort::Queue(std::uint8_t value) {
   if (value != (queued_.empty() ? given_ : queued_.back())) queued_.push_back(value);
 }
 
-std::unique_ptr<LineReader> OpenGpioLines(const GpioSetting& setting,
-                                          std::string_view setting_value) {
-  gpiod_chip* chip = OpenChip(setting.chip);
-  if (chip == nullptr) RefuseOpen(setting.chip, setting_value, errno);
+std::unique_ptr<LineReader> OpenGpioLines(const std::string& chip_name,
+                                          const std::array<unsigned, kSignallingLineCount>& offsets,
+                                          std::string_view setting_value,
+                                          std::string_view setting_form) {
+  gpiod_chip* chip = OpenChip(chip_name);
+  if (chip == nullptr) RefuseOpen(chip_name, setting_value, errno);
   auto reader = std::make_unique<GpiodLineReader>(chip);
   unsigned line_count = reader->LineCount();
-  for (unsigned offset : setting.offsets) {
+  for (unsigned offset : offsets) {
     if (offset >= line_count) {
-      RefuseGpioSetting(setting_value, "line offset " + std::to_string(offset) + " is beyond the " +
-                                           std::to_string(line_count) + " lines of " +
-                                           setting.chip + " (gpioinfo lists them)");
+      throw SettingsError(SettingText(kPortSettingName, setting_value) + ": line offset " +
+                          std::to_string(offset) + " is beyond the " + std::to_string(line_count) +
+                          " lines of " + chip_name + " (gpioinfo lists them); " +
+                          std::string(setting_form));
     }
   }
-  if (int error = reader->Request(setting.offsets); error != 0) {
-    RefuseOpen(setting.chip, setting_value, error);
+  if (int error = reader->Request(offsets); error != 0) {
+    RefuseOpen(chip_name, setting_value, error);
   }
   return reader;
 }

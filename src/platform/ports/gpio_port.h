@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/line_code.h"
 #include "platform/ports/paced_reads.h"
-#include "platform/ports/port_setting.h"
 #include "platform/ports/status_port.h"
 #include "platform/process/wait.h"
 
@@ -82,10 +82,14 @@ class GpioStatusPort : public StatusPort {
 
 // Opens the chip and requests the four lines as inputs with pull-downs (plain inputs where the
 // kernel cannot set a bias) and with events on both edges (none where the chip cannot give
-// them), for as long as the reader lives. setting_value is the whole
-// VELTRANO_PORT value, for the messages. Throws SettingsError when the chip is missing or not
-// permitted, an offset is beyond its lines, or a line is held by another program.
-std::unique_ptr<LineReader> OpenGpioLines(const GpioSetting& setting,
-                                          std::string_view setting_value);
+// them), for as long as the reader lives: the chip (a name, a path or a label) and the offsets of
+// forward a, forward b, backward a and backward b. setting_value is the whole VELTRANO_PORT
+// value, and setting_form the form it must take, for the messages. Throws SettingsError when the
+// chip is missing or not permitted, an offset is beyond its lines, or a line is held by another
+// program.
+std::unique_ptr<LineReader> OpenGpioLines(const std::string& chip_name,
+                                          const std::array<unsigned, kSignallingLineCount>& offsets,
+                                          std::string_view setting_value,
+                                          std::string_view setting_form);
 
 }  // namespace veltrano

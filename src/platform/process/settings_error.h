@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The refusal of a platform setting that cannot be used, and the names of the settings: what
 // every part of the platform layer that reads or acts on a setting needs, without the settings'
-// parsing itself (platform/machine/settings.h).
+// parsing itself (sources/settings.h).
 #pragma once
 
 #include <stdexcept>

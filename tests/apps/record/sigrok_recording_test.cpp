@@ -16,7 +16,7 @@
 #include "doubles/memory_output.h"
 #include "doubles/memory_recording_files.h"
 #include "doubles/scripted_port_opener.h"
-#include "platform/ports/sigrok_port.h"
+#include "sources/sigrok_port.h"
 #include "apps/record/record_run.h"
 
 namespace veltrano {

@@ -16,7 +16,8 @@
 
 #include "doubles/fake_line_reader.h"
 #include "doubles/fake_waiter.h"
-#include "platform/ports/open_port.h"
+#include "sources/open_port.h"
+#include "sources/source_registry.h"
 #include "platform/process/settings_error.h"
 
 namespace veltrano {

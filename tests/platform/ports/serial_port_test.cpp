@@ -19,7 +19,8 @@
 
 #include "doubles/fake_modem_lines.h"
 #include "doubles/fake_waiter.h"
-#include "platform/ports/open_port.h"
+#include "sources/open_port.h"
+#include "sources/source_registry.h"
 #include "platform/process/settings_error.h"
 
 namespace veltrano {
@@ -153,8 +154,8 @@ TEST(SerialOpenTest, DeviceHeldExclusivelyIsRefusedAsBusy) {
 TEST(LineSourceTest, OtherValuesAreNoLineSource) {
   for (const char* value : {"parport", "parport:/dev/parport0", "demo", "replay:x.trace"}) {
     const PortSetting setting = ParsePortSetting(value);
-    EXPECT_FALSE(std::holds_alternative<SerialSetting>(setting)) << value;
-    EXPECT_FALSE(std::holds_alternative<GpioSetting>(setting)) << value;
+    EXPECT_FALSE(setting.holds<SerialSetting>()) << value;
+    EXPECT_FALSE(setting.holds<GpioSetting>()) << value;
   }
   for (const char* value : {"serialx", "Serial:/dev/ttyUSB0", "gpiochip0"}) {
     EXPECT_THAT(Refusal(value), HasSubstr("unknown port")) << value;

@@ -2,7 +2,7 @@
 // Session files through the real libsigrok: written from changes and read back to the sample,
 // read by sigrok-cli as written, and a file sigrok-cli itself captured read with the device
 // channels D0 to D3.
-#include "platform/ports/session_files.h"
+#include "sources/session_files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
