@@ -100,7 +100,8 @@ struct Observation {
   // the trunk).
   constexpr Observation() = default;
 
-  // Microseconds since the midnight that begins day 0 (formats/trace.h says which day that is).
+  // Microseconds on the source's scale: a trace's since the midnight that begins its day 0
+  // (formats/trace.h), a span decoder's since 1970 UTC until a source times them as a trace's.
   std::int64_t time = 0;
   std::uint16_t trunk = 0;   // the trunk's index among those the process watches
   std::uint8_t channel = 0;  // 0 for a single line (and a whole span), 1 to 31 a timeslot
