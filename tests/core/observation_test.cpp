@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/ports/line_levels.h"
+
 namespace veltrano {
 namespace {
 
@@ -46,6 +48,19 @@ TEST(Observation, EveryLineCodeOfBitsGivesItsStatusByte) {
         EXPECT_EQ(StatusOfLineBits(with), code << 4);
       }
     }
+  }
+}
+
+// The port adapters compose their byte apart (platform/ports/line_levels.h): both compositions
+// agree on every level of the four lines.
+TEST(Observation, TheStatusByteOfLineBitsIsThePortAdaptersByte) {
+  for (int levels = 0; levels < kCodeCount; ++levels) {
+    SCOPED_TRACE(levels);
+    const bool fa = (levels & 8) != 0, fb = (levels & 4) != 0;
+    const bool ba = (levels & 2) != 0, bb = (levels & 1) != 0;
+    const LineBits bits{static_cast<std::uint8_t>((fa ? kCasA : 0) | (fb ? kCasB : 0)),
+                        static_cast<std::uint8_t>((ba ? kCasA : 0) | (bb ? kCasB : 0)), kCasAB, 0};
+    EXPECT_EQ(StatusOfLineBits(bits), ComposeStatusByte({fa, fb, ba, bb}));
   }
 }
 
