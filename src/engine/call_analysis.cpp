@@ -61,6 +61,15 @@ CallAnalysis::CallAnalysis(SignallingType system, const Limits& limits, Analysis
       idle_code_(definition_.idle_code),
       call_count_(first_call - 1) {}
 
+Change::Change(const Observation& observation, std::int64_t interval_us, int input_line)
+    : time(observation.time), interval(interval_us), line(input_line), observed(observation) {
+  if (observation.kind == Observation::Kind::kMark) {
+    mark = observation.mark() == MarkKind::kStop ? WatchMark::kStop : WatchMark::kStart;
+  } else if (observation.kind == Observation::Kind::kLineBits) {
+    code = LineCodeOf(observation.line());
+  }
+}
+
 void CallAnalysis::Feed(const Change& change) {
   if (change.mark == WatchMark::kStop) return StopWatch(change.time);
   if (change.mark == WatchMark::kStart) return StartWatch(change.time);

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/observation.h"
 #include "engine/limits.h"
 #include "systems/machines.h"
 #include "systems/signalling_systems.h"
@@ -65,13 +66,21 @@ enum class WatchMark : std::uint8_t {
   kStart,  // the watch started at `time`
 };
 
-// One change of the four signalling inputs, as an input gives it; or a mark of the watch.
+// One change of the four signalling inputs, as an input gives it; or a mark of the watch. An
+// input makes it of an observation: its line bits (code is the LineCode of their a and b bits;
+// the c and d bits are carried, not interpreted), or a mark.
 struct Change {
+  Change() = default;
+  // The change of an observation of line bits or of a mark; interval_us and input_line as the
+  // input states them.
+  Change(const Observation& observation, std::int64_t interval_us, int input_line);
+
   std::int64_t time = 0;      // microseconds since the midnight that begins day 0
   std::int64_t interval = 0;  // microseconds since the change before (as the input states it)
   LineCode code = 0;
   int line = 0;  // the input's line, for messages
   WatchMark mark = WatchMark::kNone;
+  Observation observed;  // what the input observed, all its bits
 };
 
 enum class FindingKind : std::uint8_t {
