@@ -2,6 +2,7 @@
 #include "sinks/analysis_json.h"
 
 #include "sinks/time_text.h"
+#include "systems/signalling_systems.h"
 #include "text/quoted_text.h"
 
 namespace veltrano::analysis {
@@ -35,7 +36,7 @@ void FillCallObject(AnalysisJson& o, const Call& call, const InputInfo& info) {
   using json = AnalysisJson;
   o["type"] = "call";
   o["number"] = call.number;
-  o["system"] = info.system;
+  o["system"] = SystemOf(info.system).number;
   o["start"] = TimeText(call.start, info, 'T', true);
   o["end"] = TimeText(call.end, info, 'T', true);
   o["open"] = call.open;

@@ -106,7 +106,8 @@ class ReportWriter : public OutputWriter {
       fact("answered after " + DurationText(*call.answer - call.start));
       fact("conversation " + DurationText(call.ConversationTime()));
     }
-    if (info().system == 1) fact("metering pulses " + std::to_string(call.metering.size()));
+    if (SystemOf(info().system).Meters())
+      fact("metering pulses " + std::to_string(call.metering.size()));
     if (call.release_guard) fact("release guard after " + DurationText(*call.release_guard));
     if (!facts.empty()) Put(facts + "\n");
     for (const Finding& finding : call.findings) {

@@ -67,8 +67,10 @@ class Recording {
   Recording(const Recording&) = delete;
   Recording& operator=(const Recording&) = delete;
 
-  // Writes the event of value read just now. Throws RecordingFailed.
+  // Writes the event of value read just now (a port's status byte, as the format keeps it), or of
+  // line bits observed just now. Throws RecordingFailed.
   void Record(std::uint8_t value);
+  void Record(const LineBits& bits) { Record(StatusOfLineBits(bits)); }
   // Whether an event written is not yet durable; then SyncIfDue on later reads makes it so once
   // the period since the last sync has passed.
   bool sync_pending() const { return sync_pending_; }

@@ -42,7 +42,7 @@ TEST(CsvWriter, FindingsAndNamesWithCommasAndQuotesStayInTheirFields) {
   const auto writer = MakeCsvWriter(out);
   writer->set_name_inputs(true);
   writer->BeginInput(info);
-  const Change change{At(24, 0, 0, 1, 250'000), 1'250'000, 10, 1, WatchMark::kNone};
+  const Change change = testing::ChangeAt(At(24, 0, 0, 1, 250'000), 10, 1'250'000);
   const std::vector<Finding> findings = {
       {FindingKind::kTiming, change.time, 2, "waited 3 s, not \"2 s\""},
       {FindingKind::kGlitch, change.time, 2, "short"},

@@ -34,7 +34,7 @@ TEST(EventStreamSink, EachEventIsTheJsonlLineWithItsTrunkAfterItsType) {
       });
   for (Sink* sink : {static_cast<Sink*>(writer.get()), static_cast<Sink*>(&events)}) {
     sink->BeginInput(info);
-    const Change change{At(23, 23, 59, 58), 0, 10, 1, WatchMark::kNone};
+    const Change change = testing::ChangeAt(At(23, 23, 59, 58), 10, 0);
     sink->OnChange({change, Phase::kSeizure, 1, false, {}});
     sink->OnFinding({FindingKind::kTiming, change.time, 1, "late"});
     sink->OnLineEvent({LineEventKind::kBlocking, change.time});

@@ -40,7 +40,7 @@ TEST(FanOut, EachPartGoesToEverySinkInOrder) {
   FanOut sinks{&first, &second};
   sinks.Add(third);
   const InputInfo info = testing::DatedRecording("line.trace");
-  const Change change{0, 0, 2, 1, WatchMark::kNone};
+  const Change change = testing::ChangeAt(0, 2, 0);
   Call call;
   call.number = 3;
   sinks.BeginInput(info);

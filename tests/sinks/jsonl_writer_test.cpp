@@ -34,7 +34,7 @@ TEST(JsonlWriter, EveryLineIsJsonWhateverTheInputsName) {
     const auto writer = MakeJsonlWriter(out);
     writer->set_name_inputs(true);
     writer->BeginInput(info);
-    const Change change{At(23, 23, 59, 58), 0, 10, 1, WatchMark::kNone};
+    const Change change = testing::ChangeAt(At(23, 23, 59, 58), 10, 0);
     writer->OnChange({change, Phase::kSeizure, 1, false, {}});
     writer->OnFinding({FindingKind::kTiming, change.time, 1, "a \"quoted\"\ttext \\ here"});
     writer->OnCall(CallOverMidnight(1));
@@ -56,7 +56,7 @@ TEST(JsonlWriter, ChangeLineIsTheLibrarysObject) {
   InputInfo info = DatedRecording("span channel 12");
   info.channel = 12;
   for (const std::optional<int> call : {std::optional<int>(), std::optional<int>(31)}) {
-    const Change change{At(24, 0, 0, 0, 5), 7, 15, 1, WatchMark::kNone};
+    const Change change = testing::ChangeAt(At(24, 0, 0, 0, 5), 15, 7);
     std::string line;
     AppendChangeJson(line, {change, Phase::kIdle, call, false, {}}, info, R"("span \"x\"")");
     json expected = {

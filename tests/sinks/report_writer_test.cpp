@@ -46,7 +46,7 @@ TEST(ReportWriter, IdleChannelsAreOneLineEachAndColourOnlyWhenAsked) {
     }
     const auto writer = MakeReportWriter(out, colour);
     writer->BeginInput(channels[0]);
-    const Change change{At(24, 10, 0, 0), 0, 2, 1, WatchMark::kNone};
+    const Change change = testing::ChangeAt(At(24, 10, 0, 0), 2, 0);
     writer->OnChange({change, Phase::kIdle, std::nullopt, false, {}});
     writer->BeginInput(channels[1]);
     writer->BeginInput(channels[2]);

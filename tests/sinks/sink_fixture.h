@@ -33,6 +33,16 @@ inline std::int64_t At(int day, int hour, int minute, int second, int us = 0) {
          ((hour * 60LL + minute) * 60 + second) * kMicrosecondsPerSecond + us;
 }
 
+// A change of the line to `code` at `time`, `interval` after the one before.
+inline Change ChangeAt(std::int64_t time, LineCode code, std::int64_t interval = 0) {
+  Change change;
+  change.time = time;
+  change.interval = interval;
+  change.code = code;
+  change.line = 1;
+  return change;
+}
+
 inline InputInfo DatedRecording(std::string name) {
   InputInfo info;
   info.name = std::move(name);

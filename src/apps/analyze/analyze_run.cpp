@@ -154,7 +154,9 @@ class AnalysisRun {
     if (const auto refused = CheckOutputsApart(options_, outputs_)) return Refuse(*refused);
     OpenOutput();
     if (options_.show_limits) {
-      out_->Write(LimitsText(limits_));
+      // Under the system chosen, with the defaults it sets otherwise.
+      out_->Write(LimitsText(
+          options_.system ? limits_.UnderSystem(SystemOf(*options_.system).limits) : limits_));
       out_->Commit();
       return kExitComplete;
     }

@@ -7,14 +7,14 @@
 #include <memory>
 #include <vector>
 
+#include "apps/record/recording_output.h"
+#include "formats/day_files.h"
 #include "formats/trace.h"
 #include "sources/recording_port.h"
 #include "sources/span_port.h"
 #include "sources/span_source.h"
 #include "platform/process/settings_error.h"
 #include "platform/process/stop_requests.h"
-#include "formats/day_files.h"
-#include "apps/record/recording_output.h"
 
 namespace veltrano {
 namespace {
@@ -45,17 +45,14 @@ class SpanEventsFile {
  public:
   SpanEventsFile(std::unique_ptr<RecordingFile> file, std::string_view setting, LocalTime first)
       : file_(std::move(file)), date_(first.date) {
-    Append("# " + std::string(kSpanEventsTitle) + "\n");
-    std::string header = FormatRecordingHeader(setting, first.date);
-    // The recording header's title line gives way to the events' own.
-    Append(header.substr(header.find('\n') + 1));
+    Append(FormatSpanEventsHeader(setting, first.date));
   }
-  void Write(const LocalTime& at, std::string_view text) {
+  void Write(const LocalTime& at, const AlarmChange& alarm) {
     if (at.date != date_) {
       date_ = at.date;
       Append(FormatTraceDate(date_));
     }
-    Append(FormatSpanEventLine(at.time_of_day_us, text));
+    Append(FormatSpanEventLine(at.time_of_day_us, alarm));
   }
   void Sync() {
     if (const int error = file_->Sync(); error != 0) throw RecordingFailed(error);
@@ -77,14 +74,6 @@ std::string ChannelName(int channel) {
   return name.data();
 }
 
-std::string FormatSpanEventLine(std::int64_t time_of_day_us, std::string_view text) {
-  // The time as a recording's event line writes it, the value left off.
-  std::string line = FormatTraceEvent(time_of_day_us, 0);
-  line.resize(line.find(' ') + 1);
-  line.append(text).append("\n");
-  return line;
-}
-
 int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine) {
   const OutputOptions& output = options.output;
   auto refuse = [&](const std::string& line) {
@@ -99,6 +88,9 @@ int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine) {
     return refuse(AsPortOption(error.what()));
   }
   if (machine.spans == nullptr) return refuse(setting_value + ": spans are not recorded here");
+  if (output.path == kStandardOutputRecording) {
+    return refuse(AboutText(output.path, kSpanToStandardOutputText));
+  }
   if (!machine.files.IsFolder(output.path))
     return refuse(AboutText(output.path, kNoSpanFolderText));
 
@@ -107,7 +99,7 @@ int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine) {
   const auto* satop = std::get_if<SatopSetting>(&span.source);
   const bool live = satop != nullptr && satop->live;
   std::unique_ptr<SpanSource> source;
-  std::vector<e1::SpanEvent> events;
+  std::vector<Observation> events;
   bool more = true;
   try {
     source = OpenSpanSource(span, setting_value, *machine.spans);
@@ -120,7 +112,7 @@ int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine) {
   }
 
   SpanEventClock clock(machine.clock);
-  clock.Set(events.empty() ? 0 : events.front().time_us);
+  clock.Set(events.empty() ? 0 : events.front().time);
   // A day's file that exists is appended to, as a single trunk's; so is span.events then.
   const ExistingRecording existing =
       output.append || output.daily ? ExistingRecording::kAppend : ExistingRecording::kRefuse;
@@ -167,15 +159,13 @@ int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine) {
   int channel = 0;  // the channel being recorded, for the messages
   try {
     while (true) {
-      for (const e1::SpanEvent& event : events) {
-        clock.Set(event.time_us);
-        if (event.kind == e1::SpanEvent::Kind::kChannel) {
+      for (const Observation& event : events) {
+        clock.Set(event.time);
+        if (event.kind == Observation::Kind::kLineBits) {
           channel = event.channel;
-          if (recordings[event.channel]) {
-            recordings[event.channel]->Record(ChannelStatusByte(event.bits));
-          }
-        } else {
-          span_events->Write(clock.ReadLocalTime(), e1::DescribeSpanEvent(event));
+          if (recordings[event.channel]) recordings[event.channel]->Record(event.line());
+        } else if (event.kind == Observation::Kind::kAlarm) {
+          span_events->Write(clock.ReadLocalTime(), event.alarm());
         }
       }
       events.clear();

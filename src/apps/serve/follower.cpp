@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "formats/day_files.h"
-#include "apps/record/span_recording.h"
+#include "formats/span_events.h"
 #include "text/quoted_text.h"
 
 namespace veltrano::serve {
