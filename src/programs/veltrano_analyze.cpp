@@ -72,10 +72,7 @@ int main(int argc, char** argv) {
                  "recording; overrides a log file's title)")
       ->option_text("SYSTEM");
   std::string format = "report";
-  app.add_option("--format", format,
-                 "output: report (default), csv, calls-csv (a row per call), jsonl, vcd (a value "
-                 "change dump for PulseView, sigrok-cli and GTKWave), or sr (a sigrok session "
-                 "file, with -o)")
+  app.add_option("--format", format, analysis::FormatHelp())
       ->check(CLI::IsMember(kFormats))
       ->option_text("FORMAT");
   app.add_option(

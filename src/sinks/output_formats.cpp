@@ -18,10 +18,15 @@ constexpr std::array<OutputFormatRow, 6> kOutputFormats = {{
      .format = OutputFormat::kReport,
      .make =
          [](const WriterSettings& s) { return MakeReportWriter(s.out, s.colour, s.findings_only); },
-     .options = OptionBit(FormatOption::kFindingsOnly)},
+     .options = OptionBit(FormatOption::kFindingsOnly),
+     .help = "default"},
     {.name = "csv",
      .format = OutputFormat::kCsv,
      .make = [](const WriterSettings& s) { return MakeCsvWriter(s.out); }},
+    {.name = "calls-csv",
+     .format = OutputFormat::kCallsCsv,
+     .make = [](const WriterSettings& s) { return MakeCallsCsvWriter(s.out); },
+     .help = "a row per call"},
     {.name = "jsonl",
      .format = OutputFormat::kJsonl,
      .make = [](const WriterSettings& s) { return MakeJsonlWriter(s.out); },
@@ -32,7 +37,8 @@ constexpr std::array<OutputFormatRow, 6> kOutputFormats = {{
        return std::make_unique<VcdOutputWriter>(s.out, s.timescale);
      },
      .one_input = "dumps",
-     .options = OptionBit(FormatOption::kTimescale)},
+     .options = OptionBit(FormatOption::kTimescale),
+     .help = "a value change dump for PulseView, sigrok-cli and GTKWave"},
     {.name = "sr",
      .format = OutputFormat::kSr,
      .make = [](const WriterSettings& s) -> std::unique_ptr<OutputWriter> {
@@ -41,10 +47,8 @@ constexpr std::array<OutputFormatRow, 6> kOutputFormats = {{
      .one_input = "writes",
      .own_file = "a session file; give it with -o FILE.sr",
      .complete_input = true,
-     .options = OptionBit(FormatOption::kSampleRate)},
-    {.name = "calls-csv",
-     .format = OutputFormat::kCallsCsv,
-     .make = [](const WriterSettings& s) { return MakeCallsCsvWriter(s.out); }},
+     .options = OptionBit(FormatOption::kSampleRate),
+     .help = "a sigrok session file, with -o"},
 }};
 
 // Each format's row stands at its value, so every format has its maker.
@@ -52,7 +56,7 @@ constexpr bool EachFormatAtItsValue() {
   for (std::size_t i = 0; i < kOutputFormats.size(); ++i) {
     if (static_cast<std::size_t>(kOutputFormats[i].format) != i) return false;
   }
-  return kOutputFormats.size() == static_cast<std::size_t>(OutputFormat::kCallsCsv) + 1;
+  return kOutputFormats.size() == static_cast<std::size_t>(OutputFormat::kSr) + 1;
 }
 static_assert(EachFormatAtItsValue());
 
@@ -74,6 +78,17 @@ std::span<const OutputFormatRow> OutputFormats() { return kOutputFormats; }
 
 const OutputFormatRow& RowOf(OutputFormat format) {
   return kOutputFormats[static_cast<std::size_t>(format)];
+}
+
+std::string FormatHelp() {
+  std::string text = "output: ";
+  for (std::size_t i = 0; i < kOutputFormats.size(); ++i) {
+    const OutputFormatRow& row = kOutputFormats[i];
+    if (i > 0) text += i + 1 == kOutputFormats.size() ? ", or " : ", ";
+    text += row.name;
+    if (!row.help.empty()) text += " (" + std::string(row.help) + ")";
+  }
+  return text;
 }
 
 std::string FormatsTaking(FormatOption option) {

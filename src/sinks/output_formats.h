@@ -18,7 +18,8 @@
 
 namespace veltrano::analysis {
 
-enum class OutputFormat : std::uint8_t { kReport, kCsv, kJsonl, kVcd, kSr, kCallsCsv };
+// In the order --help lists them.
+enum class OutputFormat : std::uint8_t { kReport, kCsv, kCallsCsv, kJsonl, kVcd, kSr };
 
 // What every writer may be made with.
 struct WriterSettings {
@@ -58,12 +59,18 @@ struct OutputFormatRow {
   // The format is written once the whole input is read: it cannot --follow.
   bool complete_input = false;
   std::uint8_t options = 0;  // OptionBit of each FormatOption it takes
+  // What --help says of it after its name ("a row per call"); empty: its name says it.
+  std::string_view help = {};
   bool Takes(FormatOption option) const { return (options & OptionBit(option)) != 0; }
 };
 
 // Every format, the default (the report) first.
 std::span<const OutputFormatRow> OutputFormats();
 const OutputFormatRow& RowOf(OutputFormat format);
+
+// The help of --format: "output: report (default), csv, calls-csv (a row per call), ..., or sr
+// (...)", each format's name and its help.
+std::string FormatHelp();
 
 // The formats that take an option: "--format report or jsonl".
 std::string FormatsTaking(FormatOption option);
