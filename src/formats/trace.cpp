@@ -417,10 +417,12 @@ TraceEnd ReadTraceEnd(std::string_view lines) {
 }
 
 std::string FormatRecordingHeader(std::string_view port_setting, std::chrono::year_month_day date,
-                                  std::optional<std::int32_t> utc_offset_s) {
+                                  std::optional<std::int32_t> utc_offset_s,
+                                  std::string_view trunk) {
   const std::string comment = std::string(1, kCommentStart) + " ";
   return comment + std::string(kRecordingTitle) + "\n" + comment + std::string(kRecordingPortWord) +
-         " " + ShownText(port_setting) + "\n" + FormatTraceDate(date, utc_offset_s);
+         " " + ShownText(port_setting) + "\n" + (trunk.empty() ? "" : FormatTraceTrunk(trunk)) +
+         FormatTraceDate(date, utc_offset_s);
 }
 
 }  // namespace veltrano

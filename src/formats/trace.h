@@ -200,8 +200,10 @@ struct TraceEnd {
 TraceEnd ReadTraceEnd(std::string_view lines);
 
 // The header of a recording: "# veltrano recording\n# port SETTING\n# date YYYY-MM-DD\n", the
-// setting shown as ShownText shows it (so it stays on its line).
+// setting shown as ShownText shows it (so it stays on its line); with a trunk's name, its trunk
+// line (FormatTraceTrunk) after the port's.
 std::string FormatRecordingHeader(std::string_view port_setting, std::chrono::year_month_day date,
-                                  std::optional<std::int32_t> utc_offset_s = std::nullopt);
+                                  std::optional<std::int32_t> utc_offset_s = std::nullopt,
+                                  std::string_view trunk = {});
 
 }  // namespace veltrano

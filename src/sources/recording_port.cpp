@@ -24,13 +24,14 @@ RecordingFailed::RecordingFailed(int os_error)
     : std::runtime_error(std::strerror(os_error)), os_error_(os_error) {}
 
 Recording::Recording(std::unique_ptr<RecordingFile> file, std::string_view port_setting,
-                     PreciseClock& clock)
-    : file_(std::move(file)), port_setting_(port_setting), clock_(clock) {
+                     PreciseClock& clock, std::string_view trunk)
+    : file_(std::move(file)), port_setting_(port_setting), trunk_(trunk), clock_(clock) {
   BeginFile(clock_.ReadLocalTime(), true);
 }
 
-Recording::Recording(DayFileOpener open_day, std::string_view port_setting, PreciseClock& clock)
-    : open_day_(std::move(open_day)), port_setting_(port_setting), clock_(clock) {
+Recording::Recording(DayFileOpener open_day, std::string_view port_setting, PreciseClock& clock,
+                     std::string_view trunk)
+    : open_day_(std::move(open_day)), port_setting_(port_setting), trunk_(trunk), clock_(clock) {
   const LocalTime now = clock_.ReadLocalTime();
   file_ = open_day_(now.date);
   BeginFile(now, true);
@@ -84,7 +85,7 @@ std::string Recording::TakeOverExisting(std::chrono::year_month_day today, bool 
 void Recording::BeginFile(const LocalTime& now, bool run_start) {
   try {
     std::string lines = TakeOverExisting(now.date, run_start);
-    lines += FormatRecordingHeader(port_setting_, date_, now.utc_offset_s);
+    lines += FormatRecordingHeader(port_setting_, date_, now.utc_offset_s, trunk_);
     offset_ = now.utc_offset_s;
     if (run_start) {
       // The run's start mark, never before what the file holds.

@@ -57,13 +57,15 @@ class Recording {
 
   // One file for the whole recording. Writes the header block and the start mark at once (after
   // a stop mark for a run before that ended uncleanly, when the file is appended to); throws
-  // RecordingFailed.
-  Recording(std::unique_ptr<RecordingFile> file, std::string_view port_setting,
-            PreciseClock& clock);
+  // RecordingFailed. trunk: the name each header's trunk line gives (formats/trace.h); empty:
+  // none.
+  Recording(std::unique_ptr<RecordingFile> file, std::string_view port_setting, PreciseClock& clock,
+            std::string_view trunk = {});
   // A file per local day: today's is opened at once (and begun as one file is), the next one at
   // the first event after midnight (its header alone: the run goes on). Throws
   // RecordingOpenError or RecordingFailed.
-  Recording(DayFileOpener open_day, std::string_view port_setting, PreciseClock& clock);
+  Recording(DayFileOpener open_day, std::string_view port_setting, PreciseClock& clock,
+            std::string_view trunk = {});
   Recording(const Recording&) = delete;
   Recording& operator=(const Recording&) = delete;
 
@@ -98,6 +100,7 @@ class Recording {
   std::unique_ptr<RecordingFile> file_;
   DayFileOpener open_day_;
   std::string port_setting_;
+  std::string trunk_;
   PreciseClock& clock_;
   std::chrono::year_month_day date_;
   std::optional<std::int32_t> offset_;  // the UTC offset of the last date line

@@ -10,11 +10,11 @@
 #include "apps/record/recording_output.h"
 #include "formats/day_files.h"
 #include "formats/trace.h"
+#include "platform/process/settings_error.h"
+#include "platform/process/stop_requests.h"
 #include "sources/recording_port.h"
 #include "sources/span_port.h"
 #include "sources/span_source.h"
-#include "platform/process/settings_error.h"
-#include "platform/process/stop_requests.h"
 
 namespace veltrano {
 namespace {
@@ -130,18 +130,22 @@ int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine) {
       if (span.channel != 0 && channel != span.channel) continue;
       const std::string channel_setting =
           span.channel != 0 ? setting_value : ChannelSettingText(setting_value, channel);
+      // The trunk of a channel, as the analysis of the span names it: NAME/chNN.
+      const std::string trunk =
+          output.trunk.empty() ? std::string() : output.trunk + "/" + ChannelName(channel);
       if (output.daily) {
         const std::string folder = PathIn(output.path, ChannelName(channel));
         if (const int error = machine.files.MakeFolder(folder); error != 0) {
           return refuse(AboutText(folder, kCannotCreateFolderText, std::strerror(error)));
         }
         current = file_of(channel);
-        recordings[channel] =
-            std::make_unique<Recording>(DayFilesIn(folder, machine.files), channel_setting, clock);
+        recordings[channel] = std::make_unique<Recording>(DayFilesIn(folder, machine.files),
+                                                          channel_setting, clock, trunk);
       } else {
         current = file_of(channel);
         recordings[channel] = std::make_unique<Recording>(
-            machine.files.Open(current, existing, RecordingLink::kRefuse), channel_setting, clock);
+            machine.files.Open(current, existing, RecordingLink::kRefuse), channel_setting, clock,
+            trunk);
       }
     }
     current = PathIn(output.path, kSpanEventsFile);
