@@ -51,6 +51,7 @@
 
 #include <stdexcept>
 
+#include "core/errors.h"
 #include "time/time_units.h"
 
 namespace veltrano {
@@ -89,9 +90,9 @@ struct TraceMark {
 
 // A malformed trace, or one that cannot be read: the text names the file (and the line). Whoever
 // was given the file's name tells the user which setting or option named it.
-class TraceError : public std::runtime_error {
+class TraceError : public InputError {
  public:
-  using std::runtime_error::runtime_error;
+  using InputError::InputError;
 };
 
 // Reads a trace one line at a time, so a file can be read in pieces or followed as it grows.

@@ -25,7 +25,7 @@ constexpr std::size_t kTornLineLimit = 64;
 }  // namespace
 
 RecordingFailed::RecordingFailed(int os_error)
-    : std::runtime_error(std::strerror(os_error)), os_error_(os_error) {}
+    : SystemError(std::strerror(os_error), os_error) {}
 
 Recording::Recording(std::unique_ptr<RecordingFile> file, std::string_view port_setting,
                      PreciseClock& clock)

@@ -7,14 +7,14 @@
 #include <memory>
 #include <vector>
 
+#include "apps/record/recording_output.h"
+#include "formats/day_files.h"
 #include "formats/trace.h"
+#include "platform/process/settings_error.h"
+#include "platform/process/stop_requests.h"
 #include "sources/recording_port.h"
 #include "sources/span_port.h"
 #include "sources/span_source.h"
-#include "platform/process/settings_error.h"
-#include "platform/process/stop_requests.h"
-#include "formats/day_files.h"
-#include "apps/record/recording_output.h"
 
 namespace veltrano {
 namespace {
@@ -117,6 +117,9 @@ int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine) {
     if (!live && !source->notice().empty()) SayAsRecorder(machine.errors, source->notice());
   } catch (const SettingsError& error) {
     return refuse(AsPortOption(error.what()));
+  } catch (const CaptureError& error) {
+    // Bad input is refused before anything is written.
+    return refuse(AsPortOption(error.what()));
   }
 
   SpanEventClock clock(machine.clock);
@@ -194,6 +197,18 @@ int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine) {
     return kFailureExitCode;
   } catch (const RecordingOpenError& error) {
     SayAsRecorder(machine.errors, AboutText(file_of(channel), kCannotCreateDayText, error.what()));
+    return kFailureExitCode;
+  } catch (const CaptureError& error) {
+    // The capture failed during the recording (an interface that went away): the device is what
+    // the user must hear of, and every channel's file says where the watch stopped.
+    try {
+      for (auto& recording : recordings) {
+        if (recording) recording->Finish();
+      }
+      span_events->Sync();
+    } catch (const RecordingFailed&) {
+    }
+    SayAsRecorder(machine.errors, AboutText(setting_value, kDeviceLostText, error.what()));
     return kFailureExitCode;
   } catch (const SettingsError& error) {
     SayAsRecorder(machine.errors, AsPortOption(error.what()));

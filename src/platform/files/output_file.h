@@ -10,12 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
+
 namespace veltrano {
 
 // A write or the final rename failed: the text names the file and says why.
-class OutputError : public std::runtime_error {
+class OutputError : public SystemError {
  public:
-  using std::runtime_error::runtime_error;
+  using SystemError::SystemError;
 };
 
 class OutputStream {

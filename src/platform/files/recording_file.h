@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
+
 namespace veltrano {
 
 class RecordingFile {
@@ -60,14 +62,9 @@ inline constexpr int kNotRegularFileError = ENXIO;
 inline constexpr int kLockedRecordingError = EWOULDBLOCK;
 
 // A recording file that could not be opened or created.
-class RecordingOpenError : public std::runtime_error {
+class RecordingOpenError : public SystemError {
  public:
-  RecordingOpenError(int os_error, const std::string& text)
-      : std::runtime_error(text), os_error_(os_error) {}
-  int os_error() const { return os_error_; }
-
- private:
-  int os_error_;
+  RecordingOpenError(int os_error, const std::string& text) : SystemError(text, os_error) {}
 };
 
 // The file at path, created when it does not exist (readable by all, as the umask allows) and
