@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "decode/e1/span.h"
-#include "apps/record/recorder_machine.h"
-#include "sources/span_setting.h"
 #include "apps/record/record_run.h"
+#include "apps/record/recorder_machine.h"
+#include "decode/e1/span.h"
+#include "sources/span_setting.h"
 
 namespace veltrano {
 
@@ -29,8 +29,8 @@ std::string ChannelName(int channel);
 // "HH:MM:SS.ffffff TEXT\n": one line of span.events (text as e1::DescribeSpanEvent gives it).
 std::string FormatSpanEventLine(std::int64_t time_of_day_us, std::string_view text);
 
-// The run's exit status, as RecordRun's, for a port setting that names a span
-// (IsSpanSetting).
+// The run's exit status, as RecordRun's, for a port setting that names a span (its row in the
+// sources' registry says so).
 int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine);
 
 }  // namespace veltrano
