@@ -21,7 +21,6 @@
 #include <utility>
 
 #include "core/line_code.h"
-#include "sources/span_setting.h"
 
 namespace veltrano {
 
