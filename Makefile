@@ -6,7 +6,8 @@ ASAN_BUILD := build-asan
 DEMO_DRIVE_C ?= $(CURDIR)/demo-drive-c
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure test test-plain test-asan demo bench fuzz install package clean
+.PHONY: all deps configure test test-plain test-asan test-fuzz demo bench fuzz fuzz-build install \
+  package clean
 
 all: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANO_WERROR=ON \
@@ -16,7 +17,7 @@ all: deps
 deps:
 	@scripts/install-deps
 
-test: test-plain test-asan
+test: test-plain test-asan test-fuzz
 
 test-plain: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -26,6 +27,13 @@ test-asan: deps
 	  -DVELTRANO_TESTS=ON -DVELTRANO_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The fuzz targets are built with every test run, so that a change that breaks one is seen at
+# once, and each runs for a second: it starts, and its checks hold on what it finds that soon.
+# The search itself is `make fuzz`.
+FUZZ_TEST_SECONDS := 1
+test-fuzz: fuzz-build
+	@FUZZ_SECONDS=$(FUZZ_TEST_SECONDS) scripts/fuzz build-fuzz
 
 demo: all
 	@scripts/demo "$(BUILD)/veltrano" "$(DEMO_DRIVE_C)"
@@ -42,19 +50,23 @@ install: all
 package: all
 	cd $(BUILD) && cpack
 
-# Then the table of every figure beside its floor, with the ratio (scripts/bench-table).
+# Then the table of every figure beside its floor, with the ratio, and docs/performance.md
+# written from the same run (scripts/bench-table).
 bench: all
 	$(BUILD)/bench/bench $(BENCH_FLAGS) --benchmark_out=$(BUILD)/bench.json \
 	  --benchmark_out_format=json
 	@scripts/bench-table $(BUILD)/bench.json
+	@scripts/bench-table --write docs/performance.md $(BUILD)/bench.json
 
 # The fuzz build: clang, libFuzzer and the sanitizers (CMakePresets.json); each target then runs
 # for FUZZ_SECONDS (default 30).
-fuzz:
+fuzz: fuzz-build
+	@scripts/fuzz build-fuzz
+
+fuzz-build:
 	@scripts/install-deps --with-fuzz
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
-	@scripts/fuzz build-fuzz
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

@@ -102,7 +102,7 @@ void Decode(benchmark::State& state, const std::string& value, double span_secon
     const std::int64_t before = ResidentKilobytes("VmRSS:");
     try {
       auto source = OpenSpanSource(ParseSpanSetting(value, "bench"), value, {files, captures});
-      std::vector<e1::SpanEvent> batch;
+      std::vector<Observation> batch;
       events = 0;
       bool more = true;
       while (more) {

@@ -77,7 +77,7 @@ void LoadTrace(benchmark::State& state, bool six_digits) {
   for (auto _ : state) {
     ResetPeak();
     const std::int64_t before = ResidentKilobytes("VmRSS:");
-    std::vector<TraceEvent> events;
+    std::vector<Observation> events;
     try {
       events = LoadTraceFile(path);
     } catch (const TraceError& error) {
@@ -89,13 +89,13 @@ void LoadTrace(benchmark::State& state, bool six_digits) {
       state.SkipWithError("events lost");
       break;
     }
-    held = static_cast<double>(events.capacity() * sizeof(TraceEvent));
+    held = static_cast<double>(events.capacity() * sizeof(Observation));
     benchmark::DoNotOptimize(events.data());
   }
   // Seconds a line, shown as ns (or us) by the counter's own scaling.
-  state.counters["time_per_line"] = benchmark::Counter(
-      static_cast<double>(lines),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time_per_line"] =
+      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
   state.counters["held_bytes_per_event"] = held / static_cast<double>(lines);
   state.counters["peak_bytes_per_line"] = static_cast<double>(peak_growth) * 1024 / lines;
   state.SetItemsProcessed(state.iterations() * lines);
@@ -125,9 +125,9 @@ void ScanLineEnds(benchmark::State& state, bool six_digits) {
     }
     benchmark::DoNotOptimize(ends);
   }
-  state.counters["time_per_line"] = benchmark::Counter(
-      static_cast<double>(lines),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time_per_line"] =
+      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
   state.SetItemsProcessed(state.iterations() * lines);
 }
 

@@ -2,8 +2,9 @@
 # Installing veltrano like a Linux tool: `make install` (PREFIX, DESTDIR) and the Debian package
 # both come from these rules. The programs, their man pages (Markdown under man/, turned into
 # roff by pandoc at build time), the systemd unit of the recorder, the bash completions, and
-# the README with the example traces under share/doc/veltrano. A program that is not in this
-# tree yet installs nothing: every rule for it is guarded by its target.
+# the README with the documents it links to and the example traces under share/doc/veltrano. A
+# program that is not in this tree yet installs nothing: every rule for it is guarded by its
+# target.
 include(GNUInstallDirs)
 
 option(VELTRANO_MAN_PAGES "Build and install the man pages (needs pandoc)" ON)
@@ -106,6 +107,10 @@ foreach(program veltrano-record veltrano-analyze veltrano-serve)
   endif()
 endforeach()
 
-# The README and the example traces.
+# The README, the documents it links to (so that its links hold where it is installed) and the
+# example traces.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/docs/architecture.md ${CMAKE_SOURCE_DIR}/docs/performance.md
+              ${CMAKE_SOURCE_DIR}/docs/call.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

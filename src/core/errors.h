@@ -6,11 +6,11 @@
 //                 2); the text names the setting or option ("VELTRANO_PORT=lpt1: ...").
 //   InputError    an input that cannot be read or is not what it must be: the text names the
 //                 input (the file, and the line where there is one).
-//   SystemError   a device or the system failed during the work: the text names the device,
+//   DeviceError   a device or the system failed during the work: the text names the device,
 //                 interface or file; os_error() is the errno where the system gave one.
 //
 // The monitor's failure report (its error number and location on the screen and in the log
-// file) is built from these as before; it is not an exception kind of its own.
+// file, then RunEnded) stays the monitor's own way of ending a run, not a kind of these.
 #pragma once
 
 #include <stdexcept>
@@ -36,9 +36,9 @@ class InputError : public Error {
   using Error::Error;
 };
 
-class SystemError : public Error {
+class DeviceError : public Error {
  public:
-  explicit SystemError(const std::string& text, int os_error = 0)
+  explicit DeviceError(const std::string& text, int os_error = 0)
       : Error(text), os_error_(os_error) {}
   // The errno of the failure; 0 where the system gave none (a library's own refusal).
   int os_error() const { return os_error_; }

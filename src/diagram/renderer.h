@@ -34,9 +34,9 @@ std::optional<ImageSize> ParseImageSize(std::string_view text);
 ImageSize AutomaticSize(const Picture& picture);
 
 // cairo could not draw: the text says why.
-class RenderError : public SystemError {
+class RenderError : public DeviceError {
  public:
-  using SystemError::SystemError;
+  using DeviceError::DeviceError;
 };
 
 // The image file's bytes. A zero width or height is chosen as AutomaticSize would. Throws

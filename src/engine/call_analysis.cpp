@@ -55,10 +55,20 @@ std::int64_t Call::ConversationTime() const {
 CallAnalysis::CallAnalysis(SignallingType system, const Limits& limits, AnalysisSink& sink,
                            int first_call)
     : system_(system),
-      limits_(limits),
+      definition_(SystemOf(system)),
+      limits_(limits.UnderSystem(definition_.limits)),
       sink_(sink),
-      idle_code_(IdleCode(system)),
+      idle_code_(definition_.idle_code),
       call_count_(first_call - 1) {}
+
+Change::Change(const Observation& observation, std::int64_t interval_us, int input_line)
+    : time(observation.time), interval(interval_us), line(input_line), observed(observation) {
+  if (observation.kind == Observation::Kind::kMark) {
+    mark = observation.mark() == MarkKind::kStop ? WatchMark::kStop : WatchMark::kStart;
+  } else if (observation.kind == Observation::Kind::kLineBits) {
+    code = LineCodeOf(observation.line());
+  }
+}
 
 void CallAnalysis::Feed(const Change& change) {
   if (change.mark == WatchMark::kStop) return StopWatch(change.time);
@@ -192,7 +202,9 @@ void CallAnalysis::EndOpenCall(std::int64_t time, std::string_view where) {
 
 std::string CallAnalysis::CodeText(LineCode code) const {
   std::string text = "code " + std::to_string(code);
-  if (HasMeaning(system_, code)) text += " (" + std::string(Meaning(system_, code)) + ")";
+  if (definition_.HasMeaning(code)) {
+    text += " (" + std::string(definition_.meanings[static_cast<std::size_t>(code)]) + ")";
+  }
   return text;
 }
 
@@ -226,18 +238,18 @@ void CallAnalysis::Interpret(const Change& change, std::optional<std::int64_t> s
     synchronised_ = true;
     accepted_ = code;
     phase_ = code == idle_code_ ? Phase::kIdle : Phase::kUnknown;
-    if (!HasMeaning(system_, code)) {
+    if (!definition_.HasMeaning(code)) {
       Find(FindingKind::kUndefinedCode, time, CodeText(code) + " has no meaning in this system");
     }
   } else if (code != accepted_) {
-    if (!HasMeaning(system_, code)) {
+    if (!definition_.HasMeaning(code)) {
       Find(FindingKind::kUndefinedCode, time, CodeText(code) + " has no meaning in this system");
     } else if (phase_ == Phase::kUnknown) {
       // Out of step with the rules: the idle line puts the analysis back in step.
       if (code == idle_code_) Enter(Phase::kIdle, time);
       accepted_ = code;
-    } else if (const std::optional<Phase> next = NextPhase(system_, phase_, code)) {
-      Enter(*next, time);
+    } else if (const Transition* rule = RuleOf(definition_, phase_, code)) {
+      Enter(rule->to, time);
       accepted_ = code;
     } else {
       Find(FindingKind::kUnexpectedTransition, time,

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The interpretation of a line's changes: every change in the context of the ones before it,
-// through the state machine of its signalling system (systems/machines.h), into calls with
-// their phases, decadic digits, metering pulses and timing, blocking and unblocking of the idle
-// line, and findings (anomalies). It streams: each change is handed on as soon as it has stood
+// through the rules of its signalling system's definition (systems/signalling_system.h), into calls
+// with their phases, decadic digits, metering pulses and timing, blocking and unblocking of the
+// idle line, and findings (anomalies). It streams: each change is handed on as soon as it has stood
 // the glitch limit, by the next change or by the line's clock (a state shorter than the glitch
 // limit is a glitch and is not interpreted), and a call as soon as the line is idle again; it
 // holds no more than one call.
@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/observation.h"
 #include "engine/limits.h"
 #include "systems/machines.h"
 #include "systems/signalling_systems.h"
@@ -65,13 +66,21 @@ enum class WatchMark : std::uint8_t {
   kStart,  // the watch started at `time`
 };
 
-// One change of the four signalling inputs, as an input gives it; or a mark of the watch.
+// One change of the four signalling inputs, as an input gives it; or a mark of the watch. An
+// input makes it of an observation: its line bits (code is the LineCode of their a and b bits;
+// the c and d bits are carried, not interpreted), or a mark.
 struct Change {
+  Change() = default;
+  // The change of an observation of line bits or of a mark; interval_us and input_line as the
+  // input states them.
+  Change(const Observation& observation, std::int64_t interval_us, int input_line);
+
   std::int64_t time = 0;      // microseconds since the midnight that begins day 0
   std::int64_t interval = 0;  // microseconds since the change before (as the input states it)
   LineCode code = 0;
   int line = 0;  // the input's line, for messages
   WatchMark mark = WatchMark::kNone;
+  Observation observed;  // what the input observed, all its bits
 };
 
 enum class FindingKind : std::uint8_t {
@@ -248,7 +257,8 @@ class CallAnalysis {
   std::string CodeText(LineCode code) const;
 
   SignallingType system_;
-  const Limits limits_;
+  const SignallingSystem& definition_;
+  const Limits limits_;  // the user's, over the system's defaults
   AnalysisSink& sink_;
   LineCode idle_code_;
 

@@ -112,6 +112,17 @@ void Limits::CheckRanges() const {
   }
 }
 
+Limits Limits::UnderSystem(std::span<const std::string_view> system_defaults) const {
+  if (system_defaults.empty()) return *this;
+  Limits under;
+  for (const std::string_view setting : system_defaults) under.Apply(setting);
+  for (int l = 0; l < kLimitCount; ++l) {
+    under.set_[l] = set_[l];
+    if (set_[l]) under.values_[l] = values_[l];
+  }
+  return under;
+}
+
 std::string LimitsText(const Limits& limits) {
   std::string text =
       "Timing limits (set with --limit NAME=VALUE; the defaults suit common equipment, set them "

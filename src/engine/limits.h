@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -66,7 +67,10 @@ class Limits {
  public:
   Limits();
   std::int64_t operator[](Limit limit) const { return values_[static_cast<int>(limit)]; }
-  void Set(Limit limit, std::int64_t value_us) { values_[static_cast<int>(limit)] = value_us; }
+  void Set(Limit limit, std::int64_t value_us) {
+    values_[static_cast<int>(limit)] = value_us;
+    set_[static_cast<int>(limit)] = true;
+  }
   // "NAME=VALUE", VALUE in milliseconds or with a unit: 20, 20ms, 1.5s, 800us, or "off" for a
   // limit that may be off. Throws AnalysisError naming what is wrong.
   void Apply(std::string_view setting);
@@ -75,9 +79,13 @@ class Limits {
   // Once every setting is applied: each minimum at most its maximum (kLimitRanges). Throws
   // AnalysisError naming both.
   void CheckRanges() const;
+  // The limits under a signalling system whose defaults differ ("NAME=VALUE" each, as Apply
+  // takes them): its values where the user set none. Throws AnalysisError as Apply does.
+  Limits UnderSystem(std::span<const std::string_view> system_defaults) const;
 
  private:
   std::array<std::int64_t, kLimitCount> values_{};
+  std::array<bool, kLimitCount> set_{};  // set by the user (Apply, Set), not a default
 };
 
 // The table in force with each default's basis, as --limits prints it.

@@ -132,6 +132,12 @@ std::int64_t DayNumber(std::chrono::year_month_day date) {
 
 }  // namespace
 
+std::optional<std::int64_t> ParseTimeOfDay(std::string_view word) { return ParseTime(word); }
+
+std::optional<std::chrono::year_month_day> ParseTraceDate(std::string_view word) {
+  return ParseDate(word);
+}
+
 TraceReader::TraceReader(std::string file_name) : file_name_(std::move(file_name)) {}
 
 void TraceReader::Malformed(const std::string& reason) const {
@@ -185,17 +191,17 @@ void TraceReader::TakeDateLine(std::string_view rest) {
   }
 }
 
-void TraceReader::TakeMarkLine(TraceMarkKind kind, std::string_view rest) {
+Observation TraceReader::TakeMarkLine(MarkKind kind, std::string_view rest) {
   const char* at = rest.data();
   const char* end = at + rest.size();
-  const std::string_view word = kind == TraceMarkKind::kStart ? kTraceStartWord : kTraceStopWord;
+  const std::string_view word = kind == MarkKind::kStart ? kTraceStartWord : kTraceStopWord;
   const std::string_view time_word = NextWord(at, end);
   const std::string_view extra = NextWord(at, end);
   const std::string form = "; a mark line is \"# " + std::string(word) + " HH:MM:SS.f\"";
   const std::optional<std::int64_t> time_of_day = ParseTime(time_word);
   if (!time_of_day) Malformed("bad time " + QuotedText(time_word) + " of a mark line" + form);
   if (!extra.empty()) Malformed(QuotedText(extra) + " after the time" + form);
-  mark_ = TraceMark{kind, Place(*time_of_day, time_word)};
+  return Observation::OfMark(Place(*time_of_day, time_word), kind);
 }
 
 std::int64_t TraceReader::Place(std::int64_t time_of_day, std::string_view time_word) {
@@ -216,9 +222,8 @@ std::int64_t TraceReader::Place(std::int64_t time_of_day, std::string_view time_
   return previous_event_time_;
 }
 
-std::optional<TraceEvent> TraceReader::Feed(std::string_view line) {
+std::optional<Observation> TraceReader::Feed(std::string_view line) {
   ++line_number_;
-  mark_.reset();
   if (line_number_ == 1 && line.starts_with(kByteOrderMark)) {
     line.remove_prefix(kByteOrderMark.size());
   }
@@ -237,9 +242,9 @@ std::optional<TraceEvent> TraceReader::Feed(std::string_view line) {
     if (first_word(kTraceDateWord)) {
       TakeDateLine(rest.substr(kTraceDateWord.size()));
     } else if (first_word(kTraceStartWord)) {
-      TakeMarkLine(TraceMarkKind::kStart, rest.substr(kTraceStartWord.size()));
+      return TakeMarkLine(MarkKind::kStart, rest.substr(kTraceStartWord.size()));
     } else if (first_word(kTraceStopWord)) {
-      TakeMarkLine(TraceMarkKind::kStop, rest.substr(kTraceStopWord.size()));
+      return TakeMarkLine(MarkKind::kStop, rest.substr(kTraceStopWord.size()));
     }
     return std::nullopt;
   }
@@ -256,11 +261,11 @@ std::optional<TraceEvent> TraceReader::Feed(std::string_view line) {
   }
   if (!extra.empty()) Malformed(QuotedText(extra) + " after the value" + std::string(kLineForm));
 
-  return TraceEvent{Place(*time_of_day, time_word), *value};
+  return ObservationOfStatus(Place(*time_of_day, time_word), *value);
 }
 
-std::vector<TraceEvent> ParseTrace(std::string_view text, std::string_view file_name) {
-  std::vector<TraceEvent> events;
+std::vector<Observation> ParseTrace(std::string_view text, std::string_view file_name) {
+  std::vector<Observation> events;
   std::size_t lines = 0;
   for (const char* at = text.data();
        (at = static_cast<const char*>(std::memchr(at, '\n', text.data() + text.size() - at))) !=
@@ -274,8 +279,9 @@ std::vector<TraceEvent> ParseTrace(std::string_view text, std::string_view file_
   while (line_start < text.size()) {
     std::size_t line_end = text.find('\n', line_start);
     if (line_end == std::string_view::npos) line_end = text.size();
-    if (std::optional<TraceEvent> event =
-            reader.Feed(text.substr(line_start, line_end - line_start))) {
+    if (std::optional<Observation> event =
+            reader.Feed(text.substr(line_start, line_end - line_start));
+        event && event->kind == Observation::Kind::kLineBits) {
       events.push_back(*event);
     }
     line_start = line_end + 1;
@@ -321,6 +327,10 @@ std::string FormatTraceEvent(std::int64_t time_of_day_us, std::uint8_t value) {
   return text;
 }
 
+std::string FormatTraceEvent(std::int64_t time_of_day_us, const LineBits& bits) {
+  return FormatTraceEvent(time_of_day_us, StatusOfLineBits(bits));
+}
+
 std::string UtcOffsetText(std::int32_t utc_offset_s) {
   const std::int32_t minutes = (utc_offset_s < 0 ? -utc_offset_s : utc_offset_s) / 60;
   char text[16];
@@ -335,12 +345,12 @@ std::string FormatTraceDate(std::chrono::year_month_day date,
          (utc_offset_s ? " " + UtcOffsetText(*utc_offset_s) : std::string()) + "\n";
 }
 
-std::string FormatTraceMark(TraceMarkKind kind, std::int64_t time_of_day_us) {
+std::string FormatTraceMark(MarkKind kind, std::int64_t time_of_day_us) {
   std::string time = FormatTraceEvent(time_of_day_us, 0);
   time.resize(time.find(' '));
   return std::string(1, kCommentStart) + " " +
-         std::string(kind == TraceMarkKind::kStart ? kTraceStartWord : kTraceStopWord) + " " +
-         time + "\n";
+         std::string(kind == MarkKind::kStart ? kTraceStartWord : kTraceStopWord) + " " + time +
+         "\n";
 }
 
 std::optional<std::int64_t> UnstoppedEnd(std::string_view tail) {
@@ -351,12 +361,11 @@ std::optional<std::int64_t> UnstoppedEnd(std::string_view tail) {
     const std::string_view line = tail.substr(start, end - start);
     try {
       TraceReader reader{std::string()};
-      if (const std::optional<TraceEvent> event = reader.Feed(line)) {
+      if (const std::optional<Observation> event = reader.Feed(line)) {
+        if (event->kind == Observation::Kind::kMark && event->mark() == MarkKind::kStop) {
+          return std::nullopt;
+        }
         return TraceMicrosecondOfDay(event->time);
-      }
-      if (reader.mark()) {
-        if (reader.mark()->kind == TraceMarkKind::kStop) return std::nullopt;
-        return TraceMicrosecondOfDay(reader.mark()->time);
       }
     } catch (const TraceError&) {
       // A line torn by the unclean end, or cut at the tail's front (no cut of an event or mark
@@ -366,6 +375,35 @@ std::optional<std::int64_t> UnstoppedEnd(std::string_view tail) {
     end = begin;
   }
   return std::nullopt;
+}
+
+std::string FormatClockHeldComment() {
+  return "# the clock was put back: the events keep the time above until it has passed again\n";
+}
+
+std::string FormatTornLineComment(std::string_view torn) {
+  return "# a line cut short was taken off the end here: " + QuotedText(torn) + "\n";
+}
+
+TraceEnd ReadTraceEnd(std::string_view lines) {
+  TraceReader reader("");
+  TraceEnd end;
+  std::size_t line_start = 0;
+  while (line_start < lines.size()) {
+    std::size_t line_end = lines.find('\n', line_start);
+    if (line_end == std::string_view::npos) line_end = lines.size();
+    try {
+      if (std::optional<Observation> event =
+              reader.Feed(lines.substr(line_start, line_end - line_start));
+          event && event->kind == Observation::Kind::kLineBits) {
+        end.last_event_time = event->time;
+      }
+    } catch (const TraceError&) {
+    }
+    line_start = line_end + 1;
+  }
+  end.reached_day = reader.reached_day();
+  return end;
 }
 
 std::string FormatRecordingHeader(std::string_view port_setting, std::chrono::year_month_day date,

@@ -36,9 +36,16 @@
 //   run that appends to a file whose last run ended uncleanly, a stop mark at the last time that
 //   file shows.
 //
+// - The reader hands on observations (core/observation.h): an event line's line bits as
+//   LineBitsOfStatus reads its byte (a and b of both directions; the byte's other bits kept, so
+//   that it is written again as it was), a mark line's mark. Their times are microseconds since
+//   the midnight that begins day 0. When the trace is dated (a date line before its first event)
+//   day 0 is 1970-01-01 (local civil days, std::chrono::sys_days arithmetic), so the date of an
+//   event is known; otherwise day 0 is the first event's day.
+//
 // Limits: a trace file is a regular file of at most kTraceFileLimit bytes, no line of it longer
 // than kTraceLineLimit bytes; an event takes
-// sizeof(TraceEvent) = 16 bytes once loaded.
+// sizeof(Observation) = 16 bytes once loaded.
 #pragma once
 
 #include <chrono>
@@ -52,6 +59,7 @@
 #include <stdexcept>
 
 #include "core/errors.h"
+#include "core/observation.h"
 #include "time/time_units.h"
 
 namespace veltrano {
@@ -69,24 +77,7 @@ inline constexpr std::string_view kTraceDateWord = "date";
 inline constexpr std::string_view kTraceStartWord = "start";
 inline constexpr std::string_view kTraceStopWord = "stop";
 
-struct TraceEvent {
-  // Microseconds since the midnight that begins day 0. When the trace is dated (a date line
-  // before its first event) day 0 is 1970-01-01 (local civil days, std::chrono::sys_days
-  // arithmetic), so the date of an event is known; otherwise day 0 is the first event's day.
-  std::int64_t time = 0;
-  std::uint8_t value = 0;  // the status byte, all eight bits
-  friend bool operator==(const TraceEvent&, const TraceEvent&) = default;
-};
-static_assert(sizeof(TraceEvent) == 16);
-
-enum class TraceMarkKind : std::uint8_t { kStart, kStop };
-
-// A mark line: when the recorder started or stopped watching, its time as an event's.
-struct TraceMark {
-  TraceMarkKind kind = TraceMarkKind::kStart;
-  std::int64_t time = 0;
-  friend bool operator==(const TraceMark&, const TraceMark&) = default;
-};
+static_assert(sizeof(Observation) == 16, "the memory of a loaded trace, kTraceFileLimit");
 
 // A malformed trace, or one that cannot be read: the text names the file (and the line). Whoever
 // was given the file's name tells the user which setting or option named it.
@@ -100,12 +91,10 @@ class TraceReader {
  public:
   // file_name is for the messages.
   explicit TraceReader(std::string file_name);
-  // The event of the next line (given without its '\n'; a trailing '\r' is a blank), or nullopt
-  // for a blank, comment, date or mark line. A malformed line throws TraceError naming the file and
-  // the line.
-  std::optional<TraceEvent> Feed(std::string_view line);
-  // The mark of the line fed last, when it was a mark line.
-  const std::optional<TraceMark>& mark() const { return mark_; }
+  // The observation of the next line (given without its '\n'; a trailing '\r' is a blank): an
+  // event line's line bits, a mark line's mark; nullopt for a blank, comment or date line. A
+  // malformed line throws TraceError naming the file and the line.
+  std::optional<Observation> Feed(std::string_view line);
   // Whether a date line came before the first event (so event times count from 1970-01-01).
   bool dated() const { return dated_; }
   // The UTC offset (seconds east) that the date lines have stated for the times from now on.
@@ -115,7 +104,7 @@ class TraceReader {
   const std::optional<std::int32_t>& first_utc_offset() const { return first_offset_; }
   // The lines fed so far.
   int line_number() const { return line_number_; }
-  // In a dated trace, the day (counted as in TraceEvent) the lines have reached: that of the
+  // In a dated trace, the day (counted as event times are) the lines have reached: that of the
   // last date line, or of the last event when it came later.
   std::optional<std::int64_t> reached_day() const {
     return dated_ ? std::optional<std::int64_t>(day_) : std::nullopt;
@@ -124,7 +113,7 @@ class TraceReader {
  private:
   [[noreturn]] void Malformed(const std::string& reason) const;
   void TakeDateLine(std::string_view rest);
-  void TakeMarkLine(TraceMarkKind kind, std::string_view rest);
+  Observation TakeMarkLine(MarkKind kind, std::string_view rest);
   // The time of a time word on the day the trace has reached (an earlier time than the last
   // lies on the next day, unless a date line names that same day), taken as the latest time.
   std::int64_t Place(std::int64_t time_of_day, std::string_view time_word);
@@ -133,21 +122,27 @@ class TraceReader {
   int line_number_ = 0;
   bool dated_ = false;
   bool any_event_ = false;
-  std::int64_t day_ = 0;                  // the day of the next event, counted as in TraceEvent
+  std::int64_t day_ = 0;                  // the day of the next event, counted as event times are
   std::int64_t previous_time_ = -1;       // of the last event, microseconds since its midnight
-  std::int64_t previous_event_time_ = 0;  // of the last event, as TraceEvent counts it
+  std::int64_t previous_event_time_ = 0;  // of the last event, as event times count
   bool date_line_since_event_ = false;    // a date line stands between the last event and now
-  std::optional<TraceMark> mark_;
   std::optional<std::int32_t> offset_;
   std::optional<std::int32_t> first_offset_;
 };
 
-// The events of a trace's text; file_name is for the messages. At least one event. The tests and
-// the benchmarks read traces from memory with it; the programs read files (LoadTraceFile).
-std::vector<TraceEvent> ParseTrace(std::string_view text, std::string_view file_name);
+// The events of a trace's text (its marks left aside); file_name is for the messages. At least
+// one event. The tests and the benchmarks read traces from memory with it; the programs read
+// files (LoadTraceFile).
+std::vector<Observation> ParseTrace(std::string_view text, std::string_view file_name);
 // The warning for a torn last line (no line end, and it does not read), after the reader's text
 // of what is wrong with it.
 std::string TornLastLineWarning(std::string_view malformed);
+
+// "HH:MM:SS.f" (1 to 6 fraction digits) as microseconds since midnight; nothing when it is no
+// time of a trace line.
+std::optional<std::int64_t> ParseTimeOfDay(std::string_view word);
+// "YYYY-MM-DD", a valid date; nothing else.
+std::optional<std::chrono::year_month_day> ParseTraceDate(std::string_view word);
 
 // The parts of an event time.
 inline std::int64_t TraceDay(std::int64_t time) {
@@ -164,17 +159,34 @@ TimeOfDay TraceTimeOfDay(std::int64_t time);
 // Writing, as recordings are written.
 // "HH:MM:SS.ffffff VV\n" (the time of day of time_of_day_us, taken within its day).
 std::string FormatTraceEvent(std::int64_t time_of_day_us, std::uint8_t value);
+// The same of line bits: VV is StatusOfLineBits(bits).
+std::string FormatTraceEvent(std::int64_t time_of_day_us, const LineBits& bits);
 // "# date YYYY-MM-DD\n", or with the offset "# date YYYY-MM-DD +HH:MM\n".
 std::string FormatTraceDate(std::chrono::year_month_day date,
                             std::optional<std::int32_t> utc_offset_s = std::nullopt);
 // "+01:00", "-05:30", "+00:00": a UTC offset as ISO 8601 writes it.
 std::string UtcOffsetText(std::int32_t utc_offset_s);
 // "# start HH:MM:SS.ffffff\n" or "# stop HH:MM:SS.ffffff\n".
-std::string FormatTraceMark(TraceMarkKind kind, std::int64_t time_of_day_us);
+std::string FormatTraceMark(MarkKind kind, std::int64_t time_of_day_us);
 // How a recording's text ends (its last bytes; an incomplete last line is left aside): the time
 // of day of its last event or start mark when no stop mark follows it (its run ended uncleanly),
 // or nothing (a stop mark ends it, or it holds no time).
 std::optional<std::int64_t> UnstoppedEnd(std::string_view tail);
+
+// The comment line a recording gets where the local clock was put back and the events keep the
+// time before it.
+std::string FormatClockHeldComment();
+// The comment line that keeps a line the file's end had cut short (an older run's failed write, a
+// power cut), taken off that end before a recording goes on in it.
+std::string FormatTornLineComment(std::string_view torn);
+
+// Where the whole lines of a recording have reached (a line that does not read is passed over):
+// the day of its last date line or event, when it is dated, and the time of its last event.
+struct TraceEnd {
+  std::optional<std::int64_t> reached_day;
+  std::optional<std::int64_t> last_event_time;
+};
+TraceEnd ReadTraceEnd(std::string_view lines);
 
 // The header of a recording: "# veltrano recording\n# port SETTING\n# date YYYY-MM-DD\n", the
 // setting shown as ShownText shows it (so it stays on its line).

@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // veltrano: the signalling monitor. The platform layer assembles the Linux machine from its
 // settings; a setting that cannot be used refuses the start with one line on standard error,
-// before the screen is touched. Every run of the system itself ends with exit code 0.
+// before the screen is touched. Every run of the system itself ends with exit code 0. It reads
+// no options: --help and --version are answered before anything is opened, any other argument
+// is ignored.
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
 
 #include "apps/monitor/failure/run_ending.h"
-#include "apps/monitor/monitor_run.h"
 #include "apps/monitor/linux_machine.h"
-#include "sources/settings.h"
+#include "apps/monitor/monitor_run.h"
+#include "apps/monitor/usage.h"
 #include "platform/machine/standard_handles.h"
 #include "platform/process/signals.h"
+#include "sources/settings.h"
 
 namespace {
 
@@ -21,9 +24,19 @@ constexpr int kUnexpectedFailureExitCode = 70;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   veltrano::IgnoreWriteFaultSignals();
   veltrano::KeepStandardHandlesOpen();
+  switch (veltrano::FindMonitorWord({argv + 1, static_cast<std::size_t>(argc - 1)})) {
+    case veltrano::MonitorWord::kHelp:
+      std::fputs(veltrano::MonitorUsageText().c_str(), stdout);
+      return 0;
+    case veltrano::MonitorWord::kVersion:
+      std::fputs(veltrano::MonitorVersionText().c_str(), stdout);
+      return 0;
+    case veltrano::MonitorWord::kNone:
+      break;
+  }
   std::unique_ptr<veltrano::LinuxMachine> linux_machine;
   try {
     linux_machine = std::make_unique<veltrano::LinuxMachine>(veltrano::ReadPlatformSettings());

@@ -8,14 +8,18 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "apps/analyze/analyze_run.h"
+#include "engine/system_choice.h"
 #include "formats/trace.h"
 #include "platform/files/followed_files.h"
 #include "platform/files/linux_line_input.h"
 #include "platform/files/linux_output_file.h"
+#include "platform/files/whole_file.h"
 #include "platform/machine/standard_handles.h"
+#include "platform/process/program_data.h"
 #include "platform/process/real_clock.h"
 #include "platform/process/signals.h"
 #include "platform/terminal/standard_output.h"
@@ -61,12 +65,12 @@ int main(int argc, char** argv) {
                      veltrano::SourceUsages(veltrano::kAnalysisSource, true) +
                      ", each [,channel=N]")
       ->option_text("SETTING");
-  int system = 0;
+  std::string system;
   app.add_option("--system", system,
-                 "signalling system: 1 R2 digital, 2 CL/OCL, 3 TCL (needed for a recording; "
-                 "overrides a log file's title)")
-      ->check(CLI::Range(1, 3))
-      ->option_text("1|2|3");
+                 "signalling system: 1 or r2 (R2 digital), 2 or cl (CL/OCL), 3 or tcl (TCL), "
+                 "a shipped variant's name (r2-ack00) or a variant FILE.json (needed for a "
+                 "recording; overrides a log file's title)")
+      ->option_text("SYSTEM");
   std::string format = "report";
   app.add_option("--format", format,
                  "output: report (default), csv, calls-csv (a row per call), jsonl, vcd (a value "
@@ -76,8 +80,8 @@ int main(int argc, char** argv) {
       ->option_text("FORMAT");
   app.add_option(
          "-o,--output", options.output,
-         "write to FILE instead of standard output (it appears when complete; with --follow it "
-         "grows as the objects complete)")
+         "write to FILE instead of standard output (- is standard output; FILE appears when "
+         "complete, with --follow it grows as the objects complete)")
       ->option_text("FILE");
   app.add_option("--limit", options.limits,
                  "set a timing limit: NAME=VALUE (ms, or with a unit: 20ms, 1.5s, 800us); one "
@@ -147,7 +151,15 @@ int main(int argc, char** argv) {
     return analysis::kExitBadInput;
   }
   options.format = kFormats.at(format);
-  if (system != 0) options.system = static_cast<veltrano::SignallingType>(system);
+  if (!system.empty()) {
+    try {
+      options.system = veltrano::analysis::ChooseSystem(system, veltrano::ReadWholeFile,
+                                                        veltrano::ProgramDataFolder("systems"));
+    } catch (const std::runtime_error& error) {  // a bad variant, or its file unreadable
+      std::fprintf(stderr, "%s: %s\n", analysis::kAnalyzeProgramName.data(), error.what());
+      return analysis::kExitBadInput;
+    }
+  }
 
   veltrano::LinuxLineInput files;
   files.set_line_limit(veltrano::kTraceLineLimit);

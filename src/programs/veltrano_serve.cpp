@@ -6,10 +6,14 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <stdexcept>
 
+#include "engine/system_choice.h"
 #include "platform/files/followed_files.h"
+#include "platform/files/whole_file.h"
 #include "platform/machine/linux_serve_machine.h"
 #include "platform/machine/standard_handles.h"
+#include "platform/process/program_data.h"
 #include "platform/terminal/standard_output.h"
 #include "serve/page_bytes.h"
 #include "apps/serve/serve_run.h"
@@ -35,12 +39,12 @@ int main(int argc, char** argv) {
   app.add_option("--listen", options.listen,
                  "serve on ADDRESS:PORT (default 127.0.0.1:9750; [::1]:PORT for IPv6)")
       ->option_text("ADDR:PORT");
-  int system = 0;
+  std::string system;
   app.add_option("--system", system,
-                 "signalling system of the recordings: 1 R2 digital, 2 CL/OCL, 3 TCL (needed for "
-                 "recordings; overrides a log file's title)")
-      ->check(CLI::Range(1, 3))
-      ->option_text("1|2|3");
+                 "signalling system of the recordings: 1 or r2 (R2 digital), 2 or cl (CL/OCL), "
+                 "3 or tcl (TCL), a shipped variant's name (r2-ack00) or a variant FILE.json "
+                 "(needed for recordings; overrides a log file's title)")
+      ->option_text("SYSTEM");
   app.add_option("--limit", options.limits,
                  "set a timing limit of the analysis: NAME=VALUE (as veltrano-analyze --limit)")
       ->option_text("NAME=VALUE");
@@ -57,7 +61,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s (see --help)\n", serve::kServeProgramName.data(), error.what());
     return serve::kServeExitBadUsage;
   }
-  if (system != 0) options.system = static_cast<veltrano::SignallingType>(system);
+  if (!system.empty()) {
+    try {
+      options.system = veltrano::analysis::ChooseSystem(system, veltrano::ReadWholeFile,
+                                                        veltrano::ProgramDataFolder("systems"));
+    } catch (const std::runtime_error& error) {  // a bad variant, or its file unreadable
+      std::fprintf(stderr, "%s: %s\n", serve::kServeProgramName.data(), error.what());
+      return serve::kServeExitBadUsage;
+    }
+  }
 
   veltrano::LinuxServeMachine machine;
   veltrano::LinuxFollowedFiles files;

@@ -40,7 +40,7 @@ json OptionalNumber(const std::optional<int>& number) {
 void FillCallObject(json& o, const Call& call, const InputInfo& info) {
   o["type"] = "call";
   o["number"] = call.number;
-  o["system"] = info.system;
+  o["system"] = SystemOf(info.system).number;
   o["start"] = TimeText(call.start, info, 'T', true);
   o["end"] = TimeText(call.end, info, 'T', true);
   o["open"] = call.open;
@@ -350,7 +350,8 @@ class ReportWriter : public OutputWriter {
       fact("answered after " + DurationText(*call.answer - call.start));
       fact("conversation " + DurationText(call.ConversationTime()));
     }
-    if (info().system == 1) fact("metering pulses " + std::to_string(call.metering.size()));
+    if (SystemOf(info().system).Meters())
+      fact("metering pulses " + std::to_string(call.metering.size()));
     if (call.release_guard) fact("release guard after " + DurationText(*call.release_guard));
     if (!facts.empty()) Put(facts + "\n");
     for (const Finding& finding : call.findings) {

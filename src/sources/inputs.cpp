@@ -6,6 +6,7 @@
 #include "sources/span_source.h"
 
 #include "formats/log_record.h"
+#include "formats/span_events.h"
 #include "sources/session_files.h"
 #include "text/quoted_text.h"
 
@@ -37,25 +38,20 @@ class LogFileInput : public ChangeInput {
     if (!read) return std::nullopt;
     ++line_;
     const std::string_view line = WithoutCarriageReturn(*read);
-    Change change;
-    change.line = line_;
     const LogRecordReading reading = ReadLogRecord(line, title_system_);
     if (!reading.record) Bad(reading.fault);
     const LogRecord& record = *reading.record;
-    change.code = record.code;
 
     // A negative interval was awaited across midnight.
     std::int64_t interval = record.interval_units * kMicrosecondsPerIntervalUnit;
     if (interval < 0) interval += kMicrosecondsPerDay;
-    change.interval = interval;
     if (!started_) {
       started_ = true;
       time_ = record.seconds * kMicrosecondsPerSecond;
     } else {
       time_ += interval;
     }
-    change.time = time_;
-    return change;
+    return Change(Observation::OfLine(time_, LineBitsOfCode(record.code)), interval, line_);
   }
 
  private:
@@ -75,15 +71,11 @@ class LogFileInput : public ChangeInput {
 // were is none.
 class EventChanges {
  public:
-  std::optional<Change> Of(const TraceEvent& event, int line) {
+  std::optional<Change> Of(const Observation& event, int line) {
     any_ = true;
-    const LineCode code = LineCodeOfStatus(event.value);
+    const LineCode code = LineCodeOf(event.line());
     if (started_ && code == code_) return std::nullopt;
-    Change change;
-    change.time = event.time;
-    change.interval = started_ ? event.time - time_ : 0;
-    change.code = code;
-    change.line = line;
+    const Change change(event, started_ ? event.time - time_ : 0, line);
     started_ = true;
     code_ = code;
     time_ = event.time;
@@ -140,7 +132,7 @@ class RecordingInput : public ChangeInput {
       lone_return_ =
           lone_return_ || (return_at != std::string_view::npos &&
                            line->find_first_not_of(" \t\r", return_at) != std::string_view::npos);
-      std::optional<TraceEvent> event;
+      std::optional<Observation> event;
       try {
         event = trace_.Feed(*line);
       } catch (const TraceError& error) {
@@ -152,24 +144,23 @@ class RecordingInput : public ChangeInput {
       }
       first_line_.reset();
       if (const std::optional<std::int32_t>& offset = trace_.utc_offset();
-          offset && (event || trace_.mark()) &&
+          offset && event &&
           (info_.utc_offsets.empty() || info_.utc_offsets.back().offset_s != *offset)) {
-        info_.utc_offsets.push_back({event ? event->time : trace_.mark()->time, *offset});
+        info_.utc_offsets.push_back({event->time, *offset});
       }
-      if (const std::optional<TraceMark>& mark = trace_.mark()) {
+      if (!event) continue;
+      if (event->kind == Observation::Kind::kMark) {
         // The watch stopped or started: the first event after it is a change whatever it shows.
-        Change change;
-        change.time = mark->time;
+        Change change(*event, 0, trace_.line_number());
         change.code = changes_.code();
-        change.line = trace_.line_number();
-        change.mark = mark->kind == TraceMarkKind::kStop ? WatchMark::kStop : WatchMark::kStart;
         info_.dated = trace_.dated();
         changes_.Restart();
         return change;
       }
-      if (!event) continue;
       if (!changes_.started()) info_.dated = trace_.dated();
-      if (std::optional<Change> change = changes_.Of(*event, trace_.line_number())) return change;
+      if (std::optional<Change> change = changes_.Of(*event, trace_.line_number())) {
+        return change;
+      }
     }
   }
 
@@ -196,21 +187,23 @@ class RecordingInput : public ChangeInput {
 // A session file: its changes, read whole; each change's number in the file stands for its line.
 class SessionFileInput : public ChangeInput {
  public:
-  SessionFileInput(std::vector<TraceEvent> events, InputInfo info)
+  SessionFileInput(std::vector<Observation> events, InputInfo info)
       : events_(std::move(events)), info_(std::move(info)) {}
 
   const InputInfo& info() const override { return info_; }
 
   std::optional<Change> Next() override {
     while (next_ < events_.size()) {
-      const TraceEvent& event = events_[next_++];
-      if (std::optional<Change> change = changes_.Of(event, static_cast<int>(next_))) return change;
+      const Observation& event = events_[next_++];
+      if (std::optional<Change> change = changes_.Of(event, static_cast<int>(next_))) {
+        return change;
+      }
     }
     return std::nullopt;
   }
 
  private:
-  std::vector<TraceEvent> events_;
+  std::vector<Observation> events_;
   std::size_t next_ = 0;
   InputInfo info_;
   EventChanges changes_;
@@ -316,7 +309,7 @@ SpanInputs OpenSpanInputs(const std::string& setting, const std::string& name,
   if (!system) throw AnalysisError(name + ": a span carries no title; give --system 1, 2 or 3");
   LinuxOctetFileOpener files;
   CaptureOpener& captures = SystemCaptureOpener();
-  std::vector<e1::SpanEvent> events;
+  std::vector<Observation> events;
   SpanSetting span;
   SpanInputs inputs;
   try {
@@ -338,10 +331,10 @@ SpanInputs OpenSpanInputs(const std::string& setting, const std::string& name,
   inputs.span.system = *system;
   inputs.span.dated = true;
   inputs.span.span_alarms = true;
-  for (const e1::SpanEvent& event : events) {
-    if (event.kind == e1::SpanEvent::Kind::kChannel) continue;
-    inputs.alarms.push_back({FindingKind::kLineAlarm, LocalTraceTime(event.time_us), std::nullopt,
-                             e1::DescribeSpanEvent(event)});
+  for (const Observation& event : events) {
+    if (event.kind != Observation::Kind::kAlarm) continue;
+    inputs.alarms.push_back({FindingKind::kLineAlarm, LocalTraceTime(event.time), std::nullopt,
+                             DescribeAlarm(event.alarm())});
   }
   for (int channel = kFirstSpanChannel; channel <= kLastSpanChannel; ++channel) {
     if (span.channel != 0 && channel != span.channel) continue;
@@ -351,12 +344,8 @@ SpanInputs OpenSpanInputs(const std::string& setting, const std::string& name,
     info.dated = true;
     info.channel = channel;
     std::vector<Change> changes;
-    for (const TraceEvent& event : ChannelTraceEvents(events, channel)) {
-      Change change;
-      change.time = event.time;
-      change.interval = changes.empty() ? 0 : event.time - changes.back().time;
-      change.code = LineCodeOfStatus(event.value);
-      changes.push_back(change);
+    for (const Observation& event : ChannelTraceEvents(events, channel)) {
+      changes.emplace_back(event, changes.empty() ? 0 : event.time - changes.back().time, 0);
     }
     inputs.channels.push_back(
         std::make_unique<SpanChannelInput>(std::move(info), std::move(changes)));

@@ -13,10 +13,6 @@
 namespace veltrano {
 namespace {
 
-constexpr std::string_view kClockHeldComment =
-    "# the clock was put back: the events keep the time above until it has passed again\n";
-// Before the text of a line the file's end cut short, when the file is appended to.
-constexpr std::string_view kTornLineComment = "# a line cut short was taken off the end here: ";
 // A file's end without a line end that is longer than this, or holds a carriage return, is no
 // torn line of a recording but lines ended another way: it is left, and the header only begins
 // on a new line.
@@ -25,7 +21,7 @@ constexpr std::size_t kTornLineLimit = 64;
 }  // namespace
 
 RecordingFailed::RecordingFailed(int os_error)
-    : SystemError(std::strerror(os_error), os_error) {}
+    : DeviceError(std::strerror(os_error), os_error) {}
 
 Recording::Recording(std::unique_ptr<RecordingFile> file, std::string_view port_setting,
                      PreciseClock& clock)
@@ -53,7 +49,7 @@ std::string Recording::TakeOverExisting(std::chrono::year_month_day today, bool 
     const std::string_view rest = std::string_view(contents).substr(whole);
     if (rest.size() <= kTornLineLimit && rest.find('\r') == std::string_view::npos) {
       if (const int error = file_->CutBack(rest.size()); error != 0) throw RecordingFailed(error);
-      lines = std::string(kTornLineComment) + QuotedText(rest) + "\n";
+      lines = FormatTornLineComment(rest);
     } else {
       lines = "\n";
       whole = contents.size();
@@ -64,31 +60,21 @@ std::string Recording::TakeOverExisting(std::chrono::year_month_day today, bool 
   if (run_start) {
     if (const std::optional<std::int64_t> end =
             UnstoppedEnd(std::string_view(contents).substr(0, whole))) {
-      lines += FormatTraceMark(TraceMarkKind::kStop, *end);
+      lines += FormatTraceMark(MarkKind::kStop, *end);
     }
   }
-  // The file's last date and event time; a line that does not read is passed over.
-  TraceReader reader("");
-  std::optional<TraceEvent> last;
-  std::size_t line_start = contents.size() == kReadBackLimit ? contents.find('\n') + 1 : 0;
-  while (line_start < whole) {
-    std::size_t line_end = contents.find('\n', line_start);
-    if (line_end == std::string::npos) line_end = whole;
-    try {
-      if (std::optional<TraceEvent> event =
-              reader.Feed(std::string_view(contents).substr(line_start, line_end - line_start))) {
-        last = event;
-      }
-    } catch (const TraceError&) {
-    }
-    line_start = line_end + 1;
-  }
-  if (const std::optional<std::int64_t> reached = reader.reached_day()) {
-    const std::chrono::year_month_day reached_date = TraceDate(*reached * kMicrosecondsPerDay);
+  // The file's last date and event time (the first line may be cut when the file holds more
+  // than ReadBack gives).
+  const std::size_t first = contents.size() == kReadBackLimit ? contents.find('\n') + 1 : 0;
+  const TraceEnd file_end =
+      ReadTraceEnd(std::string_view(contents).substr(first, whole - std::min(first, whole)));
+  if (file_end.reached_day) {
+    const std::int64_t reached = *file_end.reached_day;
+    const std::chrono::year_month_day reached_date = TraceDate(reached * kMicrosecondsPerDay);
     if (reached_date >= today) {
       date_ = reached_date;
-      if (last && TraceDay(last->time) == *reached) {
-        last_time_of_day_us_ = TraceMicrosecondOfDay(last->time);
+      if (file_end.last_event_time && TraceDay(*file_end.last_event_time) == reached) {
+        last_time_of_day_us_ = TraceMicrosecondOfDay(*file_end.last_event_time);
       }
     }
   }
@@ -106,7 +92,7 @@ void Recording::BeginFile(const LocalTime& now, bool run_start) {
       if (now.date < date_ || start < last_time_of_day_us_) {
         start = std::max<std::int64_t>(last_time_of_day_us_, 0);
       }
-      lines += FormatTraceMark(TraceMarkKind::kStart, start);
+      lines += FormatTraceMark(MarkKind::kStart, start);
       last_time_of_day_us_ = start;
     }
     Append(lines);
@@ -137,7 +123,7 @@ void Recording::Record(std::uint8_t value) {
   // the events keep that time, and a comment says so once.
   std::int64_t time_of_day_us = now.time_of_day_us;
   if (now.date < date_ || time_of_day_us < last_time_of_day_us_) {
-    if (!held_) lines += std::string(kClockHeldComment);
+    if (!held_) lines += FormatClockHeldComment();
     held_ = true;
     time_of_day_us = std::max<std::int64_t>(last_time_of_day_us_, 0);
   } else {
@@ -169,7 +155,7 @@ void Recording::Finish() {
   if (now.date < date_ || time_of_day_us < last_time_of_day_us_) {
     time_of_day_us = std::max<std::int64_t>(last_time_of_day_us_, 0);
   }
-  Append(lines + FormatTraceMark(TraceMarkKind::kStop, time_of_day_us));
+  Append(lines + FormatTraceMark(MarkKind::kStop, time_of_day_us));
   Sync(clock_.ReadSteadyMicroseconds());
   file_.reset();
 }

@@ -27,10 +27,10 @@ namespace veltrano {
 inline constexpr std::int64_t kRecordingSyncPeriodUs = kMicrosecondsPerSecond;
 
 // A write or sync of the recording failed: the errno, and the system's text for it.
-class RecordingFailed : public SystemError {
+class RecordingFailed : public DeviceError {
  public:
   explicit RecordingFailed(int os_error);
-  RecordingFailed(int os_error, const std::string& text) : SystemError(text, os_error) {}
+  RecordingFailed(int os_error, const std::string& text) : DeviceError(text, os_error) {}
 };
 
 // Why a recording stops when its file lost its name during the run (RecordingFailed, ENOENT).
@@ -63,8 +63,10 @@ class Recording {
   Recording(const Recording&) = delete;
   Recording& operator=(const Recording&) = delete;
 
-  // Writes the event of value read just now. Throws RecordingFailed.
+  // Writes the event of value read just now (a port's status byte, as the format keeps it), or of
+  // line bits observed just now. Throws RecordingFailed.
   void Record(std::uint8_t value);
+  void Record(const LineBits& bits) { Record(StatusOfLineBits(bits)); }
   // Whether an event written is not yet durable; then SyncIfDue on later reads makes it so once
   // the period since the last sync has passed.
   bool sync_pending() const { return sync_pending_; }

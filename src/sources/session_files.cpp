@@ -21,7 +21,7 @@ class TraceOfSamples : public LogicSink {
   void Samples(std::span<const std::uint8_t> data, unsigned unitsize) override {
     const std::uint64_t rate = trace_.layout.samplerate;
     reader_->Scan(data, unitsize, [&](std::uint64_t index, std::uint8_t status) {
-      trace_.events.push_back({SampleMicroseconds(index, rate), status});
+      trace_.events.push_back(ObservationOfStatus(SampleMicroseconds(index, rate), status));
     });
   }
   void End() override { trace_.samples = reader_ ? reader_->samples_seen() : 0; }

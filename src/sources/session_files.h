@@ -28,7 +28,7 @@ inline constexpr std::int64_t kSessionFileTailUs = kMicrosecondsPerSecond;
 bool IsSessionFilePath(std::string_view path);
 
 struct SessionFileTrace {
-  std::vector<TraceEvent> events;  // the first sample and every change, at least one
+  std::vector<Observation> events;  // the first sample and every change, at least one
   LogicLayout layout;
   std::uint64_t samples = 0;
 };

@@ -44,7 +44,7 @@ SigrokStatusPort::SigrokStatusPort(std::unique_ptr<LogicAcquisition> acquisition
       sink_(std::make_unique<Sink>(*this)) {
   try {
     ready_.emplace();
-  } catch (const SystemError& error) {
+  } catch (const DeviceError& error) {
     throw LogicError(error.what());
   }
   start_ = clock_.ReadLocalTime();

@@ -26,9 +26,9 @@ class LiveSpanChannelPort : public StatusPort {
       next_ = 0;
       events_.clear();
       source_->Read(events_);
-      for (const e1::SpanEvent& event : events_) {
-        if (event.kind == e1::SpanEvent::Kind::kChannel && event.channel == channel_) {
-          changes_.push_back(ChannelStatusByte(event.bits));
+      for (const Observation& event : events_) {
+        if (event.kind == Observation::Kind::kLineBits && event.channel == channel_) {
+          changes_.push_back(StatusByte(event));
         }
       }
     }
@@ -40,7 +40,7 @@ class LiveSpanChannelPort : public StatusPort {
   std::unique_ptr<SpanSource> source_;
   int channel_;
   std::uint8_t value_;
-  std::vector<e1::SpanEvent> events_;
+  std::vector<Observation> events_;
   std::vector<std::uint8_t> changes_;  // of the last read of the source, from next_ on not given
   std::size_t next_ = 0;
 };
@@ -49,10 +49,6 @@ class LiveSpanChannelPort : public StatusPort {
 constexpr std::uint8_t kUnknownChannelByte = 0x20;
 
 }  // namespace
-
-std::uint8_t ChannelStatusByte(const e1::ChannelBits& bits) {
-  return ComposeStatusByte({bits.forward_a, bits.forward_b, bits.backward_a, bits.backward_b});
-}
 
 LocalTime LocalTimeOfUtc(std::int64_t utc_us) {
   timespec moment{};
@@ -67,11 +63,13 @@ std::int64_t LocalTraceTime(std::int64_t utc_us) {
   return days * kMicrosecondsPerDay + local.time_of_day_us;
 }
 
-std::vector<TraceEvent> ChannelTraceEvents(const std::vector<e1::SpanEvent>& events, int channel) {
-  std::vector<TraceEvent> trace;
-  for (const e1::SpanEvent& event : events) {
-    if (event.kind != e1::SpanEvent::Kind::kChannel || event.channel != channel) continue;
-    trace.push_back({LocalTraceTime(event.time_us), ChannelStatusByte(event.bits)});
+std::vector<Observation> ChannelTraceEvents(const std::vector<Observation>& events, int channel) {
+  std::vector<Observation> trace;
+  for (const Observation& event : events) {
+    if (event.kind != Observation::Kind::kLineBits || event.channel != channel) continue;
+    Observation local = event;
+    local.time = LocalTraceTime(event.time);
+    trace.push_back(local);
   }
   return trace;
 }
@@ -96,10 +94,10 @@ SpanChannelPort OpenSpanChannelPort(const SpanSetting& span, std::string_view se
         std::make_unique<LiveSpanChannelPort>(std::move(source), span.channel, kUnknownChannelByte),
         nullptr, std::move(notice)};
   }
-  std::vector<e1::SpanEvent> events;
+  std::vector<Observation> events;
   while (source->Read(events)) {
   }
-  std::vector<TraceEvent> trace = ChannelTraceEvents(events, span.channel);
+  std::vector<Observation> trace = ChannelTraceEvents(events, span.channel);
   if (trace.empty()) {
     throw SettingsError(setting + ": channel " + std::to_string(span.channel) +
                         " has no signalling in the span");

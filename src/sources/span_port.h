@@ -18,16 +18,15 @@
 
 namespace veltrano {
 
-// The status byte of a channel's four bits, as a port presents it.
-std::uint8_t ChannelStatusByte(const e1::ChannelBits& bits);
 // The time of a trace event (local days since 1970, dated) of a moment in microseconds since
 // 1970 (UTC).
 std::int64_t LocalTraceTime(std::int64_t utc_us);
 // The local date and time of such a moment.
 LocalTime LocalTimeOfUtc(std::int64_t utc_us);
 
-// The changes of one channel among span events, as trace events.
-std::vector<TraceEvent> ChannelTraceEvents(const std::vector<e1::SpanEvent>& events, int channel);
+// The changes of one channel among a span's observations, timed as a trace's events (all their
+// bits kept).
+std::vector<Observation> ChannelTraceEvents(const std::vector<Observation>& events, int channel);
 
 struct SpanChannelPort {
   std::unique_ptr<StatusPort> port;

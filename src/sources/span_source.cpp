@@ -9,12 +9,12 @@
 #include "decode/e1/flow_discovery.h"
 #include "decode/e1/pseudowire_pair.h"
 #include "decode/e1/span_decoder.h"
+#include "formats/span_events.h"
 
 namespace veltrano {
 namespace {
 
 using e1::Direction;
-using e1::SpanEvent;
 
 constexpr std::size_t kRawChunkOctets = 64 * 1024;
 constexpr int kPacketsPerRead = 512;
@@ -31,7 +31,7 @@ class E1RawSource : public SpanSource {
     files_[1] = std::move(backward);
   }
 
-  bool Read(std::vector<SpanEvent>& out) override {
+  bool Read(std::vector<Observation>& out) override {
     bool any = false;
     for (int d = 0; d < e1::kDirections; ++d) {
       if (ended_[d]) continue;
@@ -53,7 +53,7 @@ class E1RawSource : public SpanSource {
   void SetVoiceTap(e1::VoiceTap* tap) override { decoder_.SetVoiceTap(tap); }
 
   // Decodes the first second of both directions: each must show E1 frames.
-  void Check(const E1RawSetting& raw, std::vector<SpanEvent>& early) {
+  void Check(const E1RawSetting& raw, std::vector<Observation>& early) {
     while (decoder_.receiver(Direction::kForward).octets_fed() < kSpanCheckOctets ||
            decoder_.receiver(Direction::kBackward).octets_fed() < kSpanCheckOctets) {
       if (!Read(early)) break;
@@ -84,7 +84,7 @@ class SatopSource : public SpanSource {
       : capture_(std::move(capture)), name_(std::move(name)) {}
 
   // Finds the ports when they are not given, and checks that both directions carry E1.
-  void Start(const SatopSetting& setting, std::vector<SpanEvent>& early) {
+  void Start(const SatopSetting& setting, std::vector<Observation>& early) {
     if (setting.forward_port == 0) {
       Discover();
     } else {
@@ -97,7 +97,7 @@ class SatopSource : public SpanSource {
     for (int d = 0; d < e1::kDirections; ++d) {
       const Direction direction = static_cast<Direction>(d);
       const e1::Receiver& receiver = decoder_.receiver(direction);
-      const std::string what = name_ + ": the " + std::string(e1::DirectionName(direction)) +
+      const std::string what = name_ + ": the " + std::string(DirectionName(direction)) +
                                " pseudowire (" + PortName(pair_->port(direction)) + ")";
       if (receiver.octets_fed() == 0) throw CaptureError(what + " has no SAToP packets");
       if (receiver.alignments() == 0) {
@@ -107,7 +107,7 @@ class SatopSource : public SpanSource {
     }
   }
 
-  bool Read(std::vector<SpanEvent>& out) override {
+  bool Read(std::vector<Observation>& out) override {
     for (int n = 0; n < kPacketsPerRead; ++n) {
       if (!held_.empty()) {
         Held packet = std::move(held_.front());
@@ -174,9 +174,9 @@ class SatopSource : public SpanSource {
 // A source whose first events were read while it was checked.
 class CheckedSource : public SpanSource {
  public:
-  CheckedSource(std::unique_ptr<SpanSource> source, std::vector<SpanEvent> early)
+  CheckedSource(std::unique_ptr<SpanSource> source, std::vector<Observation> early)
       : source_(std::move(source)), early_(std::move(early)) {}
-  bool Read(std::vector<SpanEvent>& out) override {
+  bool Read(std::vector<Observation>& out) override {
     if (!early_.empty()) {
       out.insert(out.end(), early_.begin(), early_.end());
       early_.clear();
@@ -190,7 +190,7 @@ class CheckedSource : public SpanSource {
 
  private:
   std::unique_ptr<SpanSource> source_;
-  std::vector<SpanEvent> early_;
+  std::vector<Observation> early_;
 };
 
 }  // namespace
@@ -198,7 +198,7 @@ class CheckedSource : public SpanSource {
 std::unique_ptr<SpanSource> OpenSpanSource(const SpanSetting& span, std::string_view value,
                                            SpanOpeners openers) {
   (void)value;
-  std::vector<SpanEvent> early;
+  std::vector<Observation> early;
   if (const auto* raw = std::get_if<E1RawSetting>(&span.source)) {
     std::unique_ptr<OctetFile> forward = openers.files.Open(raw->forward);
     std::unique_ptr<OctetFile> backward = openers.files.Open(raw->backward);

@@ -36,7 +36,7 @@ class SpanSource {
   // Appends the next events, in time order, to out: true while more may come (a live source
   // returns after a short period without packets, perhaps with none), false at the end of the
   // input (every event given). Throws CaptureError.
-  virtual bool Read(std::vector<e1::SpanEvent>& out) = 0;
+  virtual bool Read(std::vector<Observation>& out) = 0;
   // A line for standard error about what the source chose (which flow is forward), or empty.
   virtual std::string notice() const { return {}; }
   // Hands the channels' voice octets that the reads from now on decode to tap (nullptr: to none).

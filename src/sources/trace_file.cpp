@@ -51,8 +51,8 @@ class TraceFile {
 
 }  // namespace
 
-std::vector<TraceEvent> LoadTraceFile(const std::string& path, std::string_view named_by,
-                                      std::string* torn_warning) {
+std::vector<Observation> LoadTraceFile(const std::string& path, std::string_view named_by,
+                                       std::string* torn_warning) {
   TraceFile file(path, named_by);
   file.Open();
   std::vector<char> buffer(kTraceReadBlock);
@@ -73,7 +73,7 @@ std::vector<TraceEvent> LoadTraceFile(const std::string& path, std::string_view 
   });
   if (line_length >= kShortestEventLine) ++event_lines;
 
-  std::vector<TraceEvent> events;
+  std::vector<Observation> events;
   events.reserve(event_lines);
   TraceReader reader(path);
   std::string carried;  // the start of a line that goes on in the next block
@@ -83,7 +83,10 @@ std::vector<TraceEvent> LoadTraceFile(const std::string& path, std::string_view 
                        std::to_string(reader.line_number() + 1) + ": longer than " +
                        std::to_string(kTraceLineLimit) + " bytes, the limit of a line");
     }
-    if (std::optional<TraceEvent> event = reader.Feed(line)) events.push_back(*event);
+    if (std::optional<Observation> event = reader.Feed(line);
+        event && event->kind == Observation::Kind::kLineBits) {
+      events.push_back(*event);  // a mark has no place in a replay
+    }
   };
   file.ReadBlocks(buffer, [&](std::string_view block) {
     const char* at = block.data();

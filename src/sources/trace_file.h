@@ -20,8 +20,8 @@ inline constexpr std::size_t kTraceReadBlock = std::size_t{1} << 20;
 // the file named in `named_by`, the setting or option that named it. A last line without a line
 // end that does not read (torn by a write that failed, or a power cut) is left out after
 // events, and told in torn_warning when it is given.
-std::vector<TraceEvent> LoadTraceFile(const std::string& path,
-                                      std::string_view named_by = kPortSettingName,
-                                      std::string* torn_warning = nullptr);
+std::vector<Observation> LoadTraceFile(const std::string& path,
+                                       std::string_view named_by = kPortSettingName,
+                                       std::string* torn_warning = nullptr);
 
 }  // namespace veltrano

@@ -29,13 +29,13 @@ constexpr milliseconds kMeteringPulse{150};
 
 }  // namespace
 
-ReplaySource::ReplaySource(std::vector<TraceEvent> events, Waiter& waiter)
+ReplaySource::ReplaySource(std::vector<Observation> events, Waiter& waiter)
     : waiter_(waiter), events_(std::move(events)) {
   assert(!events_.empty());
 }
 
 std::uint8_t ReplaySource::ReadStatusPort() {
-  const std::uint8_t value = events_[current_].value;
+  const std::uint8_t value = StatusByte(events_[current_]);
   // After the last event the value and the clock stand still, and nothing changes here: the read
   // waits for the key test alone.
   if (current_ + 1 == events_.size() && last_read_) {
@@ -43,13 +43,13 @@ std::uint8_t ReplaySource::ReadStatusPort() {
     return value;
   }
   if (last_read_ && *last_read_ == value) ++current_;
-  last_read_ = events_[current_].value;
+  last_read_ = StatusByte(events_[current_]);
   return *last_read_;
 }
 
 TimeOfDay ReplaySource::ReadTimeOfDay() { return TraceTimeOfDay(events_[current_].time); }
 
-PlaySource::PlaySource(std::vector<TraceEvent> events, Waiter& waiter)
+PlaySource::PlaySource(std::vector<Observation> events, Waiter& waiter)
     : waiter_(waiter), events_(std::move(events)), start_(waiter.Now()) {
   assert(!events_.empty());
 }
@@ -77,7 +77,7 @@ std::uint8_t PlaySource::ValueAt(std::chrono::steady_clock::duration elapsed) {
       std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() + events_.front().time;
   while (current_ + 1 < events_.size() && events_[current_ + 1].time <= at) ++current_;
   while (current_ > 0 && events_[current_].time > at) --current_;
-  return events_[current_].value;
+  return StatusByte(events_[current_]);
 }
 
 const std::vector<DemoStep>& DemoSource::Call() {

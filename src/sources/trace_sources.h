@@ -31,13 +31,13 @@ class TraceSource : public StatusPort, public Clock {};
 class ReplaySource : public TraceSource {
  public:
   // At least one event.
-  explicit ReplaySource(std::vector<TraceEvent> events, Waiter& waiter = SystemWaiter());
+  explicit ReplaySource(std::vector<Observation> events, Waiter& waiter = SystemWaiter());
   std::uint8_t ReadStatusPort() override;
   TimeOfDay ReadTimeOfDay() override;
 
  private:
   Waiter& waiter_;
-  std::vector<TraceEvent> events_;
+  std::vector<Observation> events_;
   std::size_t current_ = 0;
   std::optional<std::uint8_t> last_read_;
 };
@@ -50,7 +50,7 @@ class ReplaySource : public TraceSource {
 class PlaySource : public TraceSource {
  public:
   // At least one event.
-  explicit PlaySource(std::vector<TraceEvent> events, Waiter& waiter = SystemWaiter());
+  explicit PlaySource(std::vector<Observation> events, Waiter& waiter = SystemWaiter());
   std::uint8_t ReadStatusPort() override;
   TimeOfDay ReadTimeOfDay() override { return clock_.ReadTimeOfDay(); }
   // The value that stands when elapsed has passed since the start.
@@ -62,7 +62,7 @@ class PlaySource : public TraceSource {
  private:
   Waiter& waiter_;
   std::optional<std::uint8_t> last_read_;
-  std::vector<TraceEvent> events_;
+  std::vector<Observation> events_;
   std::size_t current_ = 0;
   std::chrono::steady_clock::time_point start_;
   RealClock clock_;

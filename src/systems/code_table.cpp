@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The 48 code-table lines, made at compile time from the systems' meanings and the LineCode's
-// bits, and stored whole in one sequence.
+// The 48 code-table lines of the built-in systems, made at compile time from their meanings and
+// the LineCode's bits, and stored whole in one sequence; a variant's lines are made when it is
+// registered (systems/signalling_systems.cpp).
 #include "systems/code_table.h"
 
 #include <array>
@@ -9,13 +10,6 @@
 namespace veltrano {
 namespace {
 
-// Every line: 11 blanks, the forward a-b pair, 3 blanks, the backward a-b pair, and where the
-// system gives the pattern a meaning, 7 blanks and the meaning. LineCode bit 3 is the port's
-// status bit 7, which the port presents inverted, so forward a reads 1 - bit 3; the other three
-// bits are shown as they are.
-constexpr std::size_t kLeadingBlanks = 11;
-constexpr std::size_t kBlanksBetweenPairs = 3;
-constexpr std::size_t kBlanksBeforeMeaning = 7;
 constexpr std::size_t kLongestLine = 65;  // TCL's LineCode 2
 
 struct StoredLine {
@@ -25,23 +19,14 @@ struct StoredLine {
 
 constexpr StoredLine MakeLine(SignallingType type, LineCode code) {
   StoredLine line;
-  const auto put = [&line](std::string_view part) {
-    for (const char c : part) line.text[line.size++] = c;
-  };
-  const auto blanks = [&line](std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) line.text[line.size++] = ' ';
-  };
-  const SignallingBits bits = BitsOf(code);
-  const BitPairText forward = PairText(bits.forward_a, bits.forward_b);
-  const BitPairText backward = PairText(bits.backward_a, bits.backward_b);
-  blanks(kLeadingBlanks);
-  put({forward.data(), forward.size()});
-  blanks(kBlanksBetweenPairs);
-  put({backward.data(), backward.size()});
-  if (HasMeaning(type, code)) {
-    blanks(kBlanksBeforeMeaning);
-    put(Meaning(type, code));
-  }
+  WriteCodeLine(
+      code, BuiltInSystem(type).meanings[static_cast<std::size_t>(code)],
+      [&line](std::string_view part) {
+        for (const char c : part) line.text[line.size++] = c;
+      },
+      [&line](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) line.text[line.size++] = ' ';
+      });
   return line;
 }
 
@@ -74,6 +59,7 @@ std::size_t TypeIndex(SignallingType type) {
 }  // namespace
 
 CodeTable LoadCodeTable(SignallingType type) {
+  if (!IsSignallingType(type)) return VariantCodeTable(type);
   return CodeTable(kCodeTableLines.data() + TypeIndex(type) * kCodeCount, kCodeCount);
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The phases of a call on the line (and of the idle line between calls), as the interpretation
 // of the signalling finds them, with the names the outputs write and the band a phase belongs to
-// in a picture or a report.
+// in a picture or a report. They are the analysis's one vocabulary: each signalling system
+// (systems/signalling_system.h) names the phases it uses, and every consumer keys on the phase
+// (its colour, its series, its name), never on the system.
 #pragma once
 
 #include <array>
@@ -19,15 +21,15 @@ enum class Phase : std::uint8_t {
   kSeizureAck,     // B has acknowledged the seizure
   kPulse,          // a decadic pulse: forward a broken
   kDialling,       // between decadic pulses and digits
-  kBFree,          // TCL: subscriber B free
-  kRinging,        // TCL: ringing sent
+  kBFree,          // subscriber B free
+  kRinging,        // ringing sent to B
   kAnswer,         // B has answered: the conversation
-  kMetering,       // R2: a metering pulse during the conversation
+  kMetering,       // a metering pulse during the conversation
   kBusy,           // B or the path busy
-  kClearBack,      // R2: B has cleared back
-  kBClear,         // CL/OCL and TCL: B has cleared
-  kAClear,         // CL/OCL: A has cleared
-  kForcedRelease,  // TCL: forced release of B
+  kClearBack,      // B has cleared back
+  kBClear,         // B has cleared
+  kAClear,         // A has cleared, B not yet
+  kForcedRelease,  // forced release of B
   kClearForward,   // A has cleared forward; the release guard is awaited
 };
 inline constexpr int kPhaseCount = static_cast<int>(Phase::kClearForward) + 1;

@@ -1,123 +1,115 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The three signalling systems the operator can choose: the title the monitor shows, the short
-// name the analysis writes, and the meaning each system gives to every LineCode (the state's
-// name where the system gives the bit pattern one, empty where it gives none).
+// The registry of the signalling systems: the three built-in ones (the monitor's menu offers
+// them, numbered 1 to 3), and the variants of them that this run has loaded (numbered on from
+// 4 in the order they were registered), each found by its number or by its name. What every
+// consumer needs of a system it reads from the definition (systems/signalling_system.h) that
+// SystemOf gives.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/line_code.h"
+#include "systems/cl_ocl.h"
+#include "systems/code_line.h"
+#include "systems/r2.h"
+#include "systems/signalling_system.h"
+#include "systems/tcl.h"
 
 namespace veltrano {
-
-using SignallingType = std::int16_t;  // 1, 2 or 3
 
 inline constexpr SignallingType kFirstSignallingType = 1;
 inline constexpr SignallingType kLastSignallingType = 3;
 inline constexpr int kSignallingTypeCount = kLastSignallingType - kFirstSignallingType + 1;
 
-// Whether a menu answer names one of the signalling systems.
+// Whether a menu answer names one of the built-in signalling systems.
 constexpr bool IsSignallingType(int answer) {
   return answer >= kFirstSignallingType && answer <= kLastSignallingType;
 }
 
-struct SignallingSystem {
-  std::string_view title;       // leading blanks included: "R2_DIGITAL_INTNAT / PABX"
-  std::string_view short_name;  // "R2 digital"
-  std::array<std::string_view, kCodeCount> meanings;  // indexed by LineCode
+// The built-in systems, in the order of their numbers: one row a system.
+inline constexpr std::array<const SignallingSystem*, kSignallingTypeCount> kBuiltInSystems = {
+    &systems::kR2System,
+    &systems::kClOclSystem,
+    &systems::kTclSystem,
 };
 
-inline constexpr std::array<SignallingSystem, kSignallingTypeCount> kSignallingSystems = {{
-    {"R2_DIGITAL_INTNAT / PABX",
-     "R2 digital",
-     {
-         "",                           // 0   1-0 0-0
-         "CLEAR FORWARD",              // 1   1-0 0-1
-         "IDLE / RELEASE GUARD",       // 2   1-0 1-0
-         "BLOCKING / CLEAR FORWARD",   // 3   1-0 1-1
-         "",                           // 4   1-1 0-0
-         "",                           // 5   1-1 0-1
-         "",                           // 6   1-1 1-0
-         "",                           // 7   1-1 1-1
-         "METERING / CHARGING PULSE",  // 8   0-0 0-0
-         "ANSWER",                     // 9   0-0 0-1
-         "SEIZURE",                    // 10  0-0 1-0
-         "SEIZURE ACK / CLEAR BACK",   // 11  0-0 1-1
-         "",                           // 12  0-1 0-0
-         "",                           // 13  0-1 0-1
-         "",                           // 14  0-1 1-0
-         "",                           // 15  0-1 1-1
-     }},
-    {" CL, OCL (2bit)",
-     "CL/OCL",
-     {
-         "B OR PATH BUSY / B CLEAR",              // 0
-         "SEIZURE",                               // 1
-         "B ANSWER (ANI)",                        // 2
-         "SEIZURE ACK",                           // 3
-         "CLEAR FORWARD",                         // 4
-         "IDLE / CLEAR FORWARD / RELEASE GUARD",  // 5
-         "CLEAR FORWARD",                         // 6
-         "BLOCKING / CLEAR FORWARD",              // 7
-         "B OR PATH BUSY / A CLEAR / B CLEAR",    // 8
-         "",                                      // 9
-         "A CLEAR",                               // 10
-         "DECADIC PULSE",                         // 11
-         "",                                      // 12
-         "",                                      // 13
-         "",                                      // 14
-         "",                                      // 15
-     }},
-    {"   TCL (2bit)",
-     "TCL",
-     {
-         "B OR PATH BUSY",                          // 0
-         "SEIZURE",                                 // 1
-         "SUBSCR B FREE / STOP RINGING / B CLEAR",  // 2
-         "SEIZURE ACK / B ANSWER",                  // 3
-         "CLEAR FORWARD",                           // 4
-         "IDLE / CLEAR FORWARD",                    // 5
-         "CLEAR FORWARD",                           // 6
-         "BLOCKING / CLEAR FORWARD",                // 7
-         "FORCED REL OF B",                         // 8
-         "",                                        // 9
-         "SEND RINGING",                            // 10
-         "DECADIC PULSE / B ANSWER",                // 11
-         "",                                        // 12
-         "",                                        // 13
-         "",                                        // 14
-         "",                                        // 15
-     }},
-}};
-
-// The system of a SignallingType (1 to 3).
-constexpr const SignallingSystem& System(SignallingType type) {
-  return kSignallingSystems[static_cast<std::size_t>(type - kFirstSignallingType)];
+// The built-in system of a SignallingType (1 to 3).
+constexpr const SignallingSystem& BuiltInSystem(SignallingType type) {
+  return *kBuiltInSystems[static_cast<std::size_t>(type - kFirstSignallingType)];
 }
 
-// The title of a SignallingType (1 to 3), leading blanks included.
-constexpr std::string_view Title(SignallingType type) { return System(type).title; }
+// A definition that cannot be registered: the text says what is wrong.
+class SystemError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A system's definition with the text its views would point into: what a variant file gives.
+struct OwnedSystem {
+  SignallingType number = 0;  // the system it varies
+  std::string name;
+  std::string title;
+  std::string short_name;
+  std::array<std::string, kCodeCount> meanings;
+  struct Rule {
+    Phase from;
+    LineCode code;
+    std::string pairs;
+    Phase to;
+    bool operator==(const Rule&) const = default;
+  };
+  std::vector<Rule> transitions;
+  LineCode idle_code = 0;
+  std::vector<Phase> phases;
+  std::vector<std::string> limits;  // "NAME=VALUE"
+  bool operator==(const OwnedSystem&) const = default;
+};
+
+// The system of a SignallingType: a built-in one (1 to 3) or a variant registered in this run.
+const SignallingSystem& SystemOf(SignallingType type);
+
+// The type of the system of that name ("r2", "cl", "tcl", or a registered variant's name).
+std::optional<SignallingType> SystemNamed(std::string_view name);
+
+// Registers a variant, checked as the built-in systems are (FirstFault); gives its type. A
+// variant of the same name registered before is given again when its definition is the same.
+// Throws SystemError naming the fault: "rule 3 (seizure, code 8 \"0-0 1-0\"): its pairs are
+// not its code's bits".
+SignallingType RegisterSystem(OwnedSystem system);
+
+// The code table of a registered variant.
+CodeTable VariantCodeTable(SignallingType type);
+
+// The fault of a definition as one line, or nothing when it has none.
+std::optional<std::string> FaultText(const SignallingSystem& system);
+
+// The title of a SignallingType, leading blanks included.
+inline std::string_view Title(SignallingType type) { return SystemOf(type).title; }
 
 // The title without its leading blanks ("CL, OCL (2bit)").
-constexpr std::string_view TrimmedTitle(SignallingType type) {
+inline std::string_view TrimmedTitle(SignallingType type) {
   const std::string_view title = Title(type);
   return title.substr(title.find_first_not_of(' '));
 }
 
 // The short name ("R2 digital", "CL/OCL", "TCL").
-constexpr std::string_view ShortName(SignallingType type) { return System(type).short_name; }
+inline std::string_view ShortName(SignallingType type) { return SystemOf(type).short_name; }
 
 // The meaning the system gives the LineCode ("SEIZURE ACK / CLEAR BACK"); empty when it has none.
-constexpr std::string_view Meaning(SignallingType type, LineCode code) {
-  return System(type).meanings[static_cast<std::size_t>(code)];
+inline std::string_view Meaning(SignallingType type, LineCode code) {
+  return SystemOf(type).meanings[static_cast<std::size_t>(code)];
 }
 
 // Whether the system gives the LineCode a meaning.
-constexpr bool HasMeaning(SignallingType type, LineCode code) {
-  return !Meaning(type, code).empty();
+inline bool HasMeaning(SignallingType type, LineCode code) {
+  return SystemOf(type).HasMeaning(code);
 }
 
 }  // namespace veltrano

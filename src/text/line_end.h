@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The line end of every text the system writes (a redirected screen, the direct console, the log
-// file), as MS-DOS wrote text: CR LF.
+// file): CR LF, the line end of code page 866 text files.
 #pragma once
 
 #include <string_view>

@@ -130,17 +130,17 @@ std::string PcapFile(const std::vector<std::pair<std::int64_t, std::string>>& fr
 
 }  // namespace
 
-ChannelCourse CourseFromTrace(int channel, const std::vector<TraceEvent>& events,
+ChannelCourse CourseFromTrace(int channel, const std::vector<Observation>& events,
                               std::int64_t offset_us) {
   ChannelCourse course{channel, {}};
-  for (const TraceEvent& event : events) {
-    course.changes.push_back({event.time - events.front().time + offset_us, event.value});
+  for (const Observation& event : events) {
+    course.changes.push_back({event.time - events.front().time + offset_us, StatusByte(event)});
   }
   return course;
 }
 
 std::vector<ChannelCourse> DesignedCalls() {
-  const std::vector<TraceEvent> r2 =
+  const std::vector<Observation> r2 =
       LoadTraceFile(std::string(VELTRANO_EXAMPLES) + "/r2-call.trace");
   return {CourseFromTrace(1, r2, 10'000),
           CourseFromTrace(17, r2, 250'000),

@@ -32,7 +32,7 @@ struct ChannelCourse {
   VoiceOf voice = {};  // none: kSpeechOctet
 };
 // The events of a trace as a course of channel, its first event offset_us after the start.
-ChannelCourse CourseFromTrace(int channel, const std::vector<TraceEvent>& events,
+ChannelCourse CourseFromTrace(int channel, const std::vector<Observation>& events,
                               std::int64_t offset_us);
 // The status byte of a course at a moment (the first change's before it).
 std::uint8_t StatusAt(const ChannelCourse& course, std::int64_t at_us);

@@ -72,7 +72,7 @@ class MemoryFileSystem : public FileSystem {
   std::map<FileHandle, OpenFile> open_;
   std::map<Call, Failure> failures_;
   std::vector<std::string> log_;
-  FileHandle next_handle_ = 5;  // 0 to 4 are the standard handles under MS-DOS
+  FileHandle next_handle_ = 5;  // 0 to 4 stand for the standard handles, as on the real machine
 };
 
 }  // namespace veltrano

@@ -3,6 +3,7 @@
 // dialling 305 and answered, the second open at the end) replayed into the monitor, and its log
 // file analysed by the real program to the same calls and phases as the trace itself.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -148,6 +149,61 @@ TEST(AnalyzeLimitOption, TakesOneValueAnOccurrenceWhereverItStands) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back()["anomalies_by_kind"]["glitch"], c.glitches) << lines.back().dump();
   }
+}
+
+// --system takes a shipped variant by its name and a variant file by its path: an R2 call whose
+// seizure is acknowledged with backward 0-0 is a fault under r2 and a clean answered call under
+// the variant; a bad variant file is refused with one line naming it, exit 2.
+TEST(AnalyzeSystemOption, TakesVariantsByNameAndByFile) {
+  TempDrive drive;
+  const std::string trace = drive
+                                .WriteAside("ack00.trace",
+                                            "14:58:46.00 20\n14:58:49.00 A0\n14:58:49.12 80\n"
+                                            "14:58:54.50 90\n14:59:59.95 B0\n15:00:01.15 30\n"
+                                            "15:00:01.60 20\n")
+                                .string();
+  const std::string mine = drive
+                               .WriteAside("mine.json",
+                                           R"({"name": "r2-mine", "varies": "r2",
+                          "remove": [{"from": "seizure", "code": 11, "pairs": "0-0 1-1"}],
+                          "add": [{"from": "seizure", "code": 8, "pairs": "0-0 0-0",
+                                   "to": "seizure-ack"}]})")
+                               .string();
+  struct Case {
+    std::string system;
+    bool answered;
+    int unexpected;
+  };
+  const Case cases[] = {{"r2", false, 1}, {"1", false, 1}, {"r2-ack00", true, 0}, {mine, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.system);
+    int status = -1;
+    const auto lines = Analyse("--system " + c.system + " " + trace, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_GE(lines.size(), 2u);
+    const nlohmann::json& call = lines[lines.size() - 2];
+    ASSERT_EQ(call["type"], "call");
+    EXPECT_EQ(call["system"], 1);
+    EXPECT_EQ(call["answered"], c.answered);
+    EXPECT_EQ(lines.back()["anomalies"], c.unexpected);
+    EXPECT_EQ(lines.back()["anomalies_by_kind"]["unexpected-transition"], c.unexpected);
+  }
+
+  const std::string bad = drive.WriteAside("bad.json", R"({"name": "b", "varies": "r3"})").string();
+  const std::string command =
+      std::string(VELTRANO_ANALYZE_BINARY) + " --system " + bad + " " + trace + " 2>&1";
+  FILE* run = ::popen(command.c_str(), "r");
+  ASSERT_NE(run, nullptr);
+  std::string said;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, run)) > 0;) {
+    said.append(buffer, got);
+  }
+  const int status = ::pclose(run);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  EXPECT_EQ(said, "veltrano-analyze: --system: " + bad +
+                      ": \"varies\": no built-in system is named \"r3\" (r2, cl, tcl, or 1 to "
+                      "3)\n");
 }
 
 }  // namespace

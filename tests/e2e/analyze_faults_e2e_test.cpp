@@ -126,6 +126,36 @@ TEST_F(AnalyzeFaultsTest, AnOutputThatIsAnInputOrTheOtherOutputIsRefused) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"c.trace", "link.trace"}));
 }
 
+// "-o -" is standard output, as for every program that takes -o: the output goes there as it
+// does without -o, following too, and no file named "-" appears (one did, in the working
+// directory).
+TEST_F(AnalyzeFaultsTest, DashAsTheOutputIsStandardOutput) {
+  WriteBytes(At("c.trace"), kRecording);
+  const std::string input = At("c.trace").string();
+  auto stdout_text = [&] { return ReadBytes(At("stdout.txt")).value_or(""); };
+  ASSERT_EQ(Run(Analyzer({"--system", "1", "--format", "jsonl", input})).WaitExit(), 0);
+  const std::string expected = stdout_text();
+  ASSERT_NE(expected.find("\"summary\""), std::string::npos) << expected;
+  const std::vector<std::vector<std::string>> outputs = {
+      {"-o", "-"}, {"--output", "-"}, {"--output=-"}};
+  for (const std::vector<std::string>& output : outputs) {
+    SCOPED_TRACE(output.front());
+    std::vector<std::string> arguments = {"--system", "1", "--format", "jsonl"};
+    arguments.insert(arguments.end(), output.begin(), output.end());
+    arguments.push_back(input);
+    EXPECT_EQ(Run(Analyzer(arguments)).WaitExit(), 0) << Errors();
+    EXPECT_EQ(stdout_text(), expected);
+  }
+  Run(Analyzer({"--system", "1", "--format", "jsonl", "--follow", "-o", "-", input}));
+  ASSERT_TRUE(program_->WaitFor([&] {
+    return stdout_text().find("2026-12-23T10:00:01") != std::string::npos;
+  })) << Errors();
+  program_->Signal(SIGINT);
+  EXPECT_EQ(program_->WaitExit(), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(drive_.work_dir()));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"c.trace"});
+}
+
 // A signal that ends the run in the middle, while it waits for more of its standard input:
 // nothing of the outputs is left, no temporary file either.
 TEST_F(AnalyzeFaultsTest, ASignalLeavesNoHalfWrittenOutput) {

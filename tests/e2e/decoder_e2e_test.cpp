@@ -7,16 +7,18 @@
 // open at the end is the analysis's alone.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "e2e/harness.h"
 #include "engine/designed_courses.h"
 #include "engine/limits.h"
-#include "e2e/harness.h"
 #include "platform/sigrok/sigrok_cli.h"
 
 namespace veltrano::e2e {
@@ -69,11 +71,14 @@ struct SetLimit {
 
 class DecoderE2eTest : public RunTest, public ::testing::WithParamInterface<CourseCase> {
  protected:
-  void ExpectTheSame(const CourseCase& c, const std::vector<SetLimit>& limits = {});
+  // `system`: the --system value of both (empty: the course's number).
+  void ExpectTheSame(const CourseCase& c, const std::vector<SetLimit>& limits = {},
+                     const std::string& system = "");
   veltrano::testing::ScratchFolder folder_;
 };
 
-void DecoderE2eTest::ExpectTheSame(const CourseCase& c, const std::vector<SetLimit>& limits) {
+void DecoderE2eTest::ExpectTheSame(const CourseCase& c, const std::vector<SetLimit>& limits,
+                                   const std::string& named_system) {
   std::string limit_options;
   std::string decoder_options;
   for (const SetLimit& limit : limits) {
@@ -82,7 +87,7 @@ void DecoderE2eTest::ExpectTheSame(const CourseCase& c, const std::vector<SetLim
   }
   const auto trace = drive_.WriteAside("course.trace", TraceOf(c));
   const std::string session = (drive_.base() / "course.sr").string();
-  const std::string system = std::to_string(c.system);
+  const std::string system = named_system.empty() ? std::to_string(c.system) : named_system;
   const std::string analyze = std::string(VELTRANO_ANALYZE_BINARY) + " --system " + system;
   const auto written = RunTool(
       folder_, analyze + " --format sr --samplerate 10k -o " + session + " " + trace.string());
@@ -171,6 +176,23 @@ TEST_P(DecoderE2eTest, WithOtherLimitsTheTwoAgreeAsWell) {
 INSTANTIATE_TEST_SUITE_P(DesignedCourses, DecoderE2eTest, ::testing::ValuesIn(kCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// A shipped variant is the decoder's as it is the analysis's: R2 whose seizure acknowledgement
+// is backward 0-0 (code 8), a call answered, metered and cleared back, and the same course
+// with R2's own acknowledgement, which the variant finds out of its rules.
+class DecoderVariantE2eTest : public DecoderE2eTest {};
+
+TEST_F(DecoderVariantE2eTest, TheDecoderReadsTheVariantAsTheAnalysisDoes) {
+  if (!veltrano::testing::HaveTool("sigrok-cli")) GTEST_SKIP() << "sigrok-cli is not installed";
+  const analysis::testing::Course rest = {{9, 3000},  {8, 150}, {9, 2000},
+                                          {11, 1200}, {3, 450}, {2, 1000}};
+  CourseCase ack00{
+      "r2_ack00", 1, analysis::testing::Course{{2, 1000}, {10, 150}, {8, 2000}} + rest, {}, {}};
+  ExpectTheSame(ack00, {}, "r2-ack00");
+  CourseCase ack11{
+      "r2_ack11", 1, analysis::testing::Course{{2, 1000}, {10, 150}, {11, 2000}} + rest, {}, {}};
+  ExpectTheSame(ack11, {}, "r2-ack00");
+}
+
 // The courses that set limits of their own (the blocking and answer limits, off by default).
 class DecoderCourseLimitsE2eTest : public DecoderE2eTest {};
 
@@ -203,11 +225,18 @@ INSTANTIATE_TEST_SUITE_P(DesignedCourses, DecoderCourseLimitsE2eTest,
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(DecoderTablesE2eTest, TheDecoderCarriesTheTablesTheAnalysisRunsOn) {
-  // Written anew from the analysis's tables, they are the decoder's byte for byte.
+  // Written anew from the analysis's tables and the shipped variants, they are the decoder's
+  // byte for byte.
   const veltrano::testing::ScratchFolder folder;
   const auto fresh_tables = folder / "tables.py";
-  const auto said = veltrano::testing::RunTool(
-      folder, std::string(VELTRANO_DECODER_TABLES_BINARY) + " " + fresh_tables.string());
+  std::vector<std::string> variants;
+  for (const auto& entry : std::filesystem::directory_iterator(VELTRANO_SYSTEMS_DIR)) {
+    variants.push_back(entry.path().string());
+  }
+  std::sort(variants.begin(), variants.end());
+  std::string command = std::string(VELTRANO_DECODER_TABLES_BINARY) + " " + fresh_tables.string();
+  for (const std::string& variant : variants) command += " " + variant;
+  const auto said = veltrano::testing::RunTool(folder, command);
   ASSERT_EQ(said.status, 0) << said.err;
   const auto fresh = ReadBytes(fresh_tables);
   ASSERT_TRUE(fresh.has_value());

@@ -84,7 +84,7 @@ class RecorderFaultsTest : public testing::Test {
   }
   Program& program() { return *program_; }
   // Every line of a file read as the replay reads it.
-  static std::vector<TraceEvent> Events(const std::filesystem::path& path) {
+  static std::vector<Observation> Events(const std::filesystem::path& path) {
     return ParseTrace(ReadBytes(path).value_or(""), path.string());
   }
 
@@ -162,9 +162,9 @@ TEST_F(RecorderFaultsTest, ARestartWithTheClockBehindTheFileDoesNotGoBack) {
       text.find("# date 2026-12-24 +00:00\n# start 00:10:00.000000\n# the clock was put back"),
       std::string::npos)
       << text;
-  const std::vector<TraceEvent> events = Events(recording());
+  const std::vector<Observation> events = Events(recording());
   ASSERT_EQ(events.size(), 4u);
-  for (const TraceEvent& event : events) EXPECT_EQ(event.time, events.front().time);
+  for (const Observation& event : events) EXPECT_EQ(event.time, events.front().time);
 }
 
 // The output deleted during the run: the recorder notices at its next sync, says so in one

@@ -35,7 +35,7 @@ std::vector<std::string> Lines(std::string_view text, std::string_view end = "\n
 }
 
 // The events of a recording file, parsed as the monitor's replay parses it.
-std::vector<TraceEvent> Events(const std::filesystem::path& path) {
+std::vector<Observation> Events(const std::filesystem::path& path) {
   return ParseTrace(ReadBytes(path).value_or(""), path.string());
 }
 
@@ -49,11 +49,11 @@ const std::regex kCodeBits(R"( {11}([01])-([01])   ([01])-([01]))");
 
 // The changes of the signalling bits a recording holds, as the monitor sees them: masked, the
 // same value twice in a row is one change, and the run starts from 0.
-std::vector<std::uint8_t> Changes(const std::vector<TraceEvent>& events) {
+std::vector<std::uint8_t> Changes(const std::vector<Observation>& events) {
   std::vector<std::uint8_t> changes;
   std::uint8_t previous = 0;
-  for (const TraceEvent& event : events) {
-    const auto value = static_cast<std::uint8_t>(event.value & kSignallingMask);
+  for (const Observation& event : events) {
+    const auto value = static_cast<std::uint8_t>(StatusByte(event) & kSignallingMask);
     if (value != previous) changes.push_back(value);
     previous = value;
   }
@@ -117,7 +117,7 @@ TEST_F(RecordingE2eTest, AMonitorRunsRecordingReplaysToItsRecords) {
   EXPECT_TRUE(recorded.starts_with("# veltrano recording\n# port " +
                                    options.environment["VELTRANO_PORT"] + "\n# date "))
       << recorded;
-  const std::vector<TraceEvent> events = Events(recording());
+  const std::vector<Observation> events = Events(recording());
   ASSERT_EQ(Changes(events).size(), 7u) << recorded;
   ASSERT_EQ(events.size(), 7u) << recorded;
 
@@ -245,9 +245,9 @@ TEST_F(RecorderE2eTest, SigtermClosesTheRecordingWithEveryEvent) {
   program().Signal(SIGTERM);
   ASSERT_EQ(program().WaitExit(), 0);
   EXPECT_EQ(program().Cursor(), (Position{2, 1}));
-  const std::vector<TraceEvent> events = Events(recording());
+  const std::vector<Observation> events = Events(recording());
   std::vector<int> values;
-  for (const TraceEvent& event : events) values.push_back(event.value);
+  for (const Observation& event : events) values.push_back(StatusByte(event));
   EXPECT_EQ(values, (std::vector<int>{0x20, 0xA0, 0xB0, 0x90, 0x80}));
 }
 
@@ -346,6 +346,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"UncreatableFile", {"--port", "demo", "@missing"}, "missing/x.trace"},
         RefusalCase{"Folder", {"--port", "demo", "@dir"}, "--daily"},
         RefusalCase{"DailyWithoutFolder", {"--daily", "--port", "demo", "@missing"}, "x.trace"},
+        // "-" is standard output, one stream, never a folder.
+        RefusalCase{"DailyToStandardOutput",
+                    {"--daily", "--port", "demo", "-"},
+                    "-: standard output holds one recording; --daily"},
+        RefusalCase{"SpanToStandardOutput",
+                    {"--port", "e1raw:/nonexistent/fwd,/nonexistent/bwd", "-"},
+                    "-: standard output holds one recording; a span"},
         RefusalCase{"BadOption", {"--port", "demo", "--weekly", "@file"}, "--weekly"},
         RefusalCase{"NoOutput", {"--port", "demo"}, "OUTPUT"},
         RefusalCase{"BadPort", {"--port", "bogus", "@missing"}, "--port bogus: unknown port"},

@@ -64,14 +64,14 @@ TEST_F(SigrokE2eTest, TheDemoDeviceIsRecordedChangeByChangeAtItsSampleTimes) {
 
   const std::string text = ReadBytes(recording()).value_or("");
   EXPECT_TRUE(text.starts_with("# veltrano recording\n# port sigrok:demo\n# date ")) << text;
-  const std::vector<TraceEvent> events = ParseTrace(text, "run.trace");
+  const std::vector<Observation> events = ParseTrace(text, "run.trace");
   ASSERT_GE(events.size(), 1000u);
   const auto expected = DemoChanges(5000);
   ASSERT_GE(expected.size(), 1000u);
   // The same course as sigrok-cli's, each change at its sample's time from the first.
   for (std::size_t i = 0; i < 1000; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(events[i].value, expected[i].second);
+    EXPECT_EQ(StatusByte(events[i]), expected[i].second);
     EXPECT_EQ(events[i].time - events[0].time,
               static_cast<std::int64_t>(expected[i].first) * kDemoSamplePeriodUs);
   }
@@ -192,11 +192,11 @@ TEST_F(SigrokE2eTest, ARecordingAsASessionFileKeepsItsCallsAndComesBackToTheSamp
   const std::string record = VELTRANO_RECORD_BINARY;
   const auto said = RunTool(folder_, record + " --port replay:" + session + " " + converted);
   ASSERT_EQ(said.status, 0) << said.err;
-  const std::vector<TraceEvent> original = ParseTrace(kCall, "call.trace");
-  const std::vector<TraceEvent> back = ParseTrace(ReadBytes(converted).value_or(""), "back.trace");
+  const std::vector<Observation> original = ParseTrace(kCall, "call.trace");
+  const std::vector<Observation> back = ParseTrace(ReadBytes(converted).value_or(""), "back.trace");
   ASSERT_EQ(back.size(), original.size());
   for (std::size_t i = 0; i < original.size(); ++i) {
-    EXPECT_EQ(back[i].value, original[i].value);
+    EXPECT_EQ(StatusByte(back[i]), StatusByte(original[i]));
     EXPECT_EQ(back[i].time - back[0].time, original[i].time - original[0].time) << i;
   }
 }
@@ -263,11 +263,11 @@ TEST_F(SigrokE2eTest, ASessionFileIsReadOnTheChannelsNamed) {
       RunTool(folder_, std::string(VELTRANO_RECORD_BINARY) + " --port replay:" + session +
                            ",fa=D7,fb=D6,ba=D5,bb=D4,invert " + converted);
   ASSERT_EQ(said.status, 0) << said.err;
-  const std::vector<TraceEvent> events =
+  const std::vector<Observation> events =
       ParseTrace(ReadBytes(converted).value_or(""), "demo.trace");
   ASSERT_EQ(events.size(), expected.size());
   for (std::size_t i = 0; i < events.size(); ++i) {
-    EXPECT_EQ(events[i].value, expected[i].second) << i;
+    EXPECT_EQ(StatusByte(events[i]), expected[i].second) << i;
     EXPECT_EQ(events[i].time - events[0].time, static_cast<std::int64_t>(expected[i].first) * 10);
   }
 

@@ -75,11 +75,11 @@ class SpanE2eTest : public RunTest {
 
 // Each designed change on its channel, in order, within a multiframe (and a frame) of its time.
 void ExpectRecordedCourse(const e1_streams::ChannelCourse& course, const std::string& trace) {
-  const std::vector<TraceEvent> events = ParseTrace(trace, "channel");
+  const std::vector<Observation> events = ParseTrace(trace, "channel");
   ASSERT_EQ(events.size(), course.changes.size()) << "channel " << course.channel;
   const std::int64_t start = LocalTraceTime(kStartUs);
   for (std::size_t i = 0; i < events.size(); ++i) {
-    EXPECT_EQ(events[i].value, course.changes[i].status) << course.channel << " #" << i;
+    EXPECT_EQ(StatusByte(events[i]), course.changes[i].status) << course.channel << " #" << i;
     if (i == 0) continue;  // the value the channel stood at when its bits were first known
     const std::int64_t late = events[i].time - start - course.changes[i].at_us;
     EXPECT_GE(late, -125) << course.channel << " #" << i;
@@ -167,7 +167,7 @@ TEST_F(SpanE2eTest, DailyRecordingCutsEachChannelAtTheCapturesMidnight) {
                                         ",channel=1\n# date 2026-12-25 +00:00\n"));
   std::vector<int> values;
   for (const std::string* day : {&day1, &day2}) {
-    for (const TraceEvent& event : ParseTrace(*day, "ch01")) values.push_back(event.value);
+    for (const Observation& event : ParseTrace(*day, "ch01")) values.push_back(StatusByte(event));
   }
   std::vector<int> designed;
   for (const auto& change : courses_[0].changes) designed.push_back(change.status);
@@ -535,8 +535,8 @@ TEST_F(SpanE2eTest, TheLiveSourceRecordsWhatTheFileRecords) {
     std::snprintf(name, sizeof name, "ch%02d.trace", channel);
     auto values = [&](const std::filesystem::path& folder) {
       std::vector<int> out;
-      for (const TraceEvent& e : ParseTrace(ReadBytes(folder / name).value_or(""), name)) {
-        out.push_back(e.value);
+      for (const Observation& e : ParseTrace(ReadBytes(folder / name).value_or(""), name)) {
+        out.push_back(StatusByte(e));
       }
       return out;
     };

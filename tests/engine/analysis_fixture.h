@@ -47,7 +47,8 @@ inline std::vector<Change> Changes(const Course& course, std::int64_t start_ms =
   int line = 1;
   std::int64_t previous = time;
   for (const Step& step : course) {
-    changes.push_back({time, time - previous, step.code, line++});
+    changes.emplace_back(Observation::OfLine(time, LineBitsOfCode(step.code)), time - previous,
+                         line++);
     previous = time;
     time += static_cast<std::int64_t>(step.ms) * 1000;
   }

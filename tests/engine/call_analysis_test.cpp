@@ -8,8 +8,8 @@
 #include <ostream>
 
 #include "engine/analysis_fixture.h"
-#include "sources/trace_sources.h"
 #include "engine/designed_courses.h"
+#include "sources/trace_sources.h"
 
 namespace veltrano::analysis {
 namespace {
@@ -237,6 +237,32 @@ TEST(CallAnalysis, TheDemoCallRaisesNothingUnderTheDefaultLimits) {
     EXPECT_EQ(kept.summary.answered, 3);
     EXPECT_EQ(kept.summary.metering_pulses, 9);
     EXPECT_EQ(kept.summary.FindingCount(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace veltrano::analysis
+
+namespace veltrano::analysis {
+namespace {
+
+// A change is made of an observation: line bits give its code by their a and b bits alone (c
+// and d are carried, so that a span's channel reads as a two-wire line does), a mark its mark.
+TEST(ChangeOfObservation, TheCodeOfTheABitsAndTheMark) {
+  const Observation seized = Observation::OfLine(5'000, {0x3, 0xB, kCasAll, 0}, 4);
+  const Change change(seized, 700, 9);
+  EXPECT_EQ(change.time, 5'000);
+  EXPECT_EQ(change.interval, 700);
+  EXPECT_EQ(change.line, 9);
+  EXPECT_EQ(change.code, 10);  // forward 0-0, backward 1-0: the seizure
+  EXPECT_EQ(change.mark, WatchMark::kNone);
+  EXPECT_EQ(change.observed, seized);
+  EXPECT_EQ(Change(Observation::OfLine(0, {0x0, 0x8, kCasAll, 0}), 0, 1).code, 10);
+  for (const auto& [kind, mark] : {std::pair{MarkKind::kStop, WatchMark::kStop},
+                                   std::pair{MarkKind::kStart, WatchMark::kStart}}) {
+    const Change watch(Observation::OfMark(8'000, kind), 0, 3);
+    EXPECT_EQ(watch.mark, mark);
+    EXPECT_EQ(watch.time, 8'000);
   }
 }
 

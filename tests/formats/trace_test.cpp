@@ -22,6 +22,19 @@ constexpr std::int64_t At(int h, int m, int s, int hundredths, int micro = 0) {
   return ((h * 60LL + m) * 60 + s) * kMicrosecondsPerSecond + hundredths * 10'000LL + micro;
 }
 
+// Events as the tests write them down: a time and the status byte of its line.
+struct StatusAt {
+  std::int64_t time;
+  std::uint8_t status;
+};
+std::vector<Observation> Events(const std::vector<StatusAt>& events) {
+  std::vector<Observation> observations;
+  for (const StatusAt& event : events) {
+    observations.push_back(ObservationOfStatus(event.time, event.status));
+  }
+  return observations;
+}
+
 TEST(TraceParserTest, ReadsEventsCommentsBlankLinesAndBothValueForms) {
   const std::string text =
       "# a seized trunk\n"
@@ -32,15 +45,15 @@ TEST(TraceParserTest, ReadsEventsCommentsBlankLinesAndBothValueForms) {
       "10:15:33.50 0Xb0\n"
       "10:15:34.07 f\n"
       "23:59:59.99 00";  // no line end at the end
-  EXPECT_EQ(ParseTrace(text, "t.txt"), (std::vector<TraceEvent>{{At(10, 15, 30, 0), 0x20},
-                                                                {At(10, 15, 33, 50), 0xA0},
-                                                                {At(10, 15, 33, 50), 0xB0},
-                                                                {At(10, 15, 34, 7), 0x0F},
-                                                                {At(23, 59, 59, 99), 0x00}}));
+  EXPECT_EQ(ParseTrace(text, "t.txt"), Events({{At(10, 15, 30, 0), 0x20},
+                                               {At(10, 15, 33, 50), 0xA0},
+                                               {At(10, 15, 33, 50), 0xB0},
+                                               {At(10, 15, 34, 7), 0x0F},
+                                               {At(23, 59, 59, 99), 0x00}}));
 }
 
 TEST(TraceParserTest, AnEarlierTimeLiesOnTheNextDay) {
-  std::vector<TraceEvent> events =
+  std::vector<Observation> events =
       ParseTrace("23:59:59.00 20\n00:00:00.50 A0\n00:00:00.50 20\n00:00:00.40 A0\n", "t");
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0].time, At(23, 59, 59, 0));
@@ -96,7 +109,7 @@ TEST(TraceParserTest, ATraceWithoutEventsIsRefused) {
 struct ReadCase {
   const char* name;
   const char* text;
-  std::vector<TraceEvent> events;
+  std::vector<StatusAt> events;
   bool dated = false;
 };
 
@@ -158,7 +171,7 @@ class TraceReadTest : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(TraceReadTest, GivesTheEventsAndWhetherTheyAreDated) {
   const ReadCase& c = GetParam();
-  EXPECT_EQ(ParseTrace(c.text, "t"), c.events);
+  EXPECT_EQ(ParseTrace(c.text, "t"), Events(c.events));
   TraceReader reader("t");
   std::string_view text = c.text;
   while (!text.empty()) {
@@ -173,8 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Format, TraceReadTest, testing::ValuesIn(kReadCases),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(TraceReadTest, ATwoDigitTraceAndItsSixDigitTwinShowTheSameTimes) {
-  const std::vector<TraceEvent> two = ParseTrace("10:15:30.07 20\n10:15:33.50 A0\n", "t");
-  const std::vector<TraceEvent> six = ParseTrace("10:15:30.079999 20\n10:15:33.500001 A0\n", "t");
+  const std::vector<Observation> two = ParseTrace("10:15:30.07 20\n10:15:33.50 A0\n", "t");
+  const std::vector<Observation> six = ParseTrace("10:15:30.079999 20\n10:15:33.500001 A0\n", "t");
   for (std::size_t i = 0; i < two.size(); ++i) {
     const TimeOfDay a = TraceTimeOfDay(two[i].time);
     const TimeOfDay b = TraceTimeOfDay(six[i].time);
@@ -187,7 +200,7 @@ TEST(TraceReadTest, TheLineNumberCountsEveryLine) {
   TraceReader reader("t");
   EXPECT_FALSE(reader.Feed("# heading"));
   EXPECT_FALSE(reader.Feed(""));
-  EXPECT_EQ(reader.Feed("10:00:00.25 A0\r"), (TraceEvent{At(10, 0, 0, 25), 0xA0}));
+  EXPECT_EQ(reader.Feed("10:00:00.25 A0\r"), ObservationOfStatus(At(10, 0, 0, 25), 0xA0));
   EXPECT_EQ(reader.line_number(), 3);
 }
 
@@ -284,38 +297,40 @@ TEST(TraceFormatTest, WritesWhatItReads) {
                            FormatTraceEvent(At(23, 59, 59, 99, 9'999), 0xA0) +
                            FormatTraceDate(std::chrono::sys_days(date) + std::chrono::days(1)) +
                            FormatTraceEvent(At(0, 0, 0, 0, 1), 0x20);
-  const std::vector<TraceEvent> events = ParseTrace(text, "t");
+  const std::vector<Observation> events = ParseTrace(text, "t");
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(TraceDate(events[0].time), date);
   EXPECT_EQ(TraceDate(events[1].time), std::chrono::sys_days(date) + std::chrono::days(1));
   EXPECT_EQ(TraceMicrosecondOfDay(events[1].time), 1);
-  EXPECT_EQ(events[1].value, 0x20);
+  EXPECT_EQ(StatusByte(events[1]), 0x20);
 }
 
 // Mark lines: the recorder's start and stop, times ordered as events' are (an earlier time lies
-// on the next day), given by mark() and not as events; a bad one names its line.
+// on the next day), given as marks and not as events; a bad one names its line.
 TEST(TraceMarkTest, StartAndStopLinesAreMarksWithTheirTimes) {
   TraceReader reader("rec");
   const std::vector<std::string> lines = {"# date 2026-12-23",  "# start 23:59:00.5",
                                           "23:59:01.000000 20", "# stop 00:00:02.25",
                                           "# a comment",        "# starting is no mark"};
-  std::vector<std::optional<TraceMark>> marks;
+  std::vector<std::optional<Observation>> marks;
   int events = 0;
   for (const std::string& line : lines) {
-    events += reader.Feed(line).has_value() ? 1 : 0;
-    marks.push_back(reader.mark());
+    const std::optional<Observation> read = reader.Feed(line);
+    const bool event = read && read->kind == Observation::Kind::kLineBits;
+    events += event ? 1 : 0;
+    marks.push_back(event ? std::nullopt : read);
   }
   EXPECT_EQ(events, 1);
   const std::int64_t day = TraceDay(ParseTrace("# date 2026-12-23\n00:00:00.0 20\n", "t")[0].time);
   EXPECT_EQ(marks[1],
-            (TraceMark{TraceMarkKind::kStart, day * kMicrosecondsPerDay + At(23, 59, 0, 50)}));
+            Observation::OfMark(day * kMicrosecondsPerDay + At(23, 59, 0, 50), MarkKind::kStart));
   EXPECT_FALSE(marks[2].has_value());
-  EXPECT_EQ(marks[3],
-            (TraceMark{TraceMarkKind::kStop, (day + 1) * kMicrosecondsPerDay + At(0, 0, 2, 25)}));
+  EXPECT_EQ(marks[3], Observation::OfMark((day + 1) * kMicrosecondsPerDay + At(0, 0, 2, 25),
+                                          MarkKind::kStop));
   EXPECT_FALSE(marks[4].has_value());
   EXPECT_FALSE(marks[5].has_value());
-  EXPECT_EQ(FormatTraceMark(TraceMarkKind::kStart, At(9, 5, 0, 0, 7)), "# start 09:05:00.000007\n");
-  EXPECT_EQ(FormatTraceMark(TraceMarkKind::kStop, At(23, 0, 0, 1)), "# stop 23:00:00.010000\n");
+  EXPECT_EQ(FormatTraceMark(MarkKind::kStart, At(9, 5, 0, 0, 7)), "# start 09:05:00.000007\n");
+  EXPECT_EQ(FormatTraceMark(MarkKind::kStop, At(23, 0, 0, 1)), "# stop 23:00:00.010000\n");
   for (const char* bad : {"# start\n", "# stop 25:00:00.0\n", "# start 10:00:00.0 now\n"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(ParseTrace(std::string(bad) + "10:00:01.0 20\n", "rec"), TraceError);
@@ -387,6 +402,39 @@ TEST(TraceTimeOfDayTest, GivesTheTimeOfDayOnAnyDay) {
   t = TraceTimeOfDay(At(23, 59, 59, 99));
   EXPECT_EQ((std::vector<int>{t.hours, t.minutes, t.seconds, t.hundredths}),
             (std::vector<int>{23, 59, 59, 99}));
+}
+
+}  // namespace
+}  // namespace veltrano
+
+namespace veltrano {
+namespace {
+
+// Where a recording's lines have reached, for a run that goes on in it: a line that does not
+// read (torn, another's) is passed over, a mark is no event, an undated file has no day.
+TEST(TraceEndTest, TheLastDayAndEventOfWhatReads) {
+  struct Case {
+    const char* lines;
+    std::optional<std::int64_t> day;  // since 1970-01-01
+    std::optional<std::int64_t> last_event_time;
+  };
+  constexpr std::int64_t kDay = 20'810;  // 2026-12-23
+  const Case cases[] = {
+      {"", std::nullopt, std::nullopt},
+      {"10:00:00.0 20\n10:00:01.0 A0\n", std::nullopt, At(10, 0, 1, 0)},
+      {"# date 2026-12-23\n10:00:00.0 20\n# start 11:00:00.0\nbroken line\n", kDay,
+       kDay * kMicrosecondsPerDay + At(10, 0, 0, 0)},
+      {"# date 2026-12-23\n10:00:00.0 20\n# date 2026-12-25\n", kDay + 2,
+       kDay * kMicrosecondsPerDay + At(10, 0, 0, 0)},
+      {"# date 2026-12-23\n23:00:00.0 20\n01:00:00.0 A0", kDay + 1,
+       (kDay + 1) * kMicrosecondsPerDay + At(1, 0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const TraceEnd end = ReadTraceEnd(c.lines);
+    EXPECT_EQ(end.reached_day, c.day);
+    EXPECT_EQ(end.last_event_time, c.last_event_time);
+  }
 }
 
 }  // namespace

@@ -56,8 +56,9 @@ std::vector<std::string_view> Lines(std::string_view text) {
   return lines;
 }
 
-const OutputFormat kFormats[] = {OutputFormat::kReport, OutputFormat::kCsv, OutputFormat::kJsonl,
-                                 OutputFormat::kVcd};
+// Every format that writes through the output; sr is written by libsigrok to a named file.
+const OutputFormat kFormats[] = {OutputFormat::kReport, OutputFormat::kCsv, OutputFormat::kCallsCsv,
+                                 OutputFormat::kJsonl, OutputFormat::kVcd};
 const char* const kDiagrams[] = {"", "calls.svg", "calls.png", "calls.pdf", "calls.txt"};
 
 }  // namespace
@@ -127,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     case OutputFormat::kReport:
+    case OutputFormat::kSr:  // not among kFormats
       break;
   }
   return 0;

@@ -36,7 +36,7 @@ std::string Padding(std::size_t length) {
   return padding;
 }
 
-std::optional<std::vector<veltrano::TraceEvent>> Parsed(std::string_view text) {
+std::optional<std::vector<veltrano::Observation>> Parsed(std::string_view text) {
   try {
     return veltrano::ParseTrace(text, "whole");
   } catch (const veltrano::TraceError&) {
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(fd >= 0);
   Check(::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()));
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  std::optional<std::vector<veltrano::TraceEvent>> loaded;
+  std::optional<std::vector<veltrano::Observation>> loaded;
   std::string warning;
   try {
     loaded = veltrano::LoadTraceFile(path, veltrano::kPortSettingName, &warning);
@@ -81,14 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(!loaded);
     return 0;
   }
-  const std::optional<std::vector<veltrano::TraceEvent>> whole = Parsed(text);
+  const std::optional<std::vector<veltrano::Observation>> whole = Parsed(text);
   if (warning.empty()) {
     Check(loaded.has_value() == whole.has_value());
     if (loaded) Check(*loaded == *whole);
   } else {
     // Torn: the text without its last line reads as what was loaded.
     Check(loaded && !whole && !text.ends_with('\n'));
-    const std::optional<std::vector<veltrano::TraceEvent>> kept =
+    const std::optional<std::vector<veltrano::Observation>> kept =
         Parsed(std::string_view(text).substr(0, text.rfind('\n') + 1));
     Check(kept && *kept == *loaded);
   }

@@ -50,16 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (start <= text.size()) {
       std::size_t end = text.find('\n', start);
       if (end == std::string_view::npos) end = text.size();
-      if (std::optional<veltrano::TraceEvent> event =
-              reader.Feed(text.substr(start, end - start))) {
+      if (std::optional<veltrano::Observation> event = reader.Feed(text.substr(start, end - start));
+          event && event->kind == veltrano::Observation::Kind::kLineBits) {
         Check(!previous || event->time >= *previous);
         previous = event->time;
         // Its line as a recording writes it reads back as the same time of day and byte.
         veltrano::TraceReader again("again");
-        const std::string line = veltrano::FormatTraceEvent(event->time, event->value);
+        const std::string line = veltrano::FormatTraceEvent(event->time, event->line());
         Check(line.size() == 19 && line.back() == '\n');
-        std::optional<veltrano::TraceEvent> back = again.Feed(std::string_view(line).substr(0, 18));
-        Check(back && back->value == event->value &&
+        std::optional<veltrano::Observation> back =
+            again.Feed(std::string_view(line).substr(0, 18));
+        Check(back && back->line() == event->line() &&
               back->time == veltrano::TraceMicrosecondOfDay(event->time));
       }
       start = end + 1;

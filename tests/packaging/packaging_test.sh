@@ -50,6 +50,11 @@ expected_files() {
       echo "usr/share/libsigrokdecode/decoders/veltrano/$file"
     done
   fi
+  # The shipped variants of the signalling systems.
+  local variant
+  for variant in "$source"/data/systems/*.json; do
+    echo "usr/share/veltrano/systems/$(basename "$variant")"
+  done
   echo usr/share/doc/veltrano/README.md
   echo usr/share/doc/veltrano/copyright
   echo usr/share/doc/veltrano/changelog.Debian.gz
@@ -101,7 +106,7 @@ case_package() {
   done < <(expected_files)
   awk '$2 != "root/root"' "$scratch/contents" | grep . && fail "files not owned by root"
 
-  # lintian: no error. The warnings and notes that remain are in the README.
+  # lintian: no error. The warnings and notes that remain are in docs/architecture.md.
   lintian --allow-root --fail-on error --info "$deb" >"$scratch/lintian.log" 2>&1 ||
     fail "lintian failed"
   if grep -q '^E:' "$scratch/lintian.log" || [[ $failures -gt 0 ]]; then
@@ -173,12 +178,14 @@ case_install() {
       "$analyze" --system 1 "$scratch/call.sr" >/dev/null 2>>"$scratch/sr.err" ||
       fail "the installed analysis does not write and read a session file:" \
         "$(cat "$scratch/sr.err")"
+    # It finds the shipped variants of the signalling systems where the install put them.
+    "$analyze" --system r2-ack00 "$example" >/dev/null 2>"$scratch/variant.err" ||
+      fail "the installed analysis does not find its variant r2-ack00: $(cat "$scratch/variant.err")"
   fi
 
-  # The new programs run and carry the project's version.
+  # The programs run and carry the project's version.
   local p out
   for p in "${programs[@]}"; do
-    [[ $p == veltrano ]] && continue
     out=$("$root/usr/bin/$p" --version 2>&1) || fail "$p --version exits $?"
     grep -qF -- "$version" <<<"$out" || fail "$p --version says '$out', not $version"
     "$root/usr/bin/$p" --help >/dev/null 2>&1 || fail "$p --help exits $?"
@@ -249,7 +256,8 @@ case_completion() {
     "veltrano-analyze|veltrano-analyze --f|--findings-only --follow --format --from"
     "veltrano-analyze|veltrano-analyze --format |calls-csv csv jsonl report sr vcd"
     "veltrano-analyze|veltrano-analyze --format=j|jsonl"
-    "veltrano-analyze|veltrano-analyze --system |1 2 3"
+    "veltrano-analyze|veltrano-analyze --system |1 2 3 cl day r2 r2-ack00 tcl"
+    "veltrano-analyze|veltrano-analyze --system r2|r2 r2-ack00"
     "veltrano-analyze|veltrano-analyze --timescale 1|100us 10us 1ms 1us"
     "veltrano-analyze|veltrano-analyze --diagram c|call.png"
     "veltrano-analyze|veltrano-analyze --limit re|release-guard="
@@ -261,7 +269,7 @@ case_completion() {
     "veltrano-analyze|veltrano-analyze --size |"
     "veltrano-analyze|veltrano-analyze --system 1 da|day day.trace"
     "veltrano-serve|veltrano-serve --|--help --limit --listen --max-connections --name --system --version"
-    "veltrano-serve|veltrano-serve --system |1 2 3"
+    "veltrano-serve|veltrano-serve --system |1 2 3 cl day r2 r2-ack00 tcl"
     "veltrano-serve|veltrano-serve --listen |"
     "veltrano-serve|veltrano-serve --system 1 da|day day.trace"
   )

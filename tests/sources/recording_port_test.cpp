@@ -39,7 +39,7 @@ constexpr std::int64_t At(int hours, int minutes, int seconds, std::int64_t micr
 const std::string kHeader = "# veltrano recording\n# port demo\n# date 2026-12-23\n";
 // What a run's recording begins with: the header and the start mark at the time of its start.
 std::string Begun(std::int64_t start = At(14, 58, 46, 0)) {
-  return kHeader + FormatTraceMark(TraceMarkKind::kStart, start);
+  return kHeader + FormatTraceMark(MarkKind::kStart, start);
 }
 
 // A port whose reads each take a step of the clock first: the scripted byte and how far the
@@ -245,7 +245,7 @@ TEST(RecordingTest, DateLinesStateTheUtcOffsetAndItsChanges) {
             "# veltrano recording\n# port demo\n# date 2026-12-23 +02:00\n"
             "# start 02:59:00.000000\n02:59:00.000000 20\n02:59:59.000000 A0\n"
             "# date 2026-12-23 +01:00\n02:00:30.000000 20\n# stop 02:00:30.000000\n");
-  const std::vector<TraceEvent> events = ParseTrace(file.bytes, "summer");
+  const std::vector<Observation> events = ParseTrace(file.bytes, "summer");
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[2].time - events[1].time, 31 * kSecond);  // no hour back
 }

@@ -32,17 +32,36 @@ LogicLayout LineLayout(std::uint64_t samplerate) {
 
 // A designed stretch of an R2 call, times in microseconds of the day, with a metering pulse of
 // 150 ms and two changes 300 us apart.
-const std::vector<TraceEvent> kCall = {
-    {36'930'000'000, 0x20}, {36'933'500'000, 0xA0}, {36'933'500'300, 0xB0},
-    {36'936'000'123, 0x90}, {36'939'000'000, 0x80}, {36'939'150'000, 0x90},
-    {36'945'000'000, 0xB0}, {36'946'000'000, 0x30}, {36'949'000'000, 0x20},
+// Events as the tests write them down: a time and the status byte of its line.
+struct StatusAt {
+  std::int64_t time;
+  std::uint8_t status;
 };
+std::vector<Observation> Events(const std::vector<StatusAt>& events) {
+  std::vector<Observation> observations;
+  for (const StatusAt& event : events) {
+    observations.push_back(ObservationOfStatus(event.time, event.status));
+  }
+  return observations;
+}
 
-std::int64_t WriteFile(const std::string& path, const std::vector<TraceEvent>& events,
+const std::vector<Observation> kCall = Events({
+    {36'930'000'000, 0x20},
+    {36'933'500'000, 0xA0},
+    {36'933'500'300, 0xB0},
+    {36'936'000'123, 0x90},
+    {36'939'000'000, 0x80},
+    {36'939'150'000, 0x90},
+    {36'945'000'000, 0xB0},
+    {36'946'000'000, 0x30},
+    {36'949'000'000, 0x20},
+});
+
+std::int64_t WriteFile(const std::string& path, const std::vector<Observation>& events,
                        std::uint64_t samplerate) {
   auto writer = SystemLogicLibrary().CreateSessionFile(path, LineLayout(samplerate));
   SessionFileSamples samples(*writer, samplerate);
-  for (const TraceEvent& event : events) samples.Change(event.time, event.value);
+  for (const Observation& event : events) samples.Change(event.time, StatusByte(event));
   samples.Finish(events.back().time);
   return samples.merged();
 }
@@ -58,7 +77,7 @@ TEST(SessionFileTest, ARoundTripKeepsEveryChangeToTheSample) {
     ASSERT_EQ(trace.events.size(), kCall.size());
     const std::int64_t half_sample = 500'000 / static_cast<std::int64_t>(rate);
     for (std::size_t i = 0; i < kCall.size(); ++i) {
-      EXPECT_EQ(trace.events[i].value, kCall[i].value);
+      EXPECT_EQ(StatusByte(trace.events[i]), StatusByte(kCall[i]));
       EXPECT_LE(std::abs(trace.events[i].time - (kCall[i].time - kCall[0].time)), half_sample) << i;
     }
     // The last state stands for a second after the last change.
@@ -75,7 +94,7 @@ TEST(SessionFileTest, ChangesCloserThanASampleAreMergedAndCounted) {
   EXPECT_EQ(WriteFile(path, kCall, 1000), 1);
   const SessionFileTrace trace = LoadSessionFile(SystemLogicLibrary(), path);
   ASSERT_EQ(trace.events.size(), kCall.size() - 1);
-  EXPECT_EQ(trace.events[1].value, 0xB0);  // the later state holds the sample
+  EXPECT_EQ(StatusByte(trace.events[1]), 0xB0);  // the later state holds the sample
 }
 
 TEST(SessionFileTest, SigrokCliReadsEveryFileWritten) {
@@ -94,7 +113,7 @@ TEST(SessionFileTest, SigrokCliReadsEveryFileWritten) {
   const auto changes = BinaryChanges(dump.out, {0, 1, 2, 3});
   ASSERT_EQ(changes.size(), kCall.size());
   for (std::size_t i = 0; i < kCall.size(); ++i) {
-    EXPECT_EQ(changes[i].second, kCall[i].value);
+    EXPECT_EQ(changes[i].second, StatusByte(kCall[i]));
     EXPECT_EQ(changes[i].first, SampleIndexOf(kCall[i].time - kCall[0].time, 2000));
   }
 }
@@ -118,7 +137,7 @@ TEST(SessionFileTest, ACaptureOfSigrokCliIsReadOnTheDeviceChannels) {
   EXPECT_EQ(trace.samples, 5000u);
   ASSERT_EQ(trace.events.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(trace.events[i].value, expected[i].second);
+    EXPECT_EQ(StatusByte(trace.events[i]), expected[i].second);
     EXPECT_EQ(trace.events[i].time, SampleMicroseconds(expected[i].first, 20'000));
   }
   EXPECT_GT(expected.size(), 100u);

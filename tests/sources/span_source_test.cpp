@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "decode/e1/course_checks.h"
 #include "doubles/e1_streams.h"
 #include "doubles/memory_span_inputs.h"
-#include "decode/e1/course_checks.h"
+#include "formats/span_events.h"
 #include "sources/span_port.h"
 #include "sources/span_setting.h"
 
@@ -17,7 +18,6 @@ namespace veltrano {
 namespace {
 
 using e1::Direction;
-using e1::SpanEvent;
 using e1_streams::BuildDirection;
 using e1_streams::DesignedCalls;
 using e1_streams::kDesignedCallFrames;
@@ -25,20 +25,20 @@ using e1_streams::kDesignedCallFrames;
 // 2026-12-24 10:00:00 UTC.
 constexpr std::int64_t kStartUs = 1'798'106'400'000'000;
 
-std::vector<SpanEvent> ReadAll(SpanSource& source) {
-  std::vector<SpanEvent> events;
+std::vector<Observation> ReadAll(SpanSource& source) {
+  std::vector<Observation> events;
   while (source.Read(events)) {
   }
   for (std::size_t i = 1; i < events.size(); ++i) {
-    EXPECT_LE(events[i - 1].time_us, events[i].time_us) << "event " << i;
+    EXPECT_LE(events[i - 1].time, events[i].time) << "event " << i;
   }
   return events;
 }
 
-std::vector<std::string> Described(const std::vector<SpanEvent>& events) {
+std::vector<std::string> Described(const std::vector<Observation>& events) {
   std::vector<std::string> texts;
-  for (const SpanEvent& event : events) {
-    if (event.kind != SpanEvent::Kind::kChannel) texts.push_back(e1::DescribeSpanEvent(event));
+  for (const Observation& event : events) {
+    if (event.kind == Observation::Kind::kAlarm) texts.push_back(DescribeAlarm(event.alarm()));
   }
   return texts;
 }
@@ -64,7 +64,7 @@ TEST(SpanSourceTest, RawFilesGiveEveryDesignedCallAtItsTime) {
   inputs.files.files["f.raw"] = {forward, kStartUs + length_us};
   inputs.files.files["b.raw"] = {backward, 0};
   auto source = inputs.Open("e1raw:f.raw,b.raw");
-  const std::vector<SpanEvent> events = ReadAll(*source);
+  const std::vector<Observation> events = ReadAll(*source);
   EXPECT_THAT(Described(events), testing::IsEmpty());
   const auto shown = e1::ShownByChannel(events, kStartUs);
   for (const auto& course : courses) {
@@ -95,7 +95,7 @@ TEST(SpanSourceTest, CapturesWithLossReorderingAndFlagsGiveEveryDesignedCall) {
       auto source = inputs.Open("satop:span.pcap");
       EXPECT_EQ(source->notice(),
                 "span.pcap: forward is UDP port 50000 (the lower), backward UDP port 50002");
-      const std::vector<SpanEvent> events = ReadAll(*source);
+      const std::vector<Observation> events = ReadAll(*source);
       // The lost packet is one of all ones: 1 ms without frames; the L flag stands for 20 ms
       // of all ones in the backward direction.
       EXPECT_THAT(Described(events),

@@ -116,14 +116,15 @@ TEST(TraceFileTest, ATornLastLineIsLeftOutWithAWarning) {
 TEST(TraceFileTest, ReadsLinesAcrossItsReadBlocks) {
   // Lines of every length around the file's read blocks (1 MiB), a long comment among them.
   std::string text = "\xEF\xBB\xBF# date 2026-12-23\n";
-  std::vector<TraceEvent> expected;
+  std::vector<Observation> expected;
   std::int64_t us = 0;
   for (int i = 0; text.size() < (std::size_t{3} << 20); ++i) {
     if (i == 1000) text += "# " + std::string(kTraceLineLimit - 2, 'c') + "\n";
     us += 1 + i % 1000;
     text += FormatTraceEvent(us, static_cast<std::uint8_t>(i));
     if (i % 3 == 0) text += "\r\n";
-    expected.push_back({kDay20261223 * kMicrosecondsPerDay + us, static_cast<std::uint8_t>(i)});
+    expected.push_back(
+        ObservationOfStatus(kDay20261223 * kMicrosecondsPerDay + us, static_cast<std::uint8_t>(i)));
   }
   text.pop_back();  // no line end at the end
   char path[] = "/tmp/veltrano-trace-XXXXXX";
@@ -131,7 +132,7 @@ TEST(TraceFileTest, ReadsLinesAcrossItsReadBlocks) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   ::close(fd);
-  const std::vector<TraceEvent> events = LoadTraceFile(path);
+  const std::vector<Observation> events = LoadTraceFile(path);
   ::unlink(path);
   EXPECT_EQ(events, expected);
   EXPECT_EQ(events, ParseTrace(text, path));

@@ -19,7 +19,7 @@ FakeWaiter g_no_wait;
 
 std::vector<int> Hms(const TimeOfDay& t) { return {t.hours, t.minutes, t.seconds, t.hundredths}; }
 
-std::vector<TraceEvent> Trace(const char* text) { return ParseTrace(text, "test"); }
+std::vector<Observation> Trace(const char* text) { return ParseTrace(text, "test"); }
 
 TEST(ReplaySourceTest, TheWholeRunExample) {
   // Inputs standing at LineCode 2 at 10:15:30.00, the change to LineCode 10 at 10:15:33.50.

@@ -63,8 +63,10 @@ class Decoder(srd.Decoder):
     # The system, inverted inputs, and the timing limits in milliseconds (veltrano-analyze's
     # --limit NAME=VALUE, with the same names and defaults).
     options = (
-        {'id': 'system', 'desc': 'Signalling system (1 R2 digital, 2 CL/OCL, 3 TCL)',
-         'default': str(tables.SYSTEMS[0]), 'values': tuple(str(s) for s in tables.SYSTEMS)},
+        {'id': 'system',
+         'desc': 'Signalling system (1 R2 digital, 2 CL/OCL, 3 TCL, or a shipped variant)',
+         'default': str(tables.SYSTEMS[0]),
+         'values': tuple(str(s) for s in tables.SYSTEMS) + tables.VARIANTS},
         {'id': 'invert', 'desc': 'Inverted inputs (an opto-coupler pulls low)',
          'default': 'no', 'values': ('no', 'yes')},
     ) + tuple(
@@ -116,13 +118,18 @@ class Decoder(srd.Decoder):
 
     def start(self):
         self.out_ann = self.register(srd.OUTPUT_ANN)
-        self.system = int(self.options['system'])
+        # A built-in system by its number, a variant by its name.
+        system = self.options['system']
+        self.system = int(system) if system.isdigit() else system
         self.meanings = tables.MEANINGS[self.system]
         self.transitions = tables.TRANSITIONS[self.system]
         self.idle_code = tables.IDLE_CODES[self.system]
         self.invert = self.options['invert'] == 'yes'
-        for name in tables.LIMITS_US:
-            self.limits[name] = int(round(float(self.options[name]) * US_PER_MS))
+        # A limit left at its default takes the system's own default where it sets one.
+        system_limits = tables.SYSTEM_LIMITS_US.get(self.system, {})
+        for name, default in tables.LIMITS_US.items():
+            value = int(round(float(self.options[name]) * US_PER_MS))
+            self.limits[name] = system_limits.get(name, value) if value == default else value
 
     def metadata(self, key, value):
         if key == srd.SRD_CONF_SAMPLERATE:

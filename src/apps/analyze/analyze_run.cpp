@@ -281,7 +281,9 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
         : options.follow ? outputs.OpenGrowing(options.output)
                          : outputs.Open(options.output);
     if (options.show_limits) {
-      out->Write(LimitsText(limits));
+      // Under the system chosen, with the defaults it sets otherwise.
+      out->Write(LimitsText(options.system ? limits.UnderSystem(SystemOf(*options.system).limits)
+                                           : limits));
       out->Commit();
       return kExitComplete;
     }

@@ -99,10 +99,9 @@ KeyTestResult TakeKey(Keyboard& keyboard, bool input_is_console) {
 }
 
 void MonitorRun(Machine& machine) {
-  // On MS-DOS the run began by refusing an operating system that was too old; Linux has no such
-  // check. Nor is there a break-checking setting to save and switch off: the platform keeps the
-  // terminal in raw mode for the whole run (Ctrl-C and Ctrl-Break arrive as keystrokes, not as
-  // signals) and puts it back at every ending.
+  // The run needs no check of the operating system and no break setting to save and switch off:
+  // the platform keeps the terminal in raw mode for the whole run (Ctrl-C and Ctrl-Break arrive
+  // as keystrokes, not as signals) and puts it back at every ending.
   ScreenWriter screen(machine.display, machine.output, !machine.flags.output_is_console);
   RunEnding ending(machine, screen);
   ReplyContext replies{machine, screen, ending};

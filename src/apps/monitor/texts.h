@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "systems/signalling_systems.h"
+
 namespace veltrano {
 
 // Put in front of and behind the operator's file name to make the log path.
@@ -53,6 +55,24 @@ inline constexpr std::string_view kMenuLine2 =
     "                          CL, OCL (2bit)           - 2;";
 inline constexpr std::string_view kMenuQuestion =
     "                          TCL (2bit)               - 3. ";
+
+// The menu offers the built-in systems, each by its title (systems/), the title's blanks aside,
+// in column 27 of the line of its number: a title changed shows here or fails to compile.
+namespace texts_detail {
+inline constexpr std::size_t kMenuNameColumn = 26;  // from 0
+constexpr bool MenuNamesTheSystems() {
+  const std::array<std::string_view, kSignallingTypeCount> lines = {kMenuLine1, kMenuLine2,
+                                                                    kMenuQuestion};
+  for (SignallingType type = kFirstSignallingType; type <= kLastSignallingType; ++type) {
+    std::string_view title = BuiltInSystem(type).title;
+    title.remove_prefix(title.find_first_not_of(' '));
+    const std::string_view line = lines[static_cast<std::size_t>(type - kFirstSignallingType)];
+    if (line.substr(kMenuNameColumn, title.size()) != title) return false;
+  }
+  return true;
+}
+static_assert(MenuNamesTheSystems());
+}  // namespace texts_detail
 
 // "Недопустимый ввод. Повторите..."
 inline constexpr std::string_view kInvalidMenuReply =

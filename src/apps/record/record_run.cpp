@@ -59,9 +59,9 @@ int ConvertSessionFile(const RecordOptions& options, const std::string& port_set
       OpenRecordingOutput(options.output, port_setting, machine.files, time, machine.errors);
   if (recording == nullptr) return kBadUsageExitCode;
   try {
-    for (const TraceEvent& event : trace.events) {
+    for (const Observation& event : trace.events) {
       time.Set(event.time);
-      recording->Record(event.value);
+      recording->Record(event.line());
     }
     recording->Finish();
   } catch (const RecordingFailed& error) {

@@ -17,6 +17,9 @@ inline constexpr std::string_view kPortOption = "--port";
 // An output that cannot be used.
 inline constexpr std::string_view kNoDailyFolderText =
     "no such folder; --daily records a file a day into a folder: create it first";
+// "-" (kStandardOutputRecording) is one stream, never a folder of files.
+inline constexpr std::string_view kDailyToStandardOutputText =
+    "standard output holds one recording; --daily records a file a day into a folder: name one";
 inline constexpr std::string_view kExistingFileText =
     "the file exists; give --append to add to it, or name a new file";
 inline constexpr std::string_view kFolderNotFileText =

@@ -28,6 +28,10 @@ std::unique_ptr<Recording> OpenRecordingOutput(const OutputOptions& output,
                                                PreciseClock& clock, StandardOutput& errors) {
   try {
     if (output.daily) {
+      if (output.path == kStandardOutputRecording) {
+        SayAsRecorder(errors, AboutText(output.path, kDailyToStandardOutputText));
+        return nullptr;
+      }
       if (!files.IsFolder(output.path)) {
         SayAsRecorder(errors, AboutText(output.path, kNoDailyFolderText));
         return nullptr;

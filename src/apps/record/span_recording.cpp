@@ -46,17 +46,14 @@ class SpanEventsFile {
  public:
   SpanEventsFile(std::unique_ptr<RecordingFile> file, std::string_view setting, LocalTime first)
       : file_(std::move(file)), date_(first.date) {
-    Append("# " + std::string(kSpanEventsTitle) + "\n");
-    std::string header = FormatRecordingHeader(setting, first.date);
-    // The recording header's title line gives way to the events' own.
-    Append(header.substr(header.find('\n') + 1));
+    Append(FormatSpanEventsHeader(setting, first.date));
   }
-  void Write(const LocalTime& at, std::string_view text) {
+  void Write(const LocalTime& at, const AlarmChange& alarm) {
     if (at.date != date_) {
       date_ = at.date;
       Append(FormatTraceDate(date_));
     }
-    Append(FormatSpanEventLine(at.time_of_day_us, text));
+    Append(FormatSpanEventLine(at.time_of_day_us, alarm));
   }
   void Sync() {
     if (const int error = file_->Sync(); error != 0) throw RecordingFailed(error);
@@ -76,14 +73,6 @@ std::string ChannelName(int channel) {
   std::array<char, 16> name{};
   std::snprintf(name.data(), name.size(), "ch%02d", channel);
   return name.data();
-}
-
-std::string FormatSpanEventLine(std::int64_t time_of_day_us, std::string_view text) {
-  // The time as a recording's event line writes it, the value left off.
-  std::string line = FormatTraceEvent(time_of_day_us, 0);
-  line.resize(line.find(' ') + 1);
-  line.append(text).append("\n");
-  return line;
 }
 
 namespace {
@@ -124,6 +113,9 @@ class SpanRecordingRun {
       return Refuse(AsPortOption(error.what()));
     }
     if (machine_.spans == nullptr) return Refuse(setting_value_ + ": spans are not recorded here");
+    if (output_.path == kStandardOutputRecording) {
+      return Refuse(AboutText(output_.path, kSpanToStandardOutputText));
+    }
     if (!machine_.files.IsFolder(output_.path)) {
       return Refuse(AboutText(output_.path, kNoSpanFolderText));
     }
@@ -147,7 +139,7 @@ class SpanRecordingRun {
       // Bad input is refused before anything is written.
       return Refuse(AsPortOption(error.what()));
     }
-    clock_.Set(events_.empty() ? 0 : events_.front().time_us);
+    clock_.Set(events_.empty() ? 0 : events_.front().time);
     return std::nullopt;
   }
 
@@ -200,15 +192,13 @@ class SpanRecordingRun {
   // The events read so far, each channel's change into its recording, the others into
   // span.events; the recordings made durable when due.
   void WriteEvents() {
-    for (const e1::SpanEvent& event : events_) {
-      clock_.Set(event.time_us);
-      if (event.kind == e1::SpanEvent::Kind::kChannel) {
+    for (const Observation& event : events_) {
+      clock_.Set(event.time);
+      if (event.kind == Observation::Kind::kLineBits) {
         channel_ = event.channel;
-        if (recordings_[event.channel]) {
-          recordings_[event.channel]->Record(ChannelStatusByte(event.bits));
-        }
-      } else {
-        span_events_->Write(clock_.ReadLocalTime(), e1::DescribeSpanEvent(event));
+        if (recordings_[event.channel]) recordings_[event.channel]->Record(event.line());
+      } else if (event.kind == Observation::Kind::kAlarm) {
+        span_events_->Write(clock_.ReadLocalTime(), event.alarm());
       }
     }
     events_.clear();
@@ -257,7 +247,7 @@ class SpanRecordingRun {
   SpanEventClock clock_;
   SpanSetting span_;
   std::unique_ptr<SpanSource> source_;
-  std::vector<e1::SpanEvent> events_;
+  std::vector<Observation> events_;
   bool more_ = true;
   std::array<std::unique_ptr<Recording>, kLastSpanChannel + 1> recordings_;
   std::unique_ptr<SpanEventsFile> span_events_;

@@ -15,19 +15,19 @@
 #include "apps/record/record_run.h"
 #include "apps/record/recorder_machine.h"
 #include "decode/e1/span.h"
+#include "formats/span_events.h"
 #include "sources/span_setting.h"
 
 namespace veltrano {
 
-inline constexpr std::string_view kSpanEventsFile = "span.events";
-inline constexpr std::string_view kSpanEventsTitle = "veltrano span events";
 inline constexpr std::string_view kNoSpanFolderText =
     "no such folder; a span is recorded into a folder, a file a channel: create it first";
+inline constexpr std::string_view kSpanToStandardOutputText =
+    "standard output holds one recording; a span is recorded into a folder, a file a channel: "
+    "name one";
 
 // "chNN" of a channel: with --daily its folder, else its file with kDayFileExtension.
 std::string ChannelName(int channel);
-// "HH:MM:SS.ffffff TEXT\n": one line of span.events (text as e1::DescribeSpanEvent gives it).
-std::string FormatSpanEventLine(std::int64_t time_of_day_us, std::string_view text);
 
 // The run's exit status, as RecordRun's, for a port setting that names a span (its row in the
 // sources' registry says so).

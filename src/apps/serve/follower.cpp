@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "formats/day_files.h"
-#include "apps/record/span_recording.h"
+#include "formats/span_events.h"
 
 namespace veltrano::serve {
 namespace {

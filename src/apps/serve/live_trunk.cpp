@@ -244,7 +244,7 @@ json LiveTrunk::State() const {
   state["problem"] = problem_.empty() ? json(nullptr) : json(problem_);
   state["span_alarms"] = span_alarms_.empty() ? json(nullptr) : json(span_alarms_);
   const std::optional<SignallingType> system = info_ ? std::optional(info_->system) : system_;
-  state["system"] = system ? json(*system) : json(nullptr);
+  state["system"] = system ? json(SystemOf(*system).number) : json(nullptr);
   state["system_name"] = system ? json(ShortName(*system)) : json(nullptr);
   if (code_ && system) {
     const SignallingBits bits = BitsOf(*code_);

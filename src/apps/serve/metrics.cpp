@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "formats/span_events.h"
+
 namespace veltrano::serve {
 namespace {
 
@@ -83,8 +85,9 @@ auto& Register(Builder builder, SeriesGroup& group, FamilyId id) {
 }  // namespace
 
 std::string_view SpanAlarmName(int alarm) {
-  if (alarm < e1::kAlarmKinds) return e1::AlarmName(e1::Alarm(alarm));
-  return e1::PacketFlagName(alarm == e1::kAlarmKinds ? 'L' : 'R');
+  // The alarms of an E1 direction, then the two pseudowire failures, as the observations count
+  // them.
+  return AlarmName(AlarmKind(alarm));
 }
 
 std::string_view CallOutcomeName(CallOutcome outcome) {
@@ -283,7 +286,7 @@ SpanMetrics::SpanMetrics(Metrics& metrics, const std::string& span) : metrics_(m
   auto& lost = Register(prometheus::BuildCounter(), group_, FamilyId::kPacketsLost);
   auto& reordered = Register(prometheus::BuildCounter(), group_, FamilyId::kPacketsReordered);
   for (int d = 0; d < e1::kDirections; ++d) {
-    const std::string direction(e1::DirectionName(e1::Direction(d)));
+    const std::string direction(DirectionName(Direction(d)));
     for (int a = 0; a < kSpanAlarmCount; ++a) {
       alarm_[a][d] = &alarms.Add(
           {{"span", span}, {"alarm", std::string(SpanAlarmName(a))}, {"direction", direction}});

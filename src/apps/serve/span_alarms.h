@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The alarms of a span as its span.events file tells them, taken in as the file grows: each
-// line "HH:MM:SS.ffffff ALARM DIRECTION raised|cleared" sets the alarm's gauge, each
-// "HH:MM:SS.ffffff packets-lost|packets-reordered DIRECTION COUNT" adds to its counter; the
-// comment lines (the header, the dates) and lines of no event known here are passed over.
+// The alarms of a span as its span.events file tells them (formats/span_events.h), taken in as
+// the file grows: each alarm or pseudowire failure sets its gauge, each count of packets lost or
+// reordered adds to its counter; what the reader passes over moves nothing.
 #pragma once
 
 #include <array>
@@ -10,6 +9,7 @@
 #include <string_view>
 
 #include "apps/serve/metrics.h"
+#include "formats/span_events.h"
 
 namespace veltrano::serve {
 
@@ -26,6 +26,7 @@ class SpanAlarms {
  private:
   void Line(std::string_view line);
   SpanMetrics& metrics_;
+  SpanEventsReader reader_;
   std::string partial_;
   std::array<std::array<bool, e1::kDirections>, kSpanAlarmCount> standing_{};
 };

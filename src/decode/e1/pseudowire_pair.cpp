@@ -45,34 +45,26 @@ void PseudowirePair::Deliver(int d, std::int64_t time_us, SpanDecoder& decoder) 
     }
   }
   const PseudowireOrder::Counts& counts = order_[d].counts();
-  Count(direction, SpanEvent::Kind::kPacketsLost, counts.lost, lost_[d], time_us, decoder);
-  Count(direction, SpanEvent::Kind::kPacketsReordered, counts.reordered, reordered_[d], time_us,
-        decoder);
+  Count(direction, AlarmKind::kPacketsLost, counts.lost, lost_[d], time_us, decoder);
+  Count(direction, AlarmKind::kPacketsReordered, counts.reordered, reordered_[d], time_us, decoder);
 }
 
 void PseudowirePair::Flag(Direction direction, char flag, bool on, std::int64_t time_us,
                           bool& shown, SpanDecoder& decoder) {
   if (on == shown) return;
   shown = on;
-  SpanEvent event;
-  event.kind = SpanEvent::Kind::kPacketFlag;
-  event.time_us = time_us;
-  event.direction = direction;
-  event.flag = flag;
-  event.active = on;
-  decoder.Add(event);
+  decoder.Add(Observation::OfAlarm(time_us, {flag == 'L' ? AlarmKind::kPseudowireLocalFailure
+                                                         : AlarmKind::kPseudowireRemoteFailure,
+                                             direction, static_cast<std::uint16_t>(on ? 1 : 0)}));
 }
 
-void PseudowirePair::Count(Direction direction, SpanEvent::Kind kind, std::int64_t now,
+void PseudowirePair::Count(Direction direction, AlarmKind kind, std::int64_t now,
                            std::int64_t& shown, std::int64_t time_us, SpanDecoder& decoder) {
   if (now == shown) return;
-  SpanEvent event;
-  event.kind = kind;
-  event.time_us = time_us;
-  event.direction = direction;
-  event.count = now - shown;
+  // One packet's delivery counts fewer than 32768 (AlarmChange::amount).
+  decoder.Add(
+      Observation::OfAlarm(time_us, {kind, direction, static_cast<std::uint16_t>(now - shown)}));
   shown = now;
-  decoder.Add(event);
 }
 
 }  // namespace veltrano::e1

@@ -35,7 +35,7 @@ class PseudowirePair {
   void Deliver(int d, std::int64_t time_us, SpanDecoder& decoder);
   void Flag(Direction direction, char flag, bool on, std::int64_t time_us, bool& shown,
             SpanDecoder& decoder);
-  void Count(Direction direction, SpanEvent::Kind kind, std::int64_t now, std::int64_t& shown,
+  void Count(Direction direction, AlarmKind kind, std::int64_t now, std::int64_t& shown,
              std::int64_t time_us, SpanDecoder& decoder);
 
   std::array<std::uint16_t, kDirections> ports_;

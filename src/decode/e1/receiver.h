@@ -12,18 +12,14 @@
 #include <span>
 #include <vector>
 
+#include "core/observation.h"
 #include "decode/e1/frame_rules.h"
 
 namespace veltrano::e1 {
 
-enum class Alarm : std::uint8_t {
-  kFrameAlignmentLost,
-  kMultiframeAlignmentLost,
-  kAis,
-  kRemoteAlarm,
-  kRemoteMultiframeAlarm,
-};
-inline constexpr int kAlarmKinds = 5;
+// The alarms of a direction: the first kAlarmKinds of the observations' (core/observation.h).
+using Alarm = AlarmKind;
+inline constexpr int kAlarmKinds = static_cast<int>(AlarmKind::kRemoteMultiframeAlarm) + 1;
 
 struct ReceiverEvent {
   enum class Kind : std::uint8_t { kChannel, kAlarm };

@@ -2,68 +2,35 @@
 // A span: the two directions of one E1 tap, each its own Receiver, joined into the line
 // signalling of its 30 channels in the monitor's own sense: forward a and b are the a and b bits
 // of the forward direction, backward a and b those of the backward direction. A channel changes
-// when one of its four bits does (the c and d bits are not signalling of R2 and are left out),
-// once both directions have given its bits; a direction whose multiframe alignment is lost gives
-// none until it is found again.
+// when one of its four a and b bits does, once both directions have given its bits; a direction
+// whose multiframe alignment is lost gives none until it is found again. The c and d bits are
+// no line signalling of R2: a change of them alone is none, but every change carries them as
+// they stand. Its observations (core/observation.h) are timed in microseconds on the caller's
+// scale (the sources': since 1970, UTC), a channel's of kind kLineBits with all four CAS bits
+// known, an alarm's of kind kAlarm.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <span>
-#include <string_view>
 #include <vector>
 
+#include "core/observation.h"
 #include "decode/e1/receiver.h"
 
 namespace veltrano::e1 {
 
-enum class Direction : std::uint8_t { kForward, kBackward };
-inline constexpr int kDirections = 2;
+using veltrano::Direction;
+using veltrano::kDirections;
 
-// The four signalling bits of a channel, each as the line carries it (1 = the bit is 1).
-struct ChannelBits {
-  bool forward_a = false;
-  bool forward_b = false;
-  bool backward_a = false;
-  bool backward_b = false;
-  friend bool operator==(const ChannelBits&, const ChannelBits&) = default;
-};
-
-// What happens on a span, timed in microseconds on the caller's scale.
-struct SpanEvent {
-  enum class Kind : std::uint8_t { kChannel, kAlarm, kPacketsLost, kPacketsReordered, kPacketFlag };
-  Kind kind = Kind::kChannel;
-  std::int64_t time_us = 0;
-  int channel = 0;                            // kChannel: 1 to 30
-  ChannelBits bits;                           // kChannel
-  Direction direction = Direction::kForward;  // the others
-  Alarm alarm{};                              // kAlarm
-  bool active = false;                        // kAlarm, kPacketFlag: raised or cleared
-  char flag = 0;                              // kPacketFlag: 'L' or 'R'
-  std::int64_t count = 0;                     // kPacketsLost, kPacketsReordered
-  friend bool operator==(const SpanEvent&, const SpanEvent&) = default;
-};
-
-// The names of the alarms and pseudowire conditions, as the span's event file and the findings
-// write them.
-std::string_view AlarmName(Alarm alarm);
-std::string_view DirectionName(Direction direction);
-// "pseudowire-local-failure" for 'L', "pseudowire-remote-failure" for 'R'.
-std::string_view PacketFlagName(char flag);
-// The words of the pseudowire's packet counts.
-inline constexpr std::string_view kPacketsLostWord = "packets-lost";
-inline constexpr std::string_view kPacketsReorderedWord = "packets-reordered";
-inline constexpr std::string_view kRaisedWord = "raised";
-inline constexpr std::string_view kClearedWord = "cleared";
-// "frame-alignment-lost forward raised" and the like: the text of an event other than kChannel.
-std::string DescribeSpanEvent(const SpanEvent& event);
+// The alarm observation of a receiver's alarm event in direction at time_us.
+Observation AlarmObservation(Direction direction, const ReceiverEvent& event, std::int64_t time_us);
 
 // Joins the receivers' channel events into channel changes.
 class SpanChannels {
  public:
-  // The receiver event of direction at time_us; appends the span event it makes, if any.
+  // The receiver event of direction at time_us; appends the observation it makes, if any.
   void Take(Direction direction, const ReceiverEvent& event, std::int64_t time_us,
-            std::vector<SpanEvent>& out);
+            std::vector<Observation>& out);
 
  private:
   std::array<std::array<int, kChannels + 1>, kDirections> abcd_ = [] {

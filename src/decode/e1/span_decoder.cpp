@@ -39,11 +39,11 @@ void SpanDecoder::SetVoiceTap(VoiceTap* tap) {
   }
 }
 
-void SpanDecoder::Add(const SpanEvent& event) {
-  pending_.push_back({event.time_us, event.direction, {}, true, event});
+void SpanDecoder::Add(const Observation& event) {
+  pending_.push_back({event.time, event.alarm().direction, {}, true, event});
 }
 
-void SpanDecoder::Release(std::vector<SpanEvent>& out, bool finished) {
+void SpanDecoder::Release(std::vector<Observation>& out, bool finished) {
   std::int64_t horizon = INT64_MAX;
   if (!finished) {
     for (const DirectionState& state : directions_) {
@@ -65,13 +65,7 @@ void SpanDecoder::Release(std::vector<SpanEvent>& out, bool finished) {
     } else if (timed.event.kind == ReceiverEvent::Kind::kChannel) {
       channels_.Take(timed.direction, timed.event, timed.time_us, out);
     } else {
-      SpanEvent alarm;
-      alarm.kind = SpanEvent::Kind::kAlarm;
-      alarm.time_us = timed.time_us;
-      alarm.direction = timed.direction;
-      alarm.alarm = timed.event.alarm;
-      alarm.active = timed.event.active;
-      out.push_back(alarm);
+      out.push_back(AlarmObservation(timed.direction, timed.event, timed.time_us));
     }
   }
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(released));

@@ -28,10 +28,10 @@ class SpanDecoder {
   // given, they follow on from the octets before at the line's rate.
   void Feed(Direction direction, std::span<const std::uint8_t> octets,
             std::optional<std::int64_t> first_time_ns);
-  void Add(const SpanEvent& event);  // a pseudowire's event, at its time
+  void Add(const Observation& event);  // a pseudowire's alarm observation, at its time
   // Moves the events that nothing can come before any more to out, in time order; everything
   // when finished.
-  void Release(std::vector<SpanEvent>& out, bool finished);
+  void Release(std::vector<Observation>& out, bool finished);
   const Receiver& receiver(Direction direction) const {
     return directions_[static_cast<int>(direction)].receiver;
   }
@@ -45,7 +45,7 @@ class SpanDecoder {
     Direction direction;
     ReceiverEvent event;
     bool pseudowire;
-    SpanEvent span_event;
+    Observation span_event;
   };
   struct DirectionState {
     Receiver receiver;

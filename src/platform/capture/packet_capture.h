@@ -22,9 +22,9 @@ struct CapturedPacket {
 
 // A capture that cannot be opened or read on (a truncated or damaged file, an interface that went
 // away): the text names the file or interface and the fault, in one line.
-class CaptureError : public SystemError {
+class CaptureError : public DeviceError {
  public:
-  using SystemError::SystemError;
+  using DeviceError::DeviceError;
 };
 
 class PacketCapture {

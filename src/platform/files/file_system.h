@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The file services of drive C as the log file uses them, in the manner of the MS-DOS handle
-// functions: open an existing file for writing, create a file, write, cut the file at the file
-// position, move to the end, close, and make what was written durable. Paths are canonical drive C
+// The file services of drive C as the log file uses them, each on a file handle: open an
+// existing file for writing, create a file, write, cut the file at the file position, move to
+// the end, close, and make what was written durable. Paths are canonical drive C
 // paths ("C:\DECODE\RUN1.TXT": code page 866 bytes, "\" or "/" between components, no "." or ".."
 // components); each implementation decides what stands for drive C. Every call reports an errno
 // value, 0 when it succeeded; the log file sorts them into the system's errors.
@@ -46,7 +46,8 @@ class FileSystem {
   // Creates an empty file with normal attributes and closes it again. Never empties an existing
   // file: a name that exists already gives EEXIST.
   virtual PathStatus Create(std::string_view path) = 0;
-  // Cuts the file off at the file position (MS-DOS: a write of zero bytes).
+  // Cuts the file off at the file position, so that a replaced file keeps nothing of its old
+  // contents beyond what was written.
   virtual int Cut(FileHandle handle) = 0;
   // Writes the bytes at the file position, all of them unless an error stops it.
   virtual WriteResult Write(FileHandle handle, std::string_view bytes) = 0;

@@ -116,7 +116,7 @@ class FdOutputStream : public OutputStream {
 }  // namespace
 
 std::unique_ptr<OutputStream> LinuxOutputOpener::Open(const std::string& path) {
-  if (path.empty()) {
+  if (path.empty() || path == kStandardOutputName) {
     if (standard_output_closed_) {
       throw OutputError("cannot write standard output: " + std::string(std::strerror(EBADF)));
     }
@@ -162,7 +162,7 @@ bool LinuxOutputOpener::SameFile(const std::string& a, const std::string& b) {
 }
 
 std::unique_ptr<OutputStream> LinuxOutputOpener::OpenGrowing(const std::string& path) {
-  if (path.empty()) return Open(path);
+  if (path.empty() || path == kStandardOutputName) return Open(path);
   const int fd =
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, kFileMode);
   if (fd < 0) throw OutputError("cannot create " + path + ": " + std::strerror(errno));

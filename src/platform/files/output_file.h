@@ -14,10 +14,13 @@
 
 namespace veltrano {
 
+// The output name that stands for standard output, as for every program that takes -o.
+inline constexpr std::string_view kStandardOutputName = "-";
+
 // A write or the final rename failed: the text names the file and says why.
-class OutputError : public SystemError {
+class OutputError : public DeviceError {
  public:
-  using SystemError::SystemError;
+  using DeviceError::DeviceError;
 };
 
 class OutputStream {
@@ -37,7 +40,7 @@ class OutputStream {
 class OutputOpener {
  public:
   virtual ~OutputOpener() = default;
-  // An empty path is standard output. Throws OutputError.
+  // An empty path, or kStandardOutputName, is standard output. Throws OutputError.
   virtual std::unique_ptr<OutputStream> Open(const std::string& path) = 0;
   // The same for an output that grows while the program runs (following a recording): a named
   // file is written in place from the start, so that it can be read (tail -f) as it grows.

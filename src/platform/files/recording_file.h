@@ -62,9 +62,9 @@ inline constexpr int kNotRegularFileError = ENXIO;
 inline constexpr int kLockedRecordingError = EWOULDBLOCK;
 
 // A recording file that could not be opened or created.
-class RecordingOpenError : public SystemError {
+class RecordingOpenError : public DeviceError {
  public:
-  RecordingOpenError(int os_error, const std::string& text) : SystemError(text, os_error) {}
+  RecordingOpenError(int os_error, const std::string& text) : DeviceError(text, os_error) {}
 };
 
 // The file at path, created when it does not exist (readable by all, as the umask allows) and

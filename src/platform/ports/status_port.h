@@ -24,9 +24,9 @@ class StatusPort {
 };
 
 // The device behind a StatusPort went away during a run.
-class DeviceLost : public SystemError {
+class DeviceLost : public DeviceError {
  public:
-  using SystemError::SystemError;
+  using DeviceError::DeviceError;
 };
 
 }  // namespace veltrano

@@ -15,7 +15,7 @@
 namespace veltrano {
 
 ReadySignal::ReadySignal() : fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-  if (fd_ < 0) throw SystemError(std::string("no eventfd: ") + std::strerror(errno), errno);
+  if (fd_ < 0) throw DeviceError(std::string("no eventfd: ") + std::strerror(errno), errno);
 }
 
 ReadySignal::~ReadySignal() { ::close(fd_); }

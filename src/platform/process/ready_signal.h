@@ -9,7 +9,7 @@ namespace veltrano {
 
 class ReadySignal {
  public:
-  // Throws SystemError ("no eventfd: REASON", with the errno) when the descriptor cannot be made.
+  // Throws DeviceError ("no eventfd: REASON", with the errno) when the descriptor cannot be made.
   ReadySignal();
   ~ReadySignal();
   ReadySignal(const ReadySignal&) = delete;

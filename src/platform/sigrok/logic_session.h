@@ -41,9 +41,9 @@ std::string ChannelNameList(const std::vector<std::string>& names);
 
 // What libsigrok refused, in one line without the setting or file it is about (the caller
 // names that).
-class LogicError : public SystemError {
+class LogicError : public DeviceError {
  public:
-  using SystemError::SystemError;
+  using DeviceError::DeviceError;
 };
 
 // Receives one stream of samples.

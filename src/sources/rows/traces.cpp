@@ -16,9 +16,9 @@ namespace {
 
 // The trace a replay or play setting names, refused as a setting when it cannot be read; a
 // session file (.sr) is read through libsigrok.
-std::vector<TraceEvent> LoadNamedTrace(const std::string& path,
-                                       const std::optional<ChannelMapping>& channels,
-                                       std::string_view setting_name, std::string& torn_warning) {
+std::vector<Observation> LoadNamedTrace(const std::string& path,
+                                        const std::optional<ChannelMapping>& channels,
+                                        std::string_view setting_name, std::string& torn_warning) {
   try {
     if (IsSessionFilePath(path)) {
       return LoadSessionFile(SystemLogicLibrary(), path, channels).events;

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "engine/analysis_fixture.h"
+#include "engine/system_variant.h"
 #include "sinks/diagram_outputs.h"
 #include "doubles/fake_precise_clock.h"
 #include "doubles/memory_followed_files.h"
@@ -643,6 +644,20 @@ TEST_F(AnalyzeRunTest, LimitsAreListedWithTheirBasisAndSet) {
   EXPECT_NE(ran.out.find("glitch = 8 ms (default 15 ms)"), std::string::npos);
   EXPECT_NE(ran.out.find("seizure-ack = 2000 ms (default 1000 ms)"), std::string::npos);
   EXPECT_NE(ran.out.find("release-guard = 2000 ms\n"), std::string::npos);
+}
+
+// Under a variant whose defaults differ, --limits lists its values; what the user set still wins.
+TEST_F(AnalyzeRunTest, LimitsAreListedUnderTheVariantChosen) {
+  AnalyzeOptions options;
+  options.show_limits = true;
+  options.system = LoadVariant("slow.json", R"({"name": "r2-slow-limits", "varies": "r2",
+      "limits": ["seizure-ack=2500", "release-guard=3s"]})");
+  options.limits = {"release-guard=500"};
+  const Ran ran = Run(options);
+  ASSERT_EQ(ran.status, kExitComplete);
+  EXPECT_NE(ran.out.find("seizure-ack = 2500 ms (default 1000 ms)"), std::string::npos);
+  EXPECT_NE(ran.out.find("release-guard = 500 ms (default 2000 ms)"), std::string::npos);
+  EXPECT_NE(ran.out.find("glitch = 15 ms\n"), std::string::npos);
 }
 
 TEST(Limits, ValuesTakeUnitsAndBadSettingsAreRefused) {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "doubles/e1_streams.h"
 #include "decode/e1/span.h"
+#include "doubles/e1_streams.h"
 
 namespace veltrano::e1 {
 
@@ -21,18 +21,19 @@ struct Shown {
 
 // The status byte of a channel's four bits, as a parallel port presents it (forward a inverted),
 // composed here apart from the program's own composition.
-inline std::uint8_t StatusOf(const ChannelBits& bits) {
-  return static_cast<std::uint8_t>(((bits.forward_a ? 0 : 1) << 7) | (bits.forward_b << 6) |
-                                   (bits.backward_a << 5) | (bits.backward_b << 4));
+inline std::uint8_t StatusOf(const LineBits& bits) {
+  const auto bit = [](std::uint8_t abcd, int at) { return (abcd >> at) & 1; };
+  return static_cast<std::uint8_t>(((1 - bit(bits.forward, 3)) << 7) | (bit(bits.forward, 2) << 6) |
+                                   (bit(bits.backward, 3) << 5) | (bit(bits.backward, 2) << 4));
 }
 
 // The channel changes among events, by channel (index 1 to 30).
-inline std::vector<std::vector<Shown>> ShownByChannel(const std::vector<SpanEvent>& events,
+inline std::vector<std::vector<Shown>> ShownByChannel(const std::vector<Observation>& events,
                                                       std::int64_t minus_us = 0) {
   std::vector<std::vector<Shown>> by_channel(kChannels + 1);
-  for (const SpanEvent& event : events) {
-    if (event.kind != SpanEvent::Kind::kChannel) continue;
-    by_channel[event.channel].push_back({event.time_us - minus_us, StatusOf(event.bits)});
+  for (const Observation& event : events) {
+    if (event.kind != Observation::Kind::kLineBits) continue;
+    by_channel[event.channel].push_back({event.time - minus_us, StatusOf(event.line())});
   }
   return by_channel;
 }

@@ -9,11 +9,12 @@
 #include <tuple>
 #include <vector>
 
-#include "doubles/e1_streams.h"
+#include "core/line_code.h"
 #include "decode/e1/course_checks.h"
 #include "decode/e1/span.h"
+#include "doubles/e1_streams.h"
+#include "formats/span_events.h"
 #include "formats/trace.h"
-#include "core/line_code.h"
 
 namespace veltrano::e1 {
 namespace {
@@ -72,7 +73,7 @@ std::vector<std::vector<Shown>> JoinDirections(const std::vector<std::uint8_t>& 
   std::stable_sort(all.begin(), all.end(),
                    [](const Timed& x, const Timed& y) { return x.time < y.time; });
   SpanChannels span;
-  std::vector<SpanEvent> changes;
+  std::vector<Observation> changes;
   for (const Timed& t : all) span.Take(t.direction, t.event, t.time, changes);
   return ShownByChannel(changes);
 }
@@ -302,7 +303,7 @@ TEST(ReceiverTest, NoFramesInZerosOrOnes) {
 
 TEST(SpanChannelsTest, JoinsTheDirectionsAndLeavesOutCandD) {
   SpanChannels span;
-  std::vector<SpanEvent> out;
+  std::vector<Observation> out;
   auto bits = [](int channel, std::uint8_t abcd) {
     ReceiverEvent event;
     event.channel = channel;
@@ -316,12 +317,34 @@ TEST(SpanChannelsTest, JoinsTheDirectionsAndLeavesOutCandD) {
   span.Take(Direction::kForward, bits(5, 0x1), 400, out);
   span.Take(Direction::kBackward, bits(5, 0xD), 350, out);  // timed before the last one
   ASSERT_EQ(out.size(), 3u);
-  EXPECT_EQ(StatusOf(out[0].bits), 0x20);  // idle: LineCode 2
-  EXPECT_EQ(out[0].time_us, 200);
-  EXPECT_EQ(StatusOf(out[1].bits), 0xA0);  // seizure: LineCode 10
-  EXPECT_EQ(StatusOf(out[2].bits), 0xB0);
-  EXPECT_EQ(out[2].time_us, 400);  // never back in time
+  EXPECT_EQ(StatusOf(out[0].line()), 0x20);  // idle: LineCode 2
+  EXPECT_EQ(out[0].time, 200);
+  EXPECT_EQ(StatusOf(out[1].line()), 0xA0);  // seizure: LineCode 10
+  EXPECT_EQ(StatusOf(out[2].line()), 0xB0);
+  EXPECT_EQ(out[2].time, 400);  // never back in time
   EXPECT_EQ(out[2].channel, 5);
+}
+
+// The c and d bits are no change of their own, but every change carries them as both directions
+// stand then, all four bits known.
+TEST(SpanChannelsTest, CarriesTheCAndDBitsOfBothDirections) {
+  SpanChannels span;
+  std::vector<Observation> out;
+  auto bits = [](std::uint8_t abcd) {
+    ReceiverEvent event;
+    event.channel = 7;
+    event.abcd = abcd;
+    return event;
+  };
+  span.Take(Direction::kForward, bits(0x9), 100, out);   // a b c d = 1 0 0 1
+  span.Take(Direction::kBackward, bits(0xB), 200, out);  // 1 0 1 1
+  span.Take(Direction::kBackward, bits(0x8), 300, out);  // c and d only
+  span.Take(Direction::kForward, bits(0x3), 400, out);   // a to 0: a seizure
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0], Observation::OfLine(200, {0x9, 0xB, kCasAll, 0}, 7));
+  EXPECT_EQ(LineCodeOf(out[0].line()), 2);
+  EXPECT_EQ(out[1], Observation::OfLine(400, {0x3, 0x8, kCasAll, 0}, 7));
+  EXPECT_EQ(LineCodeOf(out[1].line()), 10);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "decode/e1/span.h"
 #include "decode/e1/span_decoder.h"
 #include "doubles/e1_streams.h"
+#include "formats/span_events.h"
 
 namespace veltrano::e1 {
 namespace {
@@ -62,9 +63,9 @@ std::vector<ChannelCourse> Voiced(std::vector<int> channels) {
 }
 
 // Both directions fed in pieces of piece octets, the forward one from kStartUs.
-std::vector<SpanEvent> Decode(SpanDecoder& decoder, const std::vector<std::uint8_t>& forward,
-                              const std::vector<std::uint8_t>& backward, std::size_t piece) {
-  std::vector<SpanEvent> events;
+std::vector<Observation> Decode(SpanDecoder& decoder, const std::vector<std::uint8_t>& forward,
+                                const std::vector<std::uint8_t>& backward, std::size_t piece) {
+  std::vector<Observation> events;
   const std::vector<std::uint8_t>* streams[2] = {&forward, &backward};
   for (std::size_t at = 0; at < std::max(forward.size(), backward.size()); at += piece) {
     for (int d = 0; d < kDirections; ++d) {
@@ -141,7 +142,7 @@ TEST(VoiceTapTest, DecodedEventsAreTheSameWithAndWithoutTap) {
       courses, Direction::kBackward, frames,
       Impairments{.start_bit = 5, .slip_frames = {900}, .ais_frames = {{20000, 24000}}});
   SpanDecoder plain;
-  const std::vector<SpanEvent> expected = Decode(plain, forward, backward, 4096);
+  const std::vector<Observation> expected = Decode(plain, forward, backward, 4096);
   SpanDecoder tapped;
   Recorder tap;
   tapped.SetVoiceTap(&tap);

@@ -80,7 +80,7 @@ TEST_F(LogFileDiskTest, ANewFileGetsTheCanonicalName) {
   // Cyrillic letters keep their case and get their host name in UTF-8: "проба".
   WriteLines(*Create("\xAF\xE0\xAE\xA1\xA0"), 1);
   EXPECT_TRUE(std::filesystem::exists(drive_c_ / "DECODE/проба.TXT"));
-  // A DOS device name is an ordinary file name under drive C.
+  // A device name (NUL, PRN, CON, ...) is an ordinary file name under drive C.
   std::string kept = WriteLines(*Create("nul"), 1);
   EXPECT_EQ(drive_c_.ReadFile("DECODE/NUL.TXT"), kept);
 }
