@@ -26,12 +26,8 @@ namespace veltrano {
 // The longest time an event written waits before it is made durable while the port is read.
 inline constexpr std::int64_t kRecordingSyncPeriodUs = kMicrosecondsPerSecond;
 
-// A write or sync of the recording failed: the errno, and the system's text for it.
-class RecordingFailed : public DeviceError {
- public:
-  explicit RecordingFailed(int os_error);
-  RecordingFailed(int os_error, const std::string& text) : DeviceError(text, os_error) {}
-};
+// A write or sync of the recording that failed is a RecordingFailed
+// (platform/files/recording_file.h).
 
 // Why a recording stops when its file lost its name during the run (RecordingFailed, ENOENT).
 inline constexpr std::string_view kRecordingUnnamedText =

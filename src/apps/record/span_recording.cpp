@@ -55,14 +55,10 @@ class SpanEventsFile {
     }
     Append(FormatSpanEventLine(at.time_of_day_us, alarm));
   }
-  void Sync() {
-    if (const int error = file_->Sync(); error != 0) throw RecordingFailed(error);
-  }
+  void Sync() { file_->Sync(); }
 
  private:
-  void Append(std::string_view bytes) {
-    if (const int error = file_->Append(bytes); error != 0) throw RecordingFailed(error);
-  }
+  void Append(std::string_view bytes) { file_->Append(bytes); }
   std::unique_ptr<RecordingFile> file_;
   std::chrono::year_month_day date_;
 };
