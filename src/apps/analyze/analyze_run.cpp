@@ -150,6 +150,8 @@ class AnalysisRun {
   int Analyse() {
     for (const std::string& setting : options_.limits) limits_.Apply(setting);
     limits_.CheckRanges();
+    // And with the defaults the system chosen sets otherwise (a variant's).
+    if (options_.system) limits_.UnderSystem(SystemOf(*options_.system).limits).CheckRanges();
     if (const auto refused = CheckSettings(options_, pictures_)) return Refuse(*refused);
     if (const auto refused = CheckOutputsApart(options_, outputs_)) return Refuse(*refused);
     OpenOutput();
