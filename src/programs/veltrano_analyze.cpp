@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -184,9 +183,9 @@ std::optional<int> ParseAndCheck(CLI::App& app, CommandLine& line, int argc, cha
     try {
       line.options.system = veltrano::analysis::ChooseSystem(
           line.system, veltrano::ReadWholeFile, veltrano::ProgramDataFolder("systems"));
-    } catch (const std::runtime_error& error) {  // a bad variant, or its file unreadable
+    } catch (const veltrano::SettingError& error) {  // no such system, or a bad variant
       std::fprintf(stderr, "%s: %s\n", analysis::kAnalyzeProgramName.data(), error.what());
-      return analysis::kExitBadInput;
+      return veltrano::kSettingErrorExitStatus;
     }
   }
   return std::nullopt;
