@@ -77,9 +77,10 @@ constexpr bool IsCount(AlarmKind which) {
 struct AlarmChange {
   AlarmKind which = AlarmKind::kFrameAlignmentLost;
   Direction direction = Direction::kForward;
-  // Of a condition: 1 raised, 0 cleared. Of a count: how many since its observation before, 1 to
-  // 65535 (a SAToP sequence number has 16 bits, and one packet's arrival counts fewer than half
-  // their range lost or reordered).
+  // Of a condition: 1 raised, 0 cleared. Of a count: how many since its observation before, at
+  // least 1. One packet's delivery counts fewer than 32768 lost or reordered (a SAToP sequence
+  // number has 16 bits, and a packet more than half their range ahead counts as behind), so 16
+  // bits hold every count.
   std::uint16_t amount = 0;
   constexpr bool raised() const { return amount != 0; }
   friend bool operator==(const AlarmChange&, const AlarmChange&) = default;

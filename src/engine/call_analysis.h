@@ -80,7 +80,9 @@ struct Change {
   LineCode code = 0;
   int line = 0;  // the input's line, for messages
   WatchMark mark = WatchMark::kNone;
-  Observation observed;  // what the input observed, all its bits
+  // What the input observed, all its bits (c and d where it knows them); the fields above are
+  // what the analysis reads of it.
+  Observation observed;
 };
 
 enum class FindingKind : std::uint8_t {

@@ -58,6 +58,7 @@
 
 #include <stdexcept>
 
+#include "core/errors.h"
 #include "core/observation.h"
 #include "time/time_units.h"
 
@@ -80,9 +81,9 @@ static_assert(sizeof(Observation) == 16, "the memory of a loaded trace, kTraceFi
 
 // A malformed trace, or one that cannot be read: the text names the file (and the line). Whoever
 // was given the file's name tells the user which setting or option named it.
-class TraceError : public std::runtime_error {
+class TraceError : public InputError {
  public:
-  using std::runtime_error::runtime_error;
+  using InputError::InputError;
 };
 
 // Reads a trace one line at a time, so a file can be read in pieces or followed as it grows.

@@ -50,7 +50,9 @@ int main(int argc, char** argv) {
                             std::string(error.what()) + std::string(veltrano::kSeeHelpText));
     return veltrano::kBadUsageExitCode;
   }
-  if (veltrano::IsSpanSetting(options.port)) {
+  // A span's channels are recorded into a folder, a file each.
+  if (const veltrano::SourceRow* row = veltrano::FindSourceRow(options.port);
+      row != nullptr && row->span) {
     return veltrano::RecordSpanRun(options, linux_machine.machine());
   }
   return veltrano::RecordRun(options, linux_machine.machine());

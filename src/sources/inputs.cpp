@@ -324,6 +324,8 @@ SpanInputs OpenSpanInputs(const std::string& setting, const std::string& name,
     inputs.notice = source->notice();
   } catch (const SettingsError& error) {
     throw AnalysisError(error.what());
+  } catch (const CaptureError& error) {
+    throw AnalysisError(error.what());
   }
   inputs.span.name = name + " span";
   inputs.span.system = *system;

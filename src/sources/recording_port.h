@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
 #include "formats/trace.h"
 #include "platform/files/recording_file.h"
 #include "platform/ports/status_port.h"
@@ -25,17 +26,8 @@ namespace veltrano {
 // The longest time an event written waits before it is made durable while the port is read.
 inline constexpr std::int64_t kRecordingSyncPeriodUs = kMicrosecondsPerSecond;
 
-// A write or sync of the recording failed: the errno, and the system's text for it.
-class RecordingFailed : public std::runtime_error {
- public:
-  explicit RecordingFailed(int os_error);
-  RecordingFailed(int os_error, const std::string& text)
-      : std::runtime_error(text), os_error_(os_error) {}
-  int os_error() const { return os_error_; }
-
- private:
-  int os_error_;
-};
+// A write or sync of the recording that failed is a RecordingFailed
+// (platform/files/recording_file.h).
 
 // Why a recording stops when its file lost its name during the run (RecordingFailed, ENOENT).
 inline constexpr std::string_view kRecordingUnnamedText =

@@ -271,6 +271,8 @@ int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& ou
     Limits limits;
     for (const std::string& setting : options.limits) limits.Apply(setting);
     limits.CheckRanges();
+    // And with the defaults the system chosen sets otherwise (a variant's).
+    if (options.system) limits.UnderSystem(SystemOf(*options.system).limits).CheckRanges();
     PictureSettings pictures;
     if (const auto refused = CheckPictureSettings(options, pictures)) return refuse(*refused);
     if (const auto refused = CheckOutputsApart(options, outputs)) return refuse(*refused);
