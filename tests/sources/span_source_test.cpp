@@ -119,6 +119,31 @@ TEST(SpanSourceTest, RawFilesGiveEveryDesignedCallAtItsTime) {
   }
 }
 
+// A packet lost among the capture's last ones is counted when the capture ends, at the time of
+// its last packet: never at the start of 1970, before everything else of the span.
+TEST(SpanSourceTest, ALossCountedAtTheEndOfTheCaptureIsTimedAtItsLastPacket) {
+  const auto courses = DesignedCalls();
+  const std::int64_t frames = 2 * 8000;
+  e1_streams::SatopDesign design{.start_us = kStartUs};
+  const std::int64_t packets = frames * e1::kFrameOctets / design.payload_octets;
+  design.forward.lost_packets = {packets - 3};  // within the reorder window at the end
+  SpanInputs inputs;
+  inputs.captures.captures["end.pcap"] =
+      BuildSatopPcap(BuildDirection(courses, Direction::kForward, frames),
+                     BuildDirection(courses, Direction::kBackward, frames), design);
+  auto source = inputs.Open("satop:end.pcap");
+  int lost = 0;
+  for (const Observation& event : ReadAll(*source)) {
+    if (event.kind != Observation::Kind::kAlarm || event.alarm().which != AlarmKind::kPacketsLost) {
+      continue;
+    }
+    ++lost;
+    EXPECT_GE(event.time, kStartUs + 1'900'000) << DescribeAlarm(event.alarm());
+    EXPECT_LE(event.time, kStartUs + 2'100'000) << DescribeAlarm(event.alarm());
+  }
+  EXPECT_EQ(lost, 1);
+}
+
 TEST(SpanSourceTest, CapturesWithLossReorderingAndFlagsGiveEveryDesignedCall) {
   const auto courses = DesignedCalls();
   const auto forward = BuildDirection(courses, Direction::kForward, kDesignedCallFrames,

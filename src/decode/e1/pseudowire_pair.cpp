@@ -13,6 +13,7 @@ void PseudowirePair::Take(std::span<const std::uint8_t> frame, int link_type, st
   if (!satop) return;
   int d = satop->destination_port == ports_[0] ? 0 : satop->destination_port == ports_[1] ? 1 : -1;
   if (d < 0) return;
+  last_time_us_ = time_us;
   pieces_.clear();
   order_[d].Take(*satop, time_us, pieces_);
   Deliver(d, time_us, decoder);

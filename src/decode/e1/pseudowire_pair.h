@@ -46,7 +46,7 @@ class PseudowirePair {
   bool remote_[kDirections] = {false, false};
   std::int64_t lost_[kDirections] = {0, 0};
   std::int64_t reordered_[kDirections] = {0, 0};
-  std::int64_t last_time_us_ = 0;
+  std::int64_t last_time_us_ = 0;  // the capture time of the last packet taken: the end's
 };
 
 }  // namespace veltrano::e1
