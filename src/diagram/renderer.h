@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
 #include "diagram/picture.h"
 
 namespace veltrano::diagram {
@@ -33,9 +34,9 @@ std::optional<ImageSize> ParseImageSize(std::string_view text);
 ImageSize AutomaticSize(const Picture& picture);
 
 // cairo could not draw: the text says why.
-class RenderError : public std::runtime_error {
+class RenderError : public DeviceError {
  public:
-  using std::runtime_error::runtime_error;
+  using DeviceError::DeviceError;
 };
 
 // The image file's bytes. A zero width or height is chosen as AutomaticSize would. Throws

@@ -313,6 +313,7 @@ void CallAnalysis::StartCallOrLineEvent(Phase from, Phase to, std::int64_t time)
     call_.emplace();
     call_->number = ++call_count_;
     call_->start = time;
+    if (ids_) call_->id = ids_(time);
     overdue_ = 0;
   }
   if (to == Phase::kBlocked) {

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -136,7 +137,10 @@ inline constexpr char kClearedByA = 'A';
 inline constexpr char kClearedByB = 'B';
 
 struct Call {
-  int number = 0;
+  int number = 0;  // counted from the run's first call: another run may count otherwise
+  // The call's stable id, the same in every run and every program (sinks/call_id.h), as the
+  // program names its calls (CallAnalysis::set_call_ids); empty where it names none.
+  std::string id;
   std::int64_t start = 0;  // the seizure
   std::int64_t end = 0;    // idle again; for an open call the last change
   bool open = false;
@@ -216,6 +220,9 @@ class CallAnalysis {
   // The input has ended: the last change and a call still open; gives the input's summary
   // (the sink's OnSummary is left to the caller).
   const Summary& Finish();
+  // Each call begun gets the id `ids` gives for its seizure time (sinks/call_id.h), from now on.
+  using CallIds = std::function<std::string(std::int64_t seizure)>;
+  void set_call_ids(CallIds ids) { ids_ = std::move(ids); }
   // The number of the last call begun (first_call - 1 before any).
   int last_call() const { return call_count_; }
   // The call in progress as far as it has gone (its digits so far, its metering pulses), or
@@ -272,6 +279,7 @@ class CallAnalysis {
 
   std::optional<Call> call_;
   int call_count_ = 0;
+  CallIds ids_;
   std::optional<Digit> digit_;
   std::int64_t break_start_ = 0;
   std::int64_t make_start_ = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
 #include "time/time_text.h"
 
 namespace veltrano::analysis {
@@ -56,9 +57,9 @@ inline constexpr LimitRange kLimitRanges[] = {
 const std::array<LimitInfo, kLimitCount>& LimitTable();
 
 // A setting or an input that cannot be used: the text is the whole message.
-class AnalysisError : public std::runtime_error {
+class AnalysisError : public InputError {
  public:
-  using std::runtime_error::runtime_error;
+  using InputError::InputError;
 };
 
 // The limits in force: the defaults, then what the user set.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/system_choice.h"
 
+#include "core/errors.h"
 #include "engine/limits.h"
 #include "engine/system_variant.h"
 #include "systems/signalling_systems.h"
@@ -29,29 +30,34 @@ SignallingType ChooseSystem(std::string_view value, const SystemFileReader& read
   if (IsNumber(value)) {
     const int number = std::stoi(std::string(value));
     if (IsSignallingType(number)) return static_cast<SignallingType>(number);
-    throw AnalysisError(option + ": the systems are numbered 1 to 3 (1 R2 digital, 2 CL/OCL, " +
-                        "3 TCL)");
+    throw SettingError(option + ": the systems are numbered 1 to 3 (1 R2 digital, 2 CL/OCL, " +
+                       "3 TCL)");
   }
   if (const std::optional<SignallingType> named = SystemNamed(value)) return *named;
   const std::string path =
       IsPath(value) ? std::string(value) : shipped + "/" + std::string(value) + ".json";
-  const std::optional<std::string> text = read(path);
+  std::optional<std::string> text;
+  try {
+    text = read(path);
+  } catch (const InputError& error) {  // there, but not a file to read
+    throw SettingError("--system: " + std::string(error.what()));
+  }
   if (!text) {
-    throw AnalysisError(option + ": " +
-                        (IsPath(value) ? std::string("no such file")
-                                       : "no system is named so (r2, cl, tcl, a variant in " +
-                                             ShownText(shipped) + ", or a variant FILE)"));
+    throw SettingError(option + ": " +
+                       (IsPath(value) ? std::string("no such file")
+                                      : "no system is named so (r2, cl, tcl, a variant in " +
+                                            ShownText(shipped) + ", or a variant FILE)"));
   }
   SignallingType type = 0;
   try {
     type = LoadVariant(path, *text);
   } catch (const AnalysisError& error) {
-    throw AnalysisError("--system: " + std::string(error.what()));
+    throw SettingError("--system: " + std::string(error.what()));
   }
   // A shipped variant is the one its file is named after.
   if (!IsPath(value) && SystemOf(type).name != value) {
-    throw AnalysisError("--system: " + ShownText(path) + ": the variant names itself " +
-                        ShownText(SystemOf(type).name));
+    throw SettingError("--system: " + ShownText(path) + ": the variant names itself " +
+                       ShownText(SystemOf(type).name));
   }
   return type;
 }

@@ -10,16 +10,18 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
 #include "systems/signalling_system.h"
 
 namespace veltrano::analysis {
 
-// The text of a file; nothing when there is no file at that path. Throws AnalysisError (or the
-// reader's own error) naming the file when it is there but cannot be read.
+// The text of a file; nothing when there is no file at that path. Throws an InputError
+// (core/errors.h) naming the file when it is there but cannot be read.
 using SystemFileReader = std::function<std::optional<std::string>(const std::string& path)>;
 
 // The system `value` names, a variant loaded and registered on the way; `shipped` is the folder
-// of the shipped variants. Throws AnalysisError with one line beginning "--system VALUE: ".
+// of the shipped variants. Throws SettingError (core/errors.h) with one line beginning
+// "--system VALUE: " or "--system: FILE: ".
 SignallingType ChooseSystem(std::string_view value, const SystemFileReader& read,
                             const std::string& shipped);
 

@@ -7,6 +7,7 @@ namespace veltrano {
 namespace {
 
 constexpr std::string_view kDayFilePattern = "YYYY-MM-DD";
+constexpr std::string_view kNoTrunkName = "-";
 
 }  // namespace
 
@@ -24,6 +25,17 @@ bool IsDayFileName(std::string_view name) {
 
 std::string DayFileName(std::chrono::year_month_day date) {
   return DateText(date) + std::string(kDayFileExtension);
+}
+
+std::string TrunkOfPath(std::string_view path) {
+  std::filesystem::path p{std::string(path)};
+  if (!p.has_filename()) p = p.parent_path();  // "folder/"
+  if (IsDayFileName(p.filename().string()) && p.has_parent_path()) {
+    p = p.parent_path();
+    return p.filename().empty() ? std::string(kNoTrunkName) : p.filename().string();
+  }
+  std::string name = p.stem().string();
+  return name.empty() ? std::string(kNoTrunkName) : name;
 }
 
 std::filesystem::path DayFilePath(const std::filesystem::path& folder,

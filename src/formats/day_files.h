@@ -20,4 +20,11 @@ std::string DayFileName(std::chrono::year_month_day date);
 std::filesystem::path DayFilePath(const std::filesystem::path& folder,
                                   std::chrono::year_month_day date);
 
+// The trunk a recording's path names when its header names none (formats/trace.h's trunk
+// line), as veltrano-serve names the trunks it follows: a day file's folder ("ch01" of
+// "span/ch01/2026-12-24.trace"), else the file's name without its extension ("east" of
+// "east.trace", "RUN1" of "RUN1.TXT"). A folder given itself is its name; standard input ("-")
+// and anything without a name is "-".
+std::string TrunkOfPath(std::string_view path);
+
 }  // namespace veltrano

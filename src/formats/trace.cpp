@@ -245,6 +245,11 @@ std::optional<Observation> TraceReader::Feed(std::string_view line) {
       return TakeMarkLine(MarkKind::kStart, rest.substr(kTraceStartWord.size()));
     } else if (first_word(kTraceStopWord)) {
       return TakeMarkLine(MarkKind::kStop, rest.substr(kTraceStopWord.size()));
+    } else if (first_word(kTraceTrunkWord) && !any_event_ && !trunk_) {
+      std::string_view name = rest.substr(kTraceTrunkWord.size());
+      while (!name.empty() && IsBlank(name.front())) name.remove_prefix(1);
+      while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
+      if (!name.empty()) trunk_ = std::string(name);
     }
     return std::nullopt;
   }
@@ -377,6 +382,11 @@ std::optional<std::int64_t> UnstoppedEnd(std::string_view tail) {
   return std::nullopt;
 }
 
+std::string FormatTraceTrunk(std::string_view name) {
+  return std::string(1, kCommentStart) + " " + std::string(kTraceTrunkWord) + " " +
+         ShownText(name) + "\n";
+}
+
 std::string FormatClockHeldComment() {
   return "# the clock was put back: the events keep the time above until it has passed again\n";
 }
@@ -407,10 +417,12 @@ TraceEnd ReadTraceEnd(std::string_view lines) {
 }
 
 std::string FormatRecordingHeader(std::string_view port_setting, std::chrono::year_month_day date,
-                                  std::optional<std::int32_t> utc_offset_s) {
+                                  std::optional<std::int32_t> utc_offset_s,
+                                  std::string_view trunk) {
   const std::string comment = std::string(1, kCommentStart) + " ";
   return comment + std::string(kRecordingTitle) + "\n" + comment + std::string(kRecordingPortWord) +
-         " " + ShownText(port_setting) + "\n" + FormatTraceDate(date, utc_offset_s);
+         " " + ShownText(port_setting) + "\n" + (trunk.empty() ? "" : FormatTraceTrunk(trunk)) +
+         FormatTraceDate(date, utc_offset_s);
 }
 
 }  // namespace veltrano

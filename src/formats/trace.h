@@ -5,6 +5,7 @@
 //
 //   # veltrano recording
 //   # port demo
+//   # trunk exchange-east/7
 //   # date 2026-12-23
 //   14:58:46.123456 A0
 //   14:58:49.125002 20
@@ -26,6 +27,11 @@
 // - Nothing goes back: a date line earlier than the day the events have reached, a time earlier
 //   than the one before it on the same date (a date line naming the same day between), and a date
 //   line after events that had no date, are malformed lines.
+// - A comment line "# trunk NAME" (its first word "trunk") before the first event names the
+//   trunk the recording is of: NAME is the rest of the line, blanks around it left out (the first
+//   such line counts). It is the trunk's stable name, kept whatever the file or its folder is
+//   called (analysis' call ids are made of it). Without one, a trunk is named by its path
+//   (TrunkOfPath in formats/day_files.h). After the first event it is a comment like another.
 // - A comment line "# start HH:MM:SS.f" or "# stop HH:MM:SS.f" is a mark line: the recorder
 //   started or stopped watching the line at that time (ordered as an event time is). What lies
 //   between a stop and the next start, or between the last event and a start with no stop before
@@ -58,6 +64,7 @@
 
 #include <stdexcept>
 
+#include "core/errors.h"
 #include "core/observation.h"
 #include "time/time_units.h"
 
@@ -75,14 +82,15 @@ inline constexpr std::string_view kRecordingPortWord = "port";
 inline constexpr std::string_view kTraceDateWord = "date";
 inline constexpr std::string_view kTraceStartWord = "start";
 inline constexpr std::string_view kTraceStopWord = "stop";
+inline constexpr std::string_view kTraceTrunkWord = "trunk";
 
 static_assert(sizeof(Observation) == 16, "the memory of a loaded trace, kTraceFileLimit");
 
 // A malformed trace, or one that cannot be read: the text names the file (and the line). Whoever
 // was given the file's name tells the user which setting or option named it.
-class TraceError : public std::runtime_error {
+class TraceError : public InputError {
  public:
-  using std::runtime_error::runtime_error;
+  using InputError::InputError;
 };
 
 // Reads a trace one line at a time, so a file can be read in pieces or followed as it grows.
@@ -101,6 +109,8 @@ class TraceReader {
   // as T - O + the first offset, so that times never go back across a change of the offset.
   const std::optional<std::int32_t>& utc_offset() const { return offset_; }
   const std::optional<std::int32_t>& first_utc_offset() const { return first_offset_; }
+  // The trunk's name from a trunk line before the first event; nothing without one.
+  const std::optional<std::string>& trunk() const { return trunk_; }
   // The lines fed so far.
   int line_number() const { return line_number_; }
   // In a dated trace, the day (counted as event times are) the lines have reached: that of the
@@ -125,6 +135,7 @@ class TraceReader {
   std::int64_t previous_time_ = -1;       // of the last event, microseconds since its midnight
   std::int64_t previous_event_time_ = 0;  // of the last event, as event times count
   bool date_line_since_event_ = false;    // a date line stands between the last event and now
+  std::optional<std::string> trunk_;
   std::optional<std::int32_t> offset_;
   std::optional<std::int32_t> first_offset_;
 };
@@ -165,6 +176,8 @@ std::string FormatTraceDate(std::chrono::year_month_day date,
                             std::optional<std::int32_t> utc_offset_s = std::nullopt);
 // "+01:00", "-05:30", "+00:00": a UTC offset as ISO 8601 writes it.
 std::string UtcOffsetText(std::int32_t utc_offset_s);
+// "# trunk NAME\n", the name shown as ShownText shows it (so that it stays on its line).
+std::string FormatTraceTrunk(std::string_view name);
 // "# start HH:MM:SS.ffffff\n" or "# stop HH:MM:SS.ffffff\n".
 std::string FormatTraceMark(MarkKind kind, std::int64_t time_of_day_us);
 // How a recording's text ends (its last bytes; an incomplete last line is left aside): the time
@@ -188,8 +201,10 @@ struct TraceEnd {
 TraceEnd ReadTraceEnd(std::string_view lines);
 
 // The header of a recording: "# veltrano recording\n# port SETTING\n# date YYYY-MM-DD\n", the
-// setting shown as ShownText shows it (so it stays on its line).
+// setting shown as ShownText shows it (so it stays on its line); with a trunk's name, its trunk
+// line (FormatTraceTrunk) after the port's.
 std::string FormatRecordingHeader(std::string_view port_setting, std::chrono::year_month_day date,
-                                  std::optional<std::int32_t> utc_offset_s = std::nullopt);
+                                  std::optional<std::int32_t> utc_offset_s = std::nullopt,
+                                  std::string_view trunk = {});
 
 }  // namespace veltrano

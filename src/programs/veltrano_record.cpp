@@ -37,6 +37,11 @@ int main(int argc, char** argv) {
                "span.events)");
   app.add_flag("--append", options.output.append,
                "add to an OUTPUT that exists (after a new header) instead of refusing it");
+  // The trunk's stable name (a span: NAME/chNN a channel), so that its calls keep their ids
+  // wherever the files go.
+  app.add_option("--trunk", options.output.trunk,
+                 "the trunk's name, for the headers (# trunk NAME)")
+      ->type_name("NAME");
   app.add_option("OUTPUT", options.output.path,
                  "the recording file (the folder with --daily, or for a span); - writes "
                  "standard output")
@@ -50,7 +55,9 @@ int main(int argc, char** argv) {
                             std::string(error.what()) + std::string(veltrano::kSeeHelpText));
     return veltrano::kBadUsageExitCode;
   }
-  if (veltrano::IsSpanSetting(options.port)) {
+  // A span's channels are recorded into a folder, a file each.
+  if (const veltrano::SourceRow* row = veltrano::FindSourceRow(options.port);
+      row != nullptr && row->span) {
     return veltrano::RecordSpanRun(options, linux_machine.machine());
   }
   return veltrano::RecordRun(options, linux_machine.machine());

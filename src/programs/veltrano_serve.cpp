@@ -6,7 +6,6 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <stdexcept>
 
 #include "engine/system_choice.h"
 #include "platform/files/followed_files.h"
@@ -65,9 +64,9 @@ int main(int argc, char** argv) {
     try {
       options.system = veltrano::analysis::ChooseSystem(system, veltrano::ReadWholeFile,
                                                         veltrano::ProgramDataFolder("systems"));
-    } catch (const std::runtime_error& error) {  // a bad variant, or its file unreadable
+    } catch (const veltrano::SettingError& error) {  // no such system, or a bad variant
       std::fprintf(stderr, "%s: %s\n", serve::kServeProgramName.data(), error.what());
-      return serve::kServeExitBadUsage;
+      return veltrano::kSettingErrorExitStatus;
     }
   }
 

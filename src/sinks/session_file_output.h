@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "sinks/writers.h"
 #include "platform/sigrok/logic_session.h"
+#include "sinks/output_writer.h"
 
 namespace veltrano::analysis {
 
@@ -40,9 +40,6 @@ class SessionFileOutputWriter : public OutputWriter {
       : OutputWriter(out), library_(library), path_(std::move(path)), samplerate_(samplerate) {}
 
   void OnChange(const InterpretedChange& interpreted) override;
-  void OnFinding(const Finding&) override {}
-  void OnLineEvent(const LineEvent&) override {}
-  void OnCall(const Call&) override {}
   // Writes the file. Throws AnalysisError for a rate it cannot take or a file it cannot write.
   void OnSummary(const Summary&) override;
 

@@ -5,6 +5,7 @@
 #include "sources/span_port.h"
 #include "sources/span_source.h"
 
+#include "formats/day_files.h"
 #include "formats/log_record.h"
 #include "formats/span_events.h"
 #include "sources/session_files.h"
@@ -157,7 +158,10 @@ class RecordingInput : public ChangeInput {
         changes_.Restart();
         return change;
       }
-      if (!changes_.started()) info_.dated = trace_.dated();
+      if (!changes_.started()) {
+        info_.dated = trace_.dated();
+        if (trace_.trunk()) info_.trunk = *trace_.trunk();  // the header's name stands
+      }
       if (std::optional<Change> change = changes_.Of(*event, trace_.line_number())) {
         return change;
       }
@@ -234,6 +238,7 @@ std::unique_ptr<ChangeInput> OpenSessionFileInput(LogicLibrary& library, const s
   }
   InputInfo info;
   info.name = name;
+  info.trunk = TrunkOfPath(name);
   info.system = *system;
   try {
     return std::make_unique<SessionFileInput>(LoadSessionFile(library, name, channels).events,
@@ -248,6 +253,7 @@ std::unique_ptr<ChangeInput> OpenChangeInput(TextLineReader& reader, const std::
                                              bool require_event) {
   InputInfo info;
   info.name = name;
+  info.trunk = TrunkOfPath(name);
   const std::optional<std::string_view> first = reader.NextLine();
   if (first && WithoutCarriageReturn(*first) == kHeading1) {
     info.log_file = true;
@@ -324,6 +330,8 @@ SpanInputs OpenSpanInputs(const std::string& setting, const std::string& name,
     inputs.notice = source->notice();
   } catch (const SettingsError& error) {
     throw AnalysisError(error.what());
+  } catch (const CaptureError& error) {
+    throw AnalysisError(error.what());
   }
   inputs.span.name = name + " span";
   inputs.span.system = *system;
@@ -338,6 +346,7 @@ SpanInputs OpenSpanInputs(const std::string& setting, const std::string& name,
     if (span.channel != 0 && channel != span.channel) continue;
     InputInfo info;
     info.name = name + " channel " + std::to_string(channel);
+    info.trunk = TrunkOfPath(name);
     info.system = *system;
     info.dated = true;
     info.channel = channel;

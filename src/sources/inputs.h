@@ -21,6 +21,9 @@ namespace veltrano::analysis {
 
 struct InputInfo {
   std::string name;
+  // The trunk the input is of, its stable name: a recording header's trunk line, else as its
+  // path names it (TrunkOfPath in formats/day_files.h); a span's channels are its trunk's.
+  std::string trunk;
   SignallingType system = 1;  // the title's, unless overridden
   bool log_file = false;
   bool dated = false;     // times count from 1970-01-01, so they carry a date

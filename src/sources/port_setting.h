@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,7 +21,6 @@
 #include <utility>
 
 #include "core/line_code.h"
-#include "sources/span_setting.h"
 
 namespace veltrano {
 
@@ -118,12 +118,18 @@ std::string UnknownOption(std::string_view key);
 // A parsed setting of any source: the setting struct of the source it names (the structs above,
 // SpanSetting of span_setting.h, or a source's own), held by value. The sources' registry
 // (sources/source_registry.h) parses one and opens it.
+class PortSetting;
+
+// A source's setting struct (with ==): not text, which is parsed, not held.
+template <typename Setting>
+concept SourceSetting = std::is_class_v<Setting> && !std::same_as<Setting, PortSetting> &&
+                        !std::is_convertible_v<Setting, std::string_view>;
+
 class PortSetting {
  public:
   PortSetting() = default;  // none
-  template <typename Setting>
-  requires(!std::is_same_v<std::decay_t<Setting>, PortSetting>) PortSetting(
-      Setting setting)  // NOLINT(google-explicit-constructor): a setting is a PortSetting
+  template <SourceSetting Setting>
+  PortSetting(Setting setting)  // NOLINT(google-explicit-constructor): a setting is a PortSetting
       : held_(std::make_shared<const Model<Setting>>(std::move(setting))) {}
 
   // The setting when it is a Setting; nullptr otherwise.

@@ -20,17 +20,15 @@ constexpr std::size_t kTornLineLimit = 64;
 
 }  // namespace
 
-RecordingFailed::RecordingFailed(int os_error)
-    : std::runtime_error(std::strerror(os_error)), os_error_(os_error) {}
-
 Recording::Recording(std::unique_ptr<RecordingFile> file, std::string_view port_setting,
-                     PreciseClock& clock)
-    : file_(std::move(file)), port_setting_(port_setting), clock_(clock) {
+                     PreciseClock& clock, std::string_view trunk)
+    : file_(std::move(file)), port_setting_(port_setting), trunk_(trunk), clock_(clock) {
   BeginFile(clock_.ReadLocalTime(), true);
 }
 
-Recording::Recording(DayFileOpener open_day, std::string_view port_setting, PreciseClock& clock)
-    : open_day_(std::move(open_day)), port_setting_(port_setting), clock_(clock) {
+Recording::Recording(DayFileOpener open_day, std::string_view port_setting, PreciseClock& clock,
+                     std::string_view trunk)
+    : open_day_(std::move(open_day)), port_setting_(port_setting), trunk_(trunk), clock_(clock) {
   const LocalTime now = clock_.ReadLocalTime();
   file_ = open_day_(now.date);
   BeginFile(now, true);
@@ -41,14 +39,14 @@ std::string Recording::TakeOverExisting(std::chrono::year_month_day today, bool 
   last_time_of_day_us_ = -1;
   held_ = false;
   std::string contents;
-  if (const int error = file_->ReadBack(contents); error != 0) throw RecordingFailed(error);
+  file_->ReadBack(contents);
   if (contents.empty()) return {};
   std::string lines;
   std::size_t whole = contents.rfind('\n') + 1;  // 0 when there is no line end at all
   if (whole < contents.size()) {
     const std::string_view rest = std::string_view(contents).substr(whole);
     if (rest.size() <= kTornLineLimit && rest.find('\r') == std::string_view::npos) {
-      if (const int error = file_->CutBack(rest.size()); error != 0) throw RecordingFailed(error);
+      file_->CutBack(rest.size());
       lines = FormatTornLineComment(rest);
     } else {
       lines = "\n";
@@ -84,7 +82,7 @@ std::string Recording::TakeOverExisting(std::chrono::year_month_day today, bool 
 void Recording::BeginFile(const LocalTime& now, bool run_start) {
   try {
     std::string lines = TakeOverExisting(now.date, run_start);
-    lines += FormatRecordingHeader(port_setting_, date_, now.utc_offset_s);
+    lines += FormatRecordingHeader(port_setting_, date_, now.utc_offset_s, trunk_);
     offset_ = now.utc_offset_s;
     if (run_start) {
       // The run's start mark, never before what the file holds.
@@ -181,18 +179,22 @@ std::string Recording::DateLine(const LocalTime& now) {
 }
 
 void Recording::Append(std::string_view bytes) {
-  if (const int error = file_->Append(bytes); error != 0) {
+  try {
+    file_->Append(bytes);
+  } catch (const RecordingFailed&) {
     failed_ = true;
-    throw RecordingFailed(error);
+    throw;
   }
 }
 
 void Recording::Sync(std::int64_t steady_us) {
-  if (const int error = file_->Sync(); error != 0) {
+  try {
+    file_->Sync();
+  } catch (const RecordingFailed&) {
     failed_ = true;
-    throw RecordingFailed(error);
+    throw;
   }
-  if (file_->StillNamed() != 0) {
+  if (!file_->StillNamed()) {
     failed_ = true;
     throw RecordingFailed(ENOENT, std::string(kRecordingUnnamedText));
   }

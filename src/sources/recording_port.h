@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
 #include "formats/trace.h"
 #include "platform/files/recording_file.h"
 #include "platform/ports/status_port.h"
@@ -25,17 +26,8 @@ namespace veltrano {
 // The longest time an event written waits before it is made durable while the port is read.
 inline constexpr std::int64_t kRecordingSyncPeriodUs = kMicrosecondsPerSecond;
 
-// A write or sync of the recording failed: the errno, and the system's text for it.
-class RecordingFailed : public std::runtime_error {
- public:
-  explicit RecordingFailed(int os_error);
-  RecordingFailed(int os_error, const std::string& text)
-      : std::runtime_error(text), os_error_(os_error) {}
-  int os_error() const { return os_error_; }
-
- private:
-  int os_error_;
-};
+// A write or sync of the recording that failed is a RecordingFailed
+// (platform/files/recording_file.h).
 
 // Why a recording stops when its file lost its name during the run (RecordingFailed, ENOENT).
 inline constexpr std::string_view kRecordingUnnamedText =
@@ -57,13 +49,15 @@ class Recording {
 
   // One file for the whole recording. Writes the header block and the start mark at once (after
   // a stop mark for a run before that ended uncleanly, when the file is appended to); throws
-  // RecordingFailed.
-  Recording(std::unique_ptr<RecordingFile> file, std::string_view port_setting,
-            PreciseClock& clock);
+  // RecordingFailed. trunk: the name each header's trunk line gives (formats/trace.h); empty:
+  // none.
+  Recording(std::unique_ptr<RecordingFile> file, std::string_view port_setting, PreciseClock& clock,
+            std::string_view trunk = {});
   // A file per local day: today's is opened at once (and begun as one file is), the next one at
   // the first event after midnight (its header alone: the run goes on). Throws
   // RecordingOpenError or RecordingFailed.
-  Recording(DayFileOpener open_day, std::string_view port_setting, PreciseClock& clock);
+  Recording(DayFileOpener open_day, std::string_view port_setting, PreciseClock& clock,
+            std::string_view trunk = {});
   Recording(const Recording&) = delete;
   Recording& operator=(const Recording&) = delete;
 
@@ -98,6 +92,7 @@ class Recording {
   std::unique_ptr<RecordingFile> file_;
   DayFileOpener open_day_;
   std::string port_setting_;
+  std::string trunk_;
   PreciseClock& clock_;
   std::chrono::year_month_day date_;
   std::optional<std::int32_t> offset_;  // the UTC offset of the last date line

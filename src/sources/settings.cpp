@@ -1,48 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sources/settings.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
-
+#include "platform/files/drive_c.h"
+#include "platform/process/environment.h"
 #include "sources/source_registry.h"
 
 namespace veltrano {
-namespace {
-
-std::string DriveCAdvice() {
-  return "set " + std::string(kDriveCSettingName) +
-         " to the directory that stands for drive C: (with its DECODE folder)";
-}
-
-std::string DriveC(const char* value) {
-  std::error_code error;
-  std::filesystem::path path;
-  if (value == nullptr) {
-    path = std::filesystem::current_path(error);
-    if (error) {
-      throw SettingsError("the current directory cannot be read (" + error.message() + "); " +
-                          DriveCAdvice());
-    }
-    return path.string();
-  }
-  std::string setting = SettingText(kDriveCSettingName, value);
-  path = std::filesystem::absolute(value, error);
-  if (error) throw SettingsError(setting + ": " + error.message() + "; " + DriveCAdvice());
-  std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (status.type() == std::filesystem::file_type::not_found) {
-    throw SettingsError(setting + ": no such directory; create it or " + DriveCAdvice());
-  }
-  if (error) throw SettingsError(setting + ": " + error.message() + "; " + DriveCAdvice());
-  if (status.type() != std::filesystem::file_type::directory) {
-    throw SettingsError(setting + ": not a directory; " + DriveCAdvice());
-  }
-  // The path as checked: a lexical clean-up would take "link/.." to the folder of the link rather
-  // than the parent of its target, which is what the host finds and what was checked above.
-  return path.string();
-}
-
-}  // namespace
 
 PlatformSettings ParsePlatformSettings(const char* drive_c, const char* port, const char* record) {
   if (drive_c != nullptr && *drive_c == '\0') drive_c = nullptr;
@@ -52,15 +15,15 @@ PlatformSettings ParsePlatformSettings(const char* drive_c, const char* port, co
   std::string_view value = port != nullptr ? std::string_view(port) : kParportValue;
   settings.port_value = std::string(value);
   settings.port = ParsePortSetting(value);
-  settings.drive_c = DriveC(drive_c);
+  settings.drive_c = CheckedDriveC(drive_c);
   if (record != nullptr) settings.record = record;
   return settings;
 }
 
 PlatformSettings ReadPlatformSettings() {
-  return ParsePlatformSettings(std::getenv(std::string(kDriveCSettingName).c_str()),
-                               std::getenv(std::string(kPortSettingName).c_str()),
-                               std::getenv(std::string(kRecordSettingName).c_str()));
+  return ParsePlatformSettings(EnvironmentValue(kDriveCSettingName),
+                               EnvironmentValue(kPortSettingName),
+                               EnvironmentValue(kRecordSettingName));
 }
 
 }  // namespace veltrano

@@ -1,13 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sources/sigrok_port.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "formats/trace.h"
 
 namespace veltrano {
@@ -48,32 +41,21 @@ SigrokStatusPort::SigrokStatusPort(std::unique_ptr<LogicAcquisition> acquisition
       waiter_(waiter),
       first_sample_wait_(first_sample_wait),
       reader_(mapping, acquisition_->layout()),
-      sink_(std::make_unique<Sink>(*this)),
-      ready_fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-  if (ready_fd_ < 0) throw LogicError(std::string("no eventfd: ") + std::strerror(errno));
-  start_ = clock_.ReadLocalTime();
+      sink_(std::make_unique<Sink>(*this)) {
   try {
-    acquisition_->Start(*sink_);
-  } catch (...) {
-    ::close(ready_fd_);
-    throw;
+    ready_.emplace();
+  } catch (const DeviceError& error) {
+    throw LogicError(error.what());
   }
+  start_ = clock_.ReadLocalTime();
+  acquisition_->Start(*sink_);
 }
 
-SigrokStatusPort::~SigrokStatusPort() {
-  acquisition_->Stop();
-  ::close(ready_fd_);
-}
+SigrokStatusPort::~SigrokStatusPort() { acquisition_->Stop(); }
 
-void SigrokStatusPort::Signal() {
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t written = ::write(ready_fd_, &one, sizeof one);
-}
+void SigrokStatusPort::Signal() { ready_->Raise(); }
 
-void SigrokStatusPort::Drain() {
-  std::uint64_t count = 0;
-  [[maybe_unused]] const ssize_t read = ::read(ready_fd_, &count, sizeof count);
-}
+void SigrokStatusPort::Drain() { ready_->Drain(); }
 
 std::optional<SigrokStatusPort::Queued> SigrokStatusPort::Take() {
   const std::lock_guard lock(mutex_);
@@ -91,13 +73,12 @@ std::optional<SigrokStatusPort::Queued> SigrokStatusPort::Take() {
 std::uint8_t SigrokStatusPort::ReadStatusPort() {
   if (!current_) {
     // The first sample: the state the lines stand in.
-    pollfd ready{ready_fd_, POLLIN, 0};
     const auto give_up = WaitClock::now() + first_sample_wait_;
     while (!(current_ = Take())) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(give_up - WaitClock::now());
       if (left.count() <= 0) throw DeviceLost(device_ + " gives no samples");
-      if (::poll(&ready, 1, static_cast<int>(left.count())) > 0) Drain();
+      if (ready_->WaitFor(left)) Drain();
     }
     return current_->status;
   }
@@ -107,7 +88,7 @@ std::uint8_t SigrokStatusPort::ReadStatusPort() {
       return current_->status;
     }
     if (attempt == 0) {
-      const int fds[] = {ready_fd_};
+      const int fds[] = {ready_->fd()};
       if (waiter_.WaitUntil(std::nullopt, fds) == WaitEnd::kReady) Drain();
     }
   }

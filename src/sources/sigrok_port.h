@@ -13,13 +13,14 @@
 #include <optional>
 #include <string>
 
-#include "sources/logic_changes.h"
-#include "sources/port_setting.h"
 #include "platform/ports/status_port.h"
 #include "platform/process/clock.h"
 #include "platform/process/precise_clock.h"
+#include "platform/process/ready_signal.h"
 #include "platform/process/wait.h"
 #include "platform/sigrok/logic_session.h"
+#include "sources/logic_changes.h"
+#include "sources/port_setting.h"
 
 namespace veltrano {
 
@@ -63,7 +64,7 @@ class SigrokStatusPort : public StatusPort, public Clock, public PreciseClock {
   std::chrono::milliseconds first_sample_wait_;
   SampleReader reader_;
   std::unique_ptr<Sink> sink_;
-  int ready_fd_ = -1;  // an eventfd, readable while changes wait or the end has come
+  std::optional<ReadySignal> ready_;  // raised while changes wait or the end has come
   LocalTime start_;
   std::mutex mutex_;  // guards queue_ and ended_
   std::deque<Queued> queue_;

@@ -21,6 +21,15 @@ constexpr int kPacketsPerRead = 512;
 
 std::string PortName(std::uint16_t port) { return "UDP port " + std::to_string(port); }
 
+// A file that cannot be opened refuses the source as a capture does.
+std::unique_ptr<OctetFile> OpenOctetFile(OctetFileOpener& files, const std::string& path) {
+  try {
+    return files.Open(path);
+  } catch (const InputError& error) {
+    throw CaptureError(error.what());
+  }
+}
+
 // Two raw files.
 class E1RawSource : public SpanSource {
  public:
@@ -35,7 +44,7 @@ class E1RawSource : public SpanSource {
     bool any = false;
     for (int d = 0; d < e1::kDirections; ++d) {
       if (ended_[d]) continue;
-      const std::size_t got = files_[d]->Read(buffer_);
+      const std::size_t got = ReadFile(d);
       if (got == 0) {
         ended_[d] = true;
         continue;
@@ -51,6 +60,15 @@ class E1RawSource : public SpanSource {
   }
 
   void SetVoiceTap(e1::VoiceTap* tap) override { decoder_.SetVoiceTap(tap); }
+
+  // A file that cannot be read fails the source as a capture does.
+  std::size_t ReadFile(int d) {
+    try {
+      return files_[d]->Read(buffer_);
+    } catch (const InputError& error) {
+      throw CaptureError(error.what());
+    }
+  }
 
   // Decodes the first second of both directions: each must show E1 frames.
   void Check(const E1RawSetting& raw, std::vector<Observation>& early) {
@@ -200,8 +218,8 @@ std::unique_ptr<SpanSource> OpenSpanSource(const SpanSetting& span, std::string_
   (void)value;
   std::vector<Observation> early;
   if (const auto* raw = std::get_if<E1RawSetting>(&span.source)) {
-    std::unique_ptr<OctetFile> forward = openers.files.Open(raw->forward);
-    std::unique_ptr<OctetFile> backward = openers.files.Open(raw->backward);
+    std::unique_ptr<OctetFile> forward = OpenOctetFile(openers.files, raw->forward);
+    std::unique_ptr<OctetFile> backward = OpenOctetFile(openers.files, raw->backward);
     const std::int64_t start_us = raw->start ? *ParseLocalDateTime(*raw->start)
                                              : forward->modified_us() - forward->size() *
                                                                             e1::kFrameNanoseconds /

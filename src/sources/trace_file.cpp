@@ -1,94 +1,52 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sources/trace_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
+#include "platform/files/regular_file.h"
 #include "text/quoted_text.h"
 
 namespace veltrano {
 
 namespace {
 
-// What a file that is not a regular file is, for the refusal.
-std::string_view KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
-}
-
-// An open trace file, closed at the end of its scope.
+// The trace file, its faults refused as a trace's.
 class TraceFile {
  public:
   TraceFile(const std::string& path, std::string_view named_by)
       : path_(path), named_by_(named_by) {}
-  ~TraceFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TraceFile(const TraceFile&) = delete;
-  TraceFile& operator=(const TraceFile&) = delete;
 
   [[noreturn]] void Refuse(std::string_view reason) const {
     throw TraceError("cannot read the trace " + ShownText(path_) + ": " + std::string(reason) +
                      "; check the file named in " + named_by_);
   }
-  [[noreturn]] void RefuseErrno(int error) const { Refuse(std::strerror(error)); }
 
-  // Only a regular file within the limit is a trace. It is looked at before it is opened (a
-  // device is never opened) and again once open; the open does not wait (a FIFO would).
+  // Only a regular file within the limit is a trace.
   void Open() {
-    struct stat info {};
-    if (::stat(path_.c_str(), &info) != 0) RefuseErrno(errno);
-    CheckKindAndSize(info);
-    do {
-      fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) RefuseErrno(errno);
-    if (::fstat(fd_, &info) != 0) RefuseErrno(errno);
-    CheckKindAndSize(info);
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) RefuseErrno(errno);
+    if (auto fault = file_.Open(path_, kTraceFileLimit)) Refuse(*fault);
   }
 
   // Calls take(block) for each block of the file from its start.
-  template <typename Take>
-  void ReadBlocks(std::vector<char>& buffer, Take take) {
-    if (::lseek(fd_, 0, SEEK_SET) != 0) RefuseErrno(errno);
-    std::int64_t total = 0;
-    while (true) {
-      const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
-      if (n == 0) return;
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        RefuseErrno(errno);
-      }
-      total += n;
-      if (total > kTraceFileLimit) RefuseTooLarge();
-      take(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-    }
+  void ReadBlocks(std::vector<char>& buffer, const std::function<void(std::string_view)>& take) {
+    if (auto fault = file_.ReadBlocks(buffer, take)) Refuse(*fault);
   }
 
  private:
-  void CheckKindAndSize(const struct stat& info) const {
-    if (!S_ISREG(info.st_mode)) {
-      Refuse(std::string(KindOf(info.st_mode)) + ", not a regular file; a trace is a file");
+  [[noreturn]] void Refuse(const FileFault& fault) const {
+    switch (fault.kind) {
+      case FileFault::Kind::kNotRegular:
+        Refuse(fault.what + ", not a regular file; a trace is a file");
+      case FileFault::Kind::kTooLarge:
+        Refuse("larger than " + std::to_string(kTraceFileLimit) + " bytes, the limit of a trace");
+      case FileFault::Kind::kSystem:
+        break;
     }
-    if (info.st_size > kTraceFileLimit) RefuseTooLarge();
-  }
-  [[noreturn]] void RefuseTooLarge() const {
-    Refuse("larger than " + std::to_string(kTraceFileLimit) + " bytes, the limit of a trace");
+    Refuse(std::strerror(fault.error));
   }
 
   std::string path_;
   std::string named_by_;
-  int fd_ = -1;
+  RegularFile file_;
 };
 
 }  // namespace

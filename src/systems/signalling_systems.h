@@ -10,11 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/line_code.h"
 #include "systems/cl_ocl.h"
 #include "systems/code_line.h"
@@ -46,9 +46,9 @@ constexpr const SignallingSystem& BuiltInSystem(SignallingType type) {
 }
 
 // A definition that cannot be registered: the text says what is wrong.
-class SystemError : public std::runtime_error {
+class SystemError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 // A system's definition with the text its views would point into: what a variant file gives.

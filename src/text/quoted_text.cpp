@@ -34,16 +34,15 @@ void AppendEscaped(std::string& out, std::string_view bytes) {
   }
 }
 
-}  // namespace
-
-std::string QuotedText(std::string_view text) {
+// QuotedText, cut at `limit` bytes of the text.
+std::string QuotedWithin(std::string_view text, std::size_t limit) {
   std::string quoted(1, kQuote);
   std::size_t at = 0;
   bool cut = false;
   while (at < text.size()) {
     std::size_t length = Utf8Length(text, at);
     const std::size_t taken = length == 0 ? 1 : length;
-    if (at + taken > kQuotedTextLimit) {
+    if (at + taken > limit) {
       cut = true;
       break;
     }
@@ -61,6 +60,19 @@ std::string QuotedText(std::string_view text) {
   quoted += kQuote;
   if (cut) quoted += kQuotedTextCutMark;
   return quoted;
+}
+
+}  // namespace
+
+std::string QuotedText(std::string_view text) { return QuotedWithin(text, kQuotedTextLimit); }
+
+std::string NameText(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = Utf8Length(text, at);
+    if (length == 0) return QuotedWithin(text, text.size());
+    at += length;
+  }
+  return std::string(text);
 }
 
 std::string ShownText(std::string_view text) {

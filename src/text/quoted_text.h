@@ -26,4 +26,11 @@ inline constexpr std::string_view kQuotedTextCutMark = "...";
 std::string QuotedText(std::string_view text);
 std::string ShownText(std::string_view text);
 
+// A name from outside (a trunk's, from a folder's name or a recording's header; an input's)
+// as the outputs carry it, in JSON, CSV, a metric's label and a call's id: the name itself
+// when it is valid UTF-8 (each output escapes what its syntax needs), and otherwise as
+// QuotedText writes it but whole, never cut, so that the output stays valid UTF-8 and two
+// names stay two.
+std::string NameText(std::string_view text);
+
 }  // namespace veltrano

@@ -22,7 +22,7 @@ struct RecordedFile {
   bool closed = false;
   int append_error = 0;  // an errno that every Append from now on fails with
   int sync_error = 0;    // an errno that every Sync from now on fails with
-  bool unnamed = false;  // the file was deleted or renamed: StillNamed says ENOENT
+  bool unnamed = false;  // the file was deleted or renamed: StillNamed says no
   bool discarded = false;
 };
 
@@ -30,27 +30,21 @@ class MemoryRecordingFile : public RecordingFile {
  public:
   explicit MemoryRecordingFile(RecordedFile& file) : file_(file), opened_(file.bytes) {}
   ~MemoryRecordingFile() override { file_.closed = true; }
-  int Append(std::string_view bytes) override {
-    if (file_.append_error != 0) return file_.append_error;
+  void Append(std::string_view bytes) override {
+    if (file_.append_error != 0) throw RecordingFailed(file_.append_error);
     file_.bytes.append(bytes);
     file_.appends.emplace_back(bytes);
-    return 0;
   }
-  int Sync() override {
-    if (file_.sync_error != 0) return file_.sync_error;
+  void Sync() override {
+    if (file_.sync_error != 0) throw RecordingFailed(file_.sync_error);
     ++file_.syncs;
     file_.synced = file_.bytes;
-    return 0;
   }
-  int ReadBack(std::string& contents) override {
-    contents = opened_;
-    return 0;
-  }
-  int CutBack(std::size_t bytes) override {
+  void ReadBack(std::string& contents) override { contents = opened_; }
+  void CutBack(std::size_t bytes) override {
     file_.bytes.resize(file_.bytes.size() - std::min(bytes, file_.bytes.size()));
-    return 0;
   }
-  int StillNamed() override { return file_.unnamed ? ENOENT : 0; }
+  bool StillNamed() override { return !file_.unnamed; }
   void Discard() override { file_.discarded = true; }
 
  private:

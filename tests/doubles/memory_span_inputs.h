@@ -24,7 +24,7 @@ class MemoryOctetFiles : public OctetFileOpener {
 
   std::unique_ptr<OctetFile> Open(const std::string& path) override {
     auto found = files.find(path);
-    if (found == files.end()) throw CaptureError(path + ": cannot open: No such file or directory");
+    if (found == files.end()) throw InputError(path + ": cannot open: No such file or directory");
     return std::make_unique<Reader>(found->second);
   }
 

@@ -152,6 +152,9 @@ TEST_F(AnalyzeFaultsTest, DashAsTheOutputIsStandardOutput) {
   })) << Errors();
   program_->Signal(SIGINT);
   EXPECT_EQ(program_->WaitExit(), 0);
+  // A session file is a file that libsigrok writes: standard output cannot be one.
+  EXPECT_EQ(Run(Analyzer({"--system", "1", "--format", "sr", "-o", "-", input})).WaitExit(), 2);
+  EXPECT_NE(OneLine().find("give it with -o FILE.sr"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_empty(drive_.work_dir()));
   EXPECT_EQ(Entries(), std::vector<std::string>{"c.trace"});
 }

@@ -336,6 +336,7 @@ TEST_F(ServeE2eTest, BadSettingsAreRefusedWithOneLine) {
       {{"--limit", "nonsense=1", folder.string()}, "nonsense"},
       {{"--name", "=x", folder.string()}, "--name =x"},
       {{"--system", "4", folder.string()}, "--system"},
+      {{"--system", "nothere.json", folder.string()}, "--system nothere.json: no such file"},
       {{"--listen", "127.0.0.1:0", (folder / "a").string(), (drive_.base() / "u" / "a").string()},
        "two trunks are named a"},
   };

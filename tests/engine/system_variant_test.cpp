@@ -271,7 +271,7 @@ TEST(ChooseSystem, NumbersNamesShippedVariantsAndFiles) {
     try {
       choose(value);
       ADD_FAILURE() << value << " accepted";
-    } catch (const AnalysisError& error) {
+    } catch (const SettingError& error) {
       EXPECT_EQ(std::string(error.what()).rfind(message, 0), 0u) << error.what();
     }
   }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -409,6 +410,40 @@ TEST(TraceTimeOfDayTest, GivesTheTimeOfDayOnAnyDay) {
 
 namespace veltrano {
 namespace {
+
+// The trunk line of a header names the trunk: the first one before the first event counts, its
+// name as written (blanks around it left out); a later one is a comment. What the writer writes
+// is read back as the name, and a name that would break its line is written quoted.
+TEST(TraceTrunkLineTest, TheHeadersTrunkLineNamesTheTrunk) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> trunk;
+  };
+  const Case kCases[] = {
+      {"# veltrano recording\n# port demo\n10:00:00.0 A0\n", std::nullopt},
+      {"# trunk east/7\n10:00:00.0 A0\n", "east/7"},
+      {"#trunk \t Exchange East 7 \t\n10:00:00.0 A0\n", "Exchange East 7"},
+      {"# trunk\n10:00:00.0 A0\n", std::nullopt},
+      {"# trunks are these\n10:00:00.0 A0\n", std::nullopt},
+      {"# trunk a\n# trunk b\n10:00:00.0 A0\n", "a"},
+      {"10:00:00.0 A0\n# trunk late\n10:00:01.0 A0\n", std::nullopt},
+      {FormatTraceTrunk("east/7") + "10:00:00.0 A0\n", "east/7"},
+      {FormatTraceTrunk("two\nlines") + "10:00:00.0 A0\n", "\"two\\x0Alines\""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    TraceReader reader("t.trace");
+    std::size_t at = 0;
+    int events = 0;
+    while (at < c.text.size()) {
+      const std::size_t end = c.text.find('\n', at);
+      if (reader.Feed(std::string_view(c.text).substr(at, end - at))) ++events;
+      at = end + 1;
+    }
+    EXPECT_GE(events, 1);
+    EXPECT_EQ(reader.trunk(), c.trunk);
+  }
+}
 
 // Where a recording's lines have reached, for a run that goes on in it: a line that does not
 // read (torn, another's) is passed over, a mark is no event, an undated file has no day.

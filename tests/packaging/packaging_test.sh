@@ -237,7 +237,7 @@ case_completion() {
   cd "$scratch/work"
   # program | line | the candidates, sorted
   local cases=(
-    "veltrano-record|veltrano-record --|--append --daily --help --port --version"
+    "veltrano-record|veltrano-record --|--append --daily --help --port --trunk --version"
     "veltrano-record|veltrano-record --port |demo e1raw: gpio: parport parport: play: replay: satop-live: satop: serial: sigrok:"
     "veltrano-record|veltrano-record --port satop:da|day day.trace"
     "veltrano-record|veltrano-record --port re|replay:"

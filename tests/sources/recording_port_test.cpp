@@ -326,8 +326,7 @@ TEST(RecordingTest, AFileAppendedToGoesOnFromItsLastTimeAndLosesItsTornLine) {
     EXPECT_EQ(file.bytes, kOld + c.before_header + "# stop 00:10:00.000000\n" +
                               "# veltrano recording\n# port demo\n# date 2026-12-24\n" +
                               "# start 00:10:00.000000\n" + kHeldComment +
-                              "00:10:00.000000 A0\n00:10:00.000000 B0\n" +
-                              "01:00:00.000000 90\n");
+                              "00:10:00.000000 A0\n00:10:00.000000 B0\n" + "01:00:00.000000 90\n");
     EXPECT_EQ(ParseTrace(file.bytes, "appended").size(), 4u);
   }
 }
@@ -396,14 +395,14 @@ TEST_F(RecordingFileTest, ANewFileIsCreatedAndAnExistingOneOnlyAppendedTo) {
   const std::string path = folder_ / "run.trace";
   {
     auto file = OpenRecordingFile(path, ExistingRecording::kRefuse);
-    EXPECT_EQ(file->Append("one\n"), 0);
-    EXPECT_EQ(file->Sync(), 0);
+    EXPECT_NO_THROW(file->Append("one\n"));
+    EXPECT_NO_THROW(file->Sync());
   }
   EXPECT_EQ(OpenError(path, ExistingRecording::kRefuse), EEXIST);
   EXPECT_EQ(Contents(path), "one\n");
   {
     auto file = OpenRecordingFile(path, ExistingRecording::kAppend);
-    EXPECT_EQ(file->Append("two\n"), 0);
+    EXPECT_NO_THROW(file->Append("two\n"));
   }
   EXPECT_EQ(Contents(path), "one\ntwo\n");
 }
@@ -425,19 +424,24 @@ TEST_F(RecordingFileTest, OpenFailuresAndWriteFailuresGiveTheirErrno) {
   // A write beyond the file size limit gives its errno, and nothing of it stays in the file.
   const std::string path = folder_ / "limited.trace";
   auto file = OpenRecordingFile(path, ExistingRecording::kRefuse);
-  ASSERT_EQ(file->Append("12:00:00.000000 20\n"), 0);
+  ASSERT_NO_THROW(file->Append("12:00:00.000000 20\n"));
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   const auto previous = std::signal(SIGXFSZ, SIG_IGN);
   rlimit limited = saved;
   limited.rlim_cur = 24;  // the second line is cut short at byte 24
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const int error = file->Append("12:00:01.000000 A0\n");
+  int error = 0;
+  try {
+    file->Append("12:00:01.000000 A0\n");
+  } catch (const RecordingFailed& failure) {
+    error = failure.os_error();
+  }
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
   EXPECT_EQ(error, EFBIG);
   EXPECT_EQ(Contents(path), "12:00:00.000000 20\n");
-  EXPECT_EQ(file->Append("12:00:02.000000 B0\n"), 0);
+  EXPECT_NO_THROW(file->Append("12:00:02.000000 B0\n"));
   EXPECT_EQ(Contents(path), "12:00:00.000000 20\n12:00:02.000000 B0\n");
 }
 
@@ -465,9 +469,9 @@ TEST_F(RecordingFileTest, ALinkIsRefusedWhereLinksAreNotFollowed) {
   EXPECT_EQ(Contents(target), "kept\n");
   EXPECT_FALSE(std::filesystem::exists(folder_ / "nowhere"));
   auto followed = OpenRecordingFile(folder_ / "link.trace", ExistingRecording::kAppend);
-  EXPECT_EQ(followed->Append("more\n"), 0);
+  EXPECT_NO_THROW(followed->Append("more\n"));
   EXPECT_EQ(Contents(target), "kept\nmore\n");
-  EXPECT_EQ(followed->StillNamed(), 0);
+  EXPECT_TRUE(followed->StillNamed());
 }
 
 // What a file held is read back and can be cut; a file whose name is gone says so; a file this
@@ -478,12 +482,12 @@ TEST_F(RecordingFileTest, ReadBackCutBackStillNamedAndDiscard) {
   {
     auto file = OpenRecordingFile(path, ExistingRecording::kAppend);
     std::string contents;
-    EXPECT_EQ(file->ReadBack(contents), 0);
+    EXPECT_NO_THROW(file->ReadBack(contents));
     EXPECT_EQ(contents, "10:00:00.000000 20\n10:00:0");
-    EXPECT_EQ(file->CutBack(7), 0);
-    EXPECT_EQ(file->Append("10:00:01.000000 A0\n"), 0);
+    EXPECT_NO_THROW(file->CutBack(7));
+    EXPECT_NO_THROW(file->Append("10:00:01.000000 A0\n"));
     EXPECT_EQ(Contents(path), "10:00:00.000000 20\n10:00:01.000000 A0\n");
-    EXPECT_EQ(file->StillNamed(), 0);
+    EXPECT_TRUE(file->StillNamed());
     file->Discard();  // not made by this open: stays
   }
   EXPECT_TRUE(std::filesystem::exists(path));
@@ -491,7 +495,7 @@ TEST_F(RecordingFileTest, ReadBackCutBackStillNamedAndDiscard) {
   {
     auto file = OpenRecordingFile(created, ExistingRecording::kRefuse);
     std::string contents = "x";
-    EXPECT_EQ(file->ReadBack(contents), 0);
+    EXPECT_NO_THROW(file->ReadBack(contents));
     EXPECT_EQ(contents, "");
     file->Discard();
   }
@@ -503,10 +507,10 @@ TEST_F(RecordingFileTest, ReadBackCutBackStillNamedAndDiscard) {
     } else {
       std::filesystem::remove(path);
     }
-    EXPECT_EQ(file->StillNamed(), ENOENT) << renamed;
+    EXPECT_FALSE(file->StillNamed()) << renamed;
     if (renamed) {
       WriteBytesTo(path, "another file\n");  // the name now leads elsewhere
-      EXPECT_EQ(file->StillNamed(), ENOENT);
+      EXPECT_FALSE(file->StillNamed());
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -142,6 +143,26 @@ TEST(SourceRegistryTest, ManPagesNameTheRegistrysSources) {
       EXPECT_THAT(text, HasSubstr("**" + name + "**")) << name;
     }
   }
+}
+
+// And the other way: every value the monitor's page lists under VELTRANO_PORT, one an item, is
+// a source of the registry.
+TEST(SourceRegistryTest, TheMonitorsPageListsNoSourceBesidesTheRegistrys) {
+  const std::string text = ReadSourceFile("man/veltrano.1.md");
+  const std::size_t begin = text.find("\n**VELTRANO_PORT**");
+  ASSERT_NE(begin, std::string::npos) << "no VELTRANO_PORT in man/veltrano.1.md";
+  const std::size_t end = text.find("\n**VELTRANO_", begin + 1);
+  std::istringstream section(text.substr(begin, end - begin));
+  const std::vector<std::string> names = RowNames(kMonitorSource);
+  int items = 0;
+  for (std::string line; std::getline(section, line);) {
+    if (!line.starts_with("    **") || line.starts_with("     ")) continue;
+    const std::size_t close = line.find("**", 6);
+    const std::string name = line.substr(6, close - 6);
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    ++items;
+  }
+  EXPECT_GT(items, 0);
 }
 
 }  // namespace

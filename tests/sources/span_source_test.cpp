@@ -52,6 +52,50 @@ struct SpanInputs {
   }
 };
 
+// A tap set on a capture's source hears a channel's voice from the frames read after it, as the
+// pseudowires carried it, both directions in order: the frames of a packet that came late are
+// put back in their place before the tap hears them.
+class VoiceHeard : public e1::VoiceTap {
+ public:
+  void Voice(const e1::VoiceOctets& voice) override {
+    if (voice.channel != 9) return;
+    auto& heard = voice.direction == Direction::kForward ? forward : backward;
+    heard.insert(heard.end(), voice.octets.begin(), voice.octets.end());
+  }
+  std::vector<std::uint8_t> forward, backward;
+};
+
+std::uint8_t VoiceOf(Direction direction, std::int64_t frame) {
+  return static_cast<std::uint8_t>((direction == Direction::kForward ? 11 : 200) + 5 * frame);
+}
+
+TEST(SpanSourceTest, ATapHearsTheVoiceOfAChannelInTheOrderOfTheLine) {
+  std::vector<e1_streams::ChannelCourse> courses = {{.channel = 9, .voice = VoiceOf}};
+  const std::int64_t frames = 3 * 8000;
+  e1_streams::SatopDesign design{.start_us = kStartUs};
+  design.forward.swapped_packets = {1500, 2200};
+  SpanInputs inputs;
+  inputs.captures.captures["voice.pcap"] =
+      BuildSatopPcap(BuildDirection(courses, Direction::kForward, frames),
+                     BuildDirection(courses, Direction::kBackward, frames), design);
+  const auto source = inputs.Open("satop:voice.pcap");  // its first second read to check it
+  VoiceHeard tap;
+  source->SetVoiceTap(&tap);
+  ReadAll(*source);
+  for (Direction direction : {Direction::kForward, Direction::kBackward}) {
+    const auto& heard = direction == Direction::kForward ? tap.forward : tap.backward;
+    SCOPED_TRACE(direction == Direction::kForward ? "forward" : "backward");
+    ASSERT_GT(std::ssize(heard), 8000);  // the last two seconds at least
+    // The voice repeats every 256 frames: the first octet heard names its frame among them.
+    std::int64_t first = 0;
+    while (VoiceOf(direction, first) != heard[0]) ++first;
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+      ASSERT_EQ(heard[i], VoiceOf(direction, first + static_cast<std::int64_t>(i)))
+          << "octet " << i;
+    }
+  }
+}
+
 TEST(SpanSourceTest, RawFilesGiveEveryDesignedCallAtItsTime) {
   const auto courses = DesignedCalls();
   SpanInputs inputs;

@@ -43,6 +43,29 @@ TEST(QuotedTextTest, EscapesWhatCouldDriveATerminalAndCutsLongText) {
   }
 }
 
+// A name is itself while it is UTF-8 (quotes, backslashes and controls are left to each output's
+// own escaping), and the whole of it quoted when it is not: long names are never cut, so two
+// long names that differ at their end stay two.
+TEST(QuotedTextTest, NamesStandAsTheyAreUnlessTheyAreNotUtf8) {
+  const std::string long_name(kQuotedTextLimit + 10, 'a');
+  struct Case {
+    std::string name;
+    std::string text;
+  };
+  const Case kCases[] = {
+      {"demo", "demo"},
+      {"say \"hi\"\\\n", "say \"hi\"\\\n"},
+      {"\xD0\x96", "\xD0\x96"},
+      {"caf\xE9", "\"caf\\xE9\""},
+      {"a\"\xFF", "\"a\\\"\\xFF\""},
+      {long_name + "\xFF", "\"" + long_name + "\\xFF\""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(NameText(c.name), c.text);
+  }
+}
+
 TEST(QuotedTextTest, SettingValuesAreShownTheSameWay) {
   EXPECT_EQ(SettingText("VELTRANO_PORT", "replay:run.trc"), "VELTRANO_PORT=replay:run.trc");
   EXPECT_EQ(SettingText("VELTRANO_PORT", "replay:\x1B]0;x\x07"),

@@ -2,25 +2,26 @@
 #include "apps/analyze/analyze_run.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
-#include "engine/call_analysis.h"
-#include "sources/day_series.h"
-#include "sinks/diagram_outputs.h"
-#include "sources/inputs.h"
-#include "engine/limits.h"
-#include "engine/live_analysis.h"
-#include "sinks/output_formats.h"
+#include "apps/analyze/analyze_settings.h"
 #include "apps/analyze/progress.h"
 #include "apps/analyze/selection.h"
 #include "diagram/drawing.h"
 #include "diagram/layout.h"
+#include "engine/call_analysis.h"
+#include "engine/limits.h"
+#include "engine/live_analysis.h"
 #include "platform/capture/packet_capture.h"
+#include "sinks/call_id.h"
+#include "sinks/diagram_sink.h"
+#include "sinks/fan_out.h"
+#include "sinks/output_formats.h"
+#include "sources/day_series.h"
+#include "sources/inputs.h"
 #include "sources/port_setting.h"
 #include "sources/session_files.h"
 #include "sources/span_setting.h"
@@ -29,136 +30,13 @@
 namespace veltrano::analysis {
 namespace {
 
-// The diagram's and the dump's settings, checked before any input is read.
-struct PictureSettings {
-  std::optional<diagram::ImageFormat> format;  // a diagram is wanted
-  diagram::ImageSize size;
-  diagram::VcdTimescale timescale = diagram::kDefaultVcdTimescale;
-  std::optional<std::uint64_t> samplerate;  // --format sr; none: the default
-  std::optional<ChannelMapping> channels;   // of session files; none: their own
-};
-
-// --format sr writes its file through libsigrok, not through an output stream.
+// A format that writes its file itself (sr, through libsigrok) writes nothing to the stream.
 class NoOutput : public OutputStream {
  public:
   void Write(std::string_view) override {}
   void Commit() override {}
   bool colour() const override { return false; }
 };
-
-// The reason the settings are refused, or nothing.
-std::optional<std::string> CheckPictureSettings(const AnalyzeOptions& options,
-                                                PictureSettings& settings) {
-  const bool window = !options.from.empty() || !options.to.empty();
-  if (const auto refused =
-          CheckSelectionTimes({options.call, options.from, options.to, options.findings_only})) {
-    return refused;
-  }
-  if (!options.diagram.empty()) {
-    settings.format = diagram::ImageFormatOfPath(options.diagram);
-    if (!settings.format) {
-      return "--diagram " + ShownText(options.diagram) +
-             ": the name must end in .svg, .png or .pdf";
-    }
-    if (options.follow) return "--diagram draws a complete input; it cannot --follow";
-  } else if (!options.size.empty()) {
-    return "--size chooses how large --diagram draws; give --diagram FILE";
-  }
-  if (options.findings_only && options.format != OutputFormat::kReport &&
-      options.format != OutputFormat::kJsonl) {
-    return "--findings-only is for --format report or jsonl";
-  }
-  if (options.call && window) return "--call and --from/--to: choose one call or one window";
-  if (options.count_open && !options.strict) return "--count-open is for --strict";
-  if (!options.size.empty()) {
-    const auto size = diagram::ParseImageSize(options.size);
-    if (!size) {
-      return "--size " + ShownText(options.size) + ": give WIDTHxHEIGHT in pixels, from " +
-             std::to_string(diagram::kSmallestImage.width) + "x" +
-             std::to_string(diagram::kSmallestImage.height) + " to " +
-             std::to_string(diagram::kLargestImage.width) + "x" +
-             std::to_string(diagram::kLargestImage.height);
-    }
-    settings.size = *size;
-  }
-  if (!options.timescale.empty()) {
-    if (options.format != OutputFormat::kVcd) return "--timescale is for --format vcd";
-    const auto timescale = diagram::ParseVcdTimescale(options.timescale);
-    if (!timescale)
-      return "--timescale " + ShownText(options.timescale) + ": give 1us, 10us, 100us or 1ms";
-    settings.timescale = *timescale;
-  }
-  if (options.format == OutputFormat::kVcd && options.inputs.size() > 1) {
-    return "--format vcd dumps one input; give one FILE";
-  }
-  if (!options.samplerate.empty()) {
-    if (options.format != OutputFormat::kSr) return "--samplerate is for --format sr";
-    settings.samplerate = ParseSampleRate(options.samplerate);
-    if (!settings.samplerate) {
-      return "--samplerate " + options.samplerate +
-             ": give a whole number of Hz above 0, with k, M or G (1000, 20k, 1M)";
-    }
-  }
-  if (options.format == OutputFormat::kSr) {
-    if (options.output.empty() || options.output == kStandardInputName) {
-      return "--format sr writes a session file; give it with -o FILE.sr";
-    }
-    if (options.inputs.size() > 1) return "--format sr writes one input; give one FILE";
-    if (options.follow) return "--format sr writes a complete input; it cannot --follow";
-  }
-  if (!options.channels.empty()) {
-    if (std::none_of(options.inputs.begin(), options.inputs.end(),
-                     [](const std::string& name) { return IsSessionFilePath(name); })) {
-      return "--channels names the channels of session files (.sr); give one";
-    }
-    settings.channels = DefaultDeviceMapping();
-    const auto fault = ParseChannelOptions(
-        options.channels, *settings.channels,
-        [](std::string_view key, std::string_view) -> std::optional<std::string> {
-          return UnknownOption(key);
-        });
-    if (fault) {
-      return "--channels " + options.channels + ": " + *fault +
-             "; give fa=CH,fb=CH,ba=CH,bb=CH and invert, such as fa=D4,fb=D5,ba=D6,bb=D7";
-    }
-  }
-  for (const std::string& name : options.inputs) {
-    if (options.follow && IsSessionFilePath(name)) {
-      return "--follow reads a growing recording; " + name + " is a session file, read whole";
-    }
-  }
-  return std::nullopt;
-}
-
-// The diagram's selection from the options, its times read against the first input's date and
-// the picture time of its first change.
-std::optional<diagram::DiagramSelection> ReadSelection(const AnalyzeOptions& options,
-                                                       const std::chrono::year_month_day& date,
-                                                       diagram::Micros first, std::string& why) {
-  diagram::DiagramSelection selection;
-  selection.call = options.call;
-  for (const auto& [text, name, time] : {std::tuple{&options.from, "--from", &selection.from},
-                                         std::tuple{&options.to, "--to", &selection.to}}) {
-    if (text->empty()) continue;
-    *time = diagram::ParseDiagramTime(*text, date, first);
-    if (!*time && !date.ok() && diagram::DiagramTimeHasDate(*text)) {
-      why = std::string(name) + " " + ShownText(*text) +
-            ": the input has no date (a log file, or a trace without a date line), so no time "
-            "of it has one; give HH:MM[:SS[.f]]";
-      return std::nullopt;
-    }
-    if (!*time) {
-      why = std::string(name) + " " + ShownText(*text) +
-            ": give HH:MM[:SS[.f]] or YYYY-MM-DDTHH:MM[:SS[.f]]";
-      return std::nullopt;
-    }
-  }
-  if (selection.from && selection.to && *selection.to <= *selection.from &&
-      options.to.find_first_of("T ") == std::string::npos) {
-    *selection.to += kMicrosecondsPerDay;  // a time of day before --from lies on the next day
-  }
-  return selection;
-}
 
 // Whether an input goes on with the one before it as one timeline: both recordings with dates,
 // of one signalling system, the later beginning where the earlier ended or after.
@@ -184,36 +62,6 @@ std::string TooFullText(const AnalyzeOptions& options, const diagram::Overfull& 
          std::to_string(held.calls) + (held.calls == 1 ? " call" : " calls") + " and " +
          std::to_string(held.changes) + " changes, more than the " + room +
          "; draw one call with --call N or a narrower window with --from and --to";
-}
-
-// Whether two paths name one file: spelt alike once "." and ".." are taken out, or one file
-// that exists.
-bool OneFile(const std::string& a, const std::string& b, OutputOpener& outputs) {
-  return std::filesystem::path(a).lexically_normal() ==
-             std::filesystem::path(b).lexically_normal() ||
-         outputs.SameFile(a, b);
-}
-
-// The reason the outputs are refused: one that is an input, or both one file (writing one would
-// destroy the other); or nothing.
-std::optional<std::string> CheckOutputsApart(const AnalyzeOptions& options, OutputOpener& outputs) {
-  const std::pair<std::string_view, const std::string*> named[] = {{"-o", &options.output},
-                                                                   {"--diagram", &options.diagram}};
-  for (const auto& [option, path] : named) {
-    if (path->empty()) continue;
-    for (const std::string& input : options.inputs) {
-      if (input != kStandardInputName && OneFile(*path, input, outputs)) {
-        return std::string(option) + " " + ShownText(*path) +
-               ": it is an input too, and the output would replace it; name another file";
-      }
-    }
-  }
-  if (!options.output.empty() && !options.diagram.empty() &&
-      OneFile(options.output, options.diagram, outputs)) {
-    return "-o " + ShownText(options.output) + " and --diagram " + ShownText(options.diagram) +
-           " are one file, and one output would replace the other; name two files";
-  }
-  return std::nullopt;
 }
 
 // The bytes of the text inputs (a folder's day files counted), for the progress line; nothing
@@ -254,298 +102,406 @@ std::optional<std::string> DrawDiagram(const AnalyzeOptions& options,
   return std::nullopt;
 }
 
+// One run: the settings checked, the output and its sinks made, the spans and then the other
+// inputs analysed in turn, and the run completed (the summary, the diagram, the warnings).
+class AnalysisRun {
+ public:
+  AnalysisRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& outputs,
+              StandardOutput& errors, PreciseClock& clock, LogicLibrary& logic,
+              FollowedFiles* folders, StatusDisplay* progress_display)
+      : options_(options),
+        format_(RowOf(options.format)),
+        files_(files),
+        outputs_(outputs),
+        errors_(errors),
+        clock_(clock),
+        logic_(logic),
+        folders_(folders),
+        progress_display_(progress_display),
+        // Following, the output shows how far the reading has come.
+        progress_(options.follow || options.show_limits ? nullptr : progress_display, clock,
+                  kAnalyzeProgramName) {}
+
+  int Run() {
+    try {
+      return Analyse();
+    } catch (const AnalysisError& error) {
+      return Refuse(error.what());
+    } catch (const LineInputError& error) {
+      return Refuse(error.what());
+    } catch (const OutputError& error) {
+      return Refuse(error.what());
+    } catch (const diagram::RenderError& error) {
+      return Refuse(ShownText(options_.diagram) + ": " + error.what());
+    }
+  }
+
+ private:
+  // A refusal: one line on standard error.
+  int Refuse(const std::string& message) {
+    progress_.Erase();
+    errors_.Write(std::string(kAnalyzeProgramName) + ": " + message + "\n");
+    return kExitBadInput;
+  }
+  void Warn(const std::string& text) {
+    errors_.Write(std::string(kAnalyzeProgramName) + ": " + text + "\n");
+  }
+
+  int Analyse() {
+    for (const std::string& setting : options_.limits) limits_.Apply(setting);
+    limits_.CheckRanges();
+    // And with the defaults the system chosen sets otherwise (a variant's).
+    if (options_.system) limits_.UnderSystem(SystemOf(*options_.system).limits).CheckRanges();
+    if (const auto refused = CheckSettings(options_, pictures_)) return Refuse(*refused);
+    if (const auto refused = CheckOutputsApart(options_, outputs_)) return Refuse(*refused);
+    OpenOutput();
+    if (options_.show_limits) {
+      // Under the system chosen, with the defaults it sets otherwise.
+      out_->Write(LimitsText(
+          options_.system ? limits_.UnderSystem(SystemOf(*options_.system).limits) : limits_));
+      out_->Commit();
+      return kExitComplete;
+    }
+    MakeSinks();
+    SortInputs();
+    AnalyseSpans();
+    if (const std::optional<int> refused = AnalyseTexts()) return *refused;
+    return Complete();
+  }
+
+  // Following, the output is written in place as objects complete (it can be tailed); a format
+  // that writes its own file is given no stream.
+  void OpenOutput() {
+    out_ = !format_.own_file.empty() && !options_.show_limits ? std::make_unique<NoOutput>()
+           : options_.follow ? outputs_.OpenGrowing(options_.output)
+                             : outputs_.Open(options_.output);
+    if (out_->terminal()) progress_.QuietWhileReading();
+  }
+
+  // The format's writer, behind the selection; the diagram's sink beside them when one is drawn.
+  void MakeSinks() {
+    writer_ = MakeWriter(options_.format,
+                         {*out_, out_->colour(), pictures_.timescale, options_.findings_only,
+                          &logic_, options_.output, pictures_.samplerate});
+    // A folder of day files is several inputs too.
+    writer_->set_name_inputs(options_.inputs.size() > 1);
+    // The output shows what the selection takes; the diagram draws its own selection.
+    selected_ = std::make_unique<SelectingSink>(
+        *writer_,
+        OutputSelection{options_.call, options_.from, options_.to, options_.findings_only});
+    shown_ = selected_->any() ? static_cast<Sink*>(selected_.get()) : writer_.get();
+    sinks_.Add(*shown_);
+    if (pictures_.format) {
+      diagram_ = std::make_unique<DiagramSink>(
+          [this](const std::chrono::year_month_day& date, diagram::Micros first, std::string& why) {
+            return ReadSelection(options_, date, first, why);
+          },
+          diagram::MostChanges(pictures_.size.width));
+      sinks_.Add(*diagram_);
+    }
+  }
+
+  // The spans first (--port, and the captures among the files), every channel an input; then
+  // the texts (log files, recordings, folders of day files, session files).
+  void SortInputs() {
+    if (!options_.port.empty()) span_names_.emplace_back(options_.port, options_.port);
+    for (const std::string& name : options_.inputs) {
+      if (name != kStandardInputName && FileBeginsAsCapture(name)) {
+        span_names_.emplace_back(std::string(kSatopPrefix) + name, name);
+      } else {
+        texts_.push_back(name);
+      }
+    }
+    if (progress_display_ != nullptr && folders_ != nullptr && span_names_.empty()) {
+      progress_.set_total_bytes(TotalBytes(texts_, *folders_));
+    }
+    writer_->set_name_channels(!span_names_.empty());
+  }
+
+  // The analysis of an input ends: its summary counts, and the next calls number on.
+  void Finish() {
+    if (!analysis_) return;
+    total_.Add(analysis_->Finish());
+    next_call_ = analysis_->last_call() + 1;
+    live_.reset();
+    analysis_.reset();
+  }
+
+  // An input begins: the next day's file of a trunk goes on with the one before (one timeline,
+  // so that a call over midnight is one call); anything else begins an analysis of its own.
+  void Begin(ChangeInput& input, bool goes_on) {
+    if (!goes_on) Finish();
+    sinks_.BeginInput(input.info());
+    if (!analysis_) {
+      analysis_ = std::make_unique<CallAnalysis>(input.info().system, limits_, sinks_, next_call_);
+      live_ = std::make_unique<LiveAnalysis>(*analysis_);
+    }
+    analysis_->set_call_ids(
+        [&info = input.info()](std::int64_t seizure) { return CallId(info, seizure); });
+  }
+
+  // Its changes from the first on, and its warning once it has none left.
+  void Feed(ChangeInput& input, std::optional<Change> change) {
+    for (; change; change = input.Next()) {
+      progress_.OnChange();
+      live_->Feed(*change);
+      last_time_ = change->time;
+    }
+    if (const std::optional<std::string> warning = input.warning()) warnings_.push_back(*warning);
+  }
+
+  // An input read whole, from its first change on, as an analysis of its own.
+  void AnalyseWhole(std::unique_ptr<ChangeInput> input) {
+    inputs_.push_back(std::move(input));
+    Begin(*inputs_.back(), false);
+    Feed(*inputs_.back(), inputs_.back()->Next());
+  }
+
+  void AnalyseSpans() {
+    for (const auto& [setting, name] : span_names_) {
+      spans_.push_back(
+          std::make_unique<SpanInputs>(OpenSpanInputs(setting, name, options_.system)));
+      SpanInputs& span = *spans_.back();
+      if (!span.notice.empty()) warnings_.push_back(span.notice);
+      if (!span.alarms.empty()) ShowSpanAlarms(span);
+      for (std::unique_ptr<ChangeInput>& channel : span.channels) AnalyseWhole(std::move(channel));
+    }
+  }
+
+  // The span's own findings, an input of their own before its channels, shown (not drawn).
+  void ShowSpanAlarms(const SpanInputs& span) {
+    Finish();
+    shown_->BeginInput(span.span);
+    Summary alarms;
+    for (const Finding& alarm : span.alarms) {
+      shown_->OnFinding(alarm);
+      ++alarms.findings[static_cast<int>(FindingKind::kLineAlarm)];
+    }
+    total_.Add(alarms);
+  }
+
+  // The text inputs in turn; the exit status of a refusal, or nothing.
+  std::optional<int> AnalyseTexts() {
+    for (const std::string& name : texts_) {
+      if (stopped_) break;
+      if (IsSessionFilePath(name)) {
+        AnalyseWhole(OpenSessionFileInput(logic_, name, options_.system, pictures_.channels));
+        continue;
+      }
+      if (folders_ == nullptr || name == kStandardInputName) {
+        AnalyseText(name, std::nullopt);
+        continue;
+      }
+      if (options_.follow && !Await(name, "not there yet; following it once it appears", [&] {
+            return folders_->KindOf(name) != FollowedFiles::Kind::kMissing;
+          })) {
+        break;
+      }
+      if (folders_->KindOf(name) == FollowedFiles::Kind::kFolder) {
+        const std::optional<int> refused = AnalyseFolder(name);
+        if (refused || stopped_) return refused;  // a stop of the wait ends the run
+      } else if (const std::optional<std::string> folder = FolderOfDayFile(name);
+                 folder && options_.follow) {
+        AnalyseDays(*folder, name);  // following a day file goes on into the next days'
+      } else {
+        AnalyseText(name, std::nullopt);
+      }
+    }
+    return std::nullopt;
+  }
+
+  // A folder of day files, from its first; the exit status of a refusal, or nothing.
+  std::optional<int> AnalyseFolder(const std::string& name) {
+    if (!format_.one_input.empty()) {
+      return Refuse(ShownText(name) + ": a folder of day files is several inputs, and --format " +
+                    std::string(format_.name) + " " + std::string(format_.one_input) +
+                    " one; give one FILE");
+    }
+    std::optional<std::string> first = NextDayFile(*folders_, name, "");
+    if (!first && !options_.follow) {
+      return Refuse(ShownText(name) +
+                    ": a folder without day files (YYYY-MM-DD.trace, as veltrano-record "
+                    "--daily writes them); give a recording or a folder of day files");
+    }
+    if (!first && !Await(name, "no day file yet; following the first once it appears", [&] {
+          first = NextDayFile(*folders_, name, "");
+          return first.has_value();
+        })) {
+      stopped_ = true;
+      return std::nullopt;
+    }
+    AnalyseDays(name, first);
+    return std::nullopt;
+  }
+
+  // Following a path that is not there yet: said in one line, then waited for.
+  bool Await(const std::string& path, std::string_view what, const std::function<bool()>& ready) {
+    if (ready()) return true;
+    if (std::find(awaited_.begin(), awaited_.end(), path) == awaited_.end()) {
+      awaited_.push_back(path);
+      Warn(ShownText(path) + ": " + std::string(what));
+    }
+    return files_.WaitUntil(path, ready);
+  }
+
+  // The day files of a folder from `day` on, one timeline; following, each next day's file is
+  // taken up when it appears, and waited for.
+  void AnalyseDays(const std::string& folder, std::optional<std::string> day) {
+    writer_->set_name_inputs(true);
+    while (day && !stopped_) {
+      AnalyseText(*day, options_.follow ? std::optional<std::string>(folder) : std::nullopt);
+      if (stopped_) return;
+      std::optional<std::string> next = NextDayFile(*folders_, folder, *day);
+      if (!next && options_.follow && !files_.WaitUntil(folder, [&] {
+            next = NextDayFile(*folders_, folder, *day);
+            return next.has_value();
+          })) {
+        stopped_ = true;
+      }
+      day = next;
+    }
+  }
+
+  // Following: while the reader waits for more, the line's clock runs on and the output is
+  // handed on; a day file of `folder` is done with once the next day's file appears.
+  void FollowWith(TextLineReader& reader, const std::string& name,
+                  const std::optional<std::string>& folder) {
+    // Set before the first line is read: while a new day's file has none yet, the line's clock
+    // of the day before still runs.
+    reader.set_wait_hook([this] {
+      if (live_) live_->Wait(clock_.ReadSteadyMicroseconds());
+      writer_->Flush();
+    });
+    // Woken while nothing comes when the line's clock has something to decide.
+    reader.set_wake_time([this]() -> std::optional<WaitClock::time_point> {
+      if (!live_) return std::nullopt;
+      const std::int64_t now = clock_.ReadSteadyMicroseconds();
+      const std::optional<std::int64_t> wake = live_->NextWake(now);
+      if (!wake) return std::nullopt;
+      return WaitClock::now() + std::chrono::microseconds(std::max<std::int64_t>(*wake - now, 0));
+    });
+    if (folder) {
+      reader.set_superseded(*folder, [folders = folders_, folder = *folder, name] {
+        return NextDayFile(*folders, folder, name).has_value();
+      });
+    }
+  }
+
+  // A log file or a recording, followed when asked; a followed day file of `folder` until the
+  // next day's file appears.
+  void AnalyseText(const std::string& name, const std::optional<std::string>& folder) {
+    readers_.push_back(files_.Open(name, options_.follow));
+    TextLineReader& reader = *readers_.back();
+    progress_.Reading(&reader);
+    if (options_.follow) FollowWith(reader, name, folder);
+    // A followed file that was cut is analysed again from its start, as a new input.
+    for (bool again = true; again;) {
+      if (!AnalyseOpened(reader, name)) {
+        stopped_ = true;  // stopped before its first line: nothing of it to analyse
+        return;
+      }
+      again = reader.StartedOver();
+      if (again) {
+        Finish();
+        Warn(ShownText(name) + ": truncated; reading it again from its start");
+      }
+    }
+    stopped_ = reader.Stopped();
+    progress_.Reading(nullptr);
+  }
+
+  // The text of `reader` as an input, going on with the one before when it continues its
+  // timeline; false when the reader stopped before its first line.
+  bool AnalyseOpened(TextLineReader& reader, const std::string& name) {
+    std::unique_ptr<ChangeInput> opened;
+    try {
+      opened = OpenChangeInput(reader, name, options_.system, !options_.follow);
+    } catch (const AnalysisError&) {
+      if (!reader.Stopped()) throw;
+      return false;
+    }
+    inputs_.push_back(std::move(opened));
+    ChangeInput& input = *inputs_.back();
+    const std::optional<Change> change = input.Next();
+    const bool goes_on =
+        analysis_ && change && inputs_.size() > 1 &&
+        GoesOn(inputs_[inputs_.size() - 2]->info(), input.info(), last_time_, change->time);
+    // What the line's clock decides before the next file's first change belongs to the file
+    // before (as when it was followed, and the clock ran on while it waited).
+    if (goes_on) analysis_->AdvanceClock(change->time - 1);
+    Begin(input, goes_on);
+    Feed(input, change);
+    return true;
+  }
+
+  // The summary, the diagram, the output committed, the warnings; the exit status.
+  int Complete() {
+    Finish();
+    writer_->OnSummary(total_);
+    writer_->Flush();
+    if (diagram_) {
+      progress_.Say("drawing " + ShownText(options_.diagram));
+      if (const auto refused = DrawDiagram(options_, pictures_, *diagram_, outputs_)) {
+        return Refuse(*refused);
+      }
+    }
+    progress_.Erase();
+    out_->Commit();
+    if (const auto warning = writer_->CompletionWarning()) warnings_.push_back(*warning);
+    for (const std::string& warning : warnings_) Warn(warning);
+    // A call still open at the end of an input is no fault (a day file of a busy trunk nearly
+    // always ends in one) unless asked for.
+    const int found =
+        total_.FindingCount() -
+        (options_.count_open ? 0 : total_.findings[static_cast<int>(FindingKind::kOpenCall)]);
+    return options_.strict && found > 0 ? kExitFindings : kExitComplete;
+  }
+
+  const AnalyzeOptions& options_;
+  const OutputFormatRow& format_;
+  LineInput& files_;
+  OutputOpener& outputs_;
+  StandardOutput& errors_;
+  PreciseClock& clock_;
+  LogicLibrary& logic_;
+  FollowedFiles* folders_;
+  StatusDisplay* progress_display_;
+  ProgressLine progress_;
+
+  Limits limits_;
+  PictureSettings pictures_;
+  std::unique_ptr<OutputStream> out_;
+  std::unique_ptr<OutputWriter> writer_;
+  std::unique_ptr<SelectingSink> selected_;
+  Sink* shown_ = nullptr;  // the writer, or the selection in front of it
+  std::unique_ptr<DiagramSink> diagram_;
+  FanOut sinks_;  // what the analysis hands on: shown_, and the diagram's sink
+
+  std::vector<std::pair<std::string, std::string>> span_names_;  // setting, name
+  std::vector<std::string> texts_;
+  std::vector<std::unique_ptr<SpanInputs>> spans_;
+  // The inputs stay open to the end: the outputs name an input's times by its info.
+  std::vector<std::unique_ptr<TextLineReader>> readers_;
+  std::vector<std::unique_ptr<ChangeInput>> inputs_;
+  std::unique_ptr<CallAnalysis> analysis_;
+  std::unique_ptr<LiveAnalysis> live_;
+  std::int64_t last_time_ = 0;
+  Summary total_;
+  int next_call_ = 1;
+  // Said once the run is complete: a refusal is its only line.
+  std::vector<std::string> warnings_;
+  // Following, a stop ends the run: no later input is read.
+  bool stopped_ = false;
+  std::vector<std::string> awaited_;
+};
+
 }  // namespace
 
 int AnalyzeRun(const AnalyzeOptions& options, LineInput& files, OutputOpener& outputs,
                StandardOutput& errors, PreciseClock& clock, LogicLibrary& logic,
                FollowedFiles* folders, StatusDisplay* progress_display) {
-  // Following, the output shows how far the reading has come.
-  ProgressLine progress(options.follow || options.show_limits ? nullptr : progress_display, clock,
-                        kAnalyzeProgramName);
-  auto refuse = [&errors, &progress](const std::string& message) {
-    progress.Erase();
-    errors.Write(std::string(kAnalyzeProgramName) + ": " + message + "\n");
-    return kExitBadInput;
-  };
-  try {
-    Limits limits;
-    for (const std::string& setting : options.limits) limits.Apply(setting);
-    limits.CheckRanges();
-    PictureSettings pictures;
-    if (const auto refused = CheckPictureSettings(options, pictures)) return refuse(*refused);
-    if (const auto refused = CheckOutputsApart(options, outputs)) return refuse(*refused);
-    // Following, the output is written in place as objects complete (it can be tailed); a
-    // session file is written by its writer.
-    const std::unique_ptr<OutputStream> out =
-        options.format == OutputFormat::kSr && !options.show_limits ? std::make_unique<NoOutput>()
-        : options.follow ? outputs.OpenGrowing(options.output)
-                         : outputs.Open(options.output);
-    if (options.show_limits) {
-      // Under the system chosen, with the defaults it sets otherwise.
-      out->Write(LimitsText(options.system ? limits.UnderSystem(SystemOf(*options.system).limits)
-                                           : limits));
-      out->Commit();
-      return kExitComplete;
-    }
-    if (out->terminal()) progress.QuietWhileReading();
-
-    const std::unique_ptr<OutputWriter> writer =
-        MakeWriter(options.format, {*out, out->colour(), pictures.timescale, options.findings_only,
-                                    &logic, options.output, pictures.samplerate});
-    // A folder of day files is several inputs too.
-    writer->set_name_inputs(options.inputs.size() > 1);
-    // The output shows what the selection takes; the diagram draws its own selection.
-    SelectingSink selected(*writer,
-                           {options.call, options.from, options.to, options.findings_only});
-    AnalysisSink& shown = selected.any() ? static_cast<AnalysisSink&>(selected) : *writer;
-    DiagramSink diagram_sink(
-        [&options](const std::chrono::year_month_day& date, diagram::Micros first,
-                   std::string& why) { return ReadSelection(options, date, first, why); },
-        diagram::MostChanges(pictures.size.width));
-    TeeSink both(shown, diagram_sink);
-    AnalysisSink& sink = pictures.format ? static_cast<AnalysisSink&>(both) : shown;
-    Summary total;
-    int next_call = 1;
-    // Said once the run is complete: a refusal is its only line.
-    std::vector<std::string> warnings;
-    // The inputs stay open to the end: the outputs name an input's times by its info.
-    std::vector<std::unique_ptr<TextLineReader>> readers;
-    std::vector<std::unique_ptr<ChangeInput>> inputs;
-    std::unique_ptr<CallAnalysis> analysis;
-    std::unique_ptr<LiveAnalysis> live;
-    std::int64_t last_time = 0;
-    auto finish = [&] {
-      if (!analysis) return;
-      total.Add(analysis->Finish());
-      next_call = analysis->last_call() + 1;
-      live.reset();
-      analysis.reset();
-    };
-    // An input begins: the next day's file of a trunk goes on with the one before (one timeline,
-    // so that a call over midnight is one call); anything else begins an analysis of its own.
-    auto begin = [&](ChangeInput& input, bool goes_on) {
-      if (!goes_on) finish();
-      writer->BeginInput(input.info());
-      selected.BeginInput(input.info());
-      diagram_sink.BeginInput(input.info());
-      if (!analysis) {
-        analysis = std::make_unique<CallAnalysis>(input.info().system, limits, sink, next_call);
-        live = std::make_unique<LiveAnalysis>(*analysis);
-      }
-    };
-    // Its changes from the first on, and its warning once it has none left.
-    auto feed = [&](ChangeInput& input, std::optional<Change> change) {
-      for (; change; change = input.Next()) {
-        progress.OnChange();
-        live->Feed(*change);
-        last_time = change->time;
-      }
-      if (const std::optional<std::string> warning = input.warning()) {
-        warnings.push_back(*warning);
-      }
-    };
-    // The spans first (--port, and the captures among the files), every channel an input.
-    std::vector<std::pair<std::string, std::string>> span_names;  // setting, name
-    if (!options.port.empty()) span_names.emplace_back(options.port, options.port);
-    std::vector<std::string> texts;
-    for (const std::string& name : options.inputs) {
-      if (name != kStandardInputName && FileBeginsAsCapture(name)) {
-        span_names.emplace_back(std::string(kSatopPrefix) + name, name);
-      } else {
-        texts.push_back(name);
-      }
-    }
-    if (progress_display != nullptr && folders != nullptr && span_names.empty()) {
-      progress.set_total_bytes(TotalBytes(texts, *folders));
-    }
-    writer->set_name_channels(!span_names.empty());
-    std::vector<std::unique_ptr<SpanInputs>> spans;
-    for (const auto& [setting, name] : span_names) {
-      spans.push_back(std::make_unique<SpanInputs>(OpenSpanInputs(setting, name, options.system)));
-      SpanInputs& span = *spans.back();
-      if (!span.notice.empty()) warnings.push_back(span.notice);
-      if (!span.alarms.empty()) {
-        // The span's own findings, an input of their own before its channels.
-        finish();
-        writer->BeginInput(span.span);
-        selected.BeginInput(span.span);
-        Summary alarms;
-        for (const Finding& alarm : span.alarms) {
-          shown.OnFinding(alarm);
-          ++alarms.findings[static_cast<int>(FindingKind::kLineAlarm)];
-        }
-        total.Add(alarms);
-      }
-      for (std::unique_ptr<ChangeInput>& channel : span.channels) {
-        inputs.push_back(std::move(channel));
-        begin(*inputs.back(), false);
-        feed(*inputs.back(), inputs.back()->Next());
-      }
-    }
-    // Following, a stop ends the run: no later input is read.
-    bool stopped = false;
-    // A log file or a recording, followed when asked; a followed day file of `folder` until the
-    // next day's file appears.
-    auto analyse_text = [&](const std::string& name, const std::optional<std::string>& folder) {
-      readers.push_back(files.Open(name, options.follow));
-      TextLineReader& reader = *readers.back();
-      progress.Reading(&reader);
-      if (options.follow) {
-        // Set before the first line is read: while a new day's file has none yet, the line's
-        // clock of the day before still runs.
-        reader.set_wait_hook([&live, &writer, &clock] {
-          if (live) live->Wait(clock.ReadSteadyMicroseconds());
-          writer->Flush();
-        });
-        // Woken while nothing comes when the line's clock has something to decide.
-        reader.set_wake_time([&live, &clock]() -> std::optional<WaitClock::time_point> {
-          if (!live) return std::nullopt;
-          const std::int64_t now = clock.ReadSteadyMicroseconds();
-          const std::optional<std::int64_t> wake = live->NextWake(now);
-          if (!wake) return std::nullopt;
-          return WaitClock::now() +
-                 std::chrono::microseconds(std::max<std::int64_t>(*wake - now, 0));
-        });
-        if (folder) {
-          reader.set_superseded(*folder, [folders, folder = *folder, name] {
-            return NextDayFile(*folders, folder, name).has_value();
-          });
-        }
-      }
-      // A followed file that was cut is analysed again from its start, as a new input.
-      for (bool again = true; again;) {
-        std::unique_ptr<ChangeInput> opened;
-        try {
-          opened = OpenChangeInput(reader, name, options.system, !options.follow);
-        } catch (const AnalysisError&) {
-          if (!reader.Stopped()) throw;
-          stopped = true;  // stopped before its first line: nothing of it to analyse
-          return;
-        }
-        inputs.push_back(std::move(opened));
-        ChangeInput& input = *inputs.back();
-        const std::optional<Change> change = input.Next();
-        const bool goes_on =
-            analysis && change && inputs.size() > 1 &&
-            GoesOn(inputs[inputs.size() - 2]->info(), input.info(), last_time, change->time);
-        // What the line's clock decides before the next file's first change belongs to the file
-        // before (as when it was followed, and the clock ran on while it waited).
-        if (goes_on) analysis->AdvanceClock(change->time - 1);
-        begin(input, goes_on);
-        feed(input, change);
-        again = reader.StartedOver();
-        if (again) {
-          finish();
-          errors.Write(std::string(kAnalyzeProgramName) + ": " + ShownText(name) +
-                       ": truncated; reading it again from its start\n");
-        }
-      }
-      stopped = reader.Stopped();
-      progress.Reading(nullptr);
-    };
-    // Following a path that is not there yet: said in one line, then waited for.
-    std::vector<std::string> awaited;
-    auto await = [&](const std::string& path, std::string_view what,
-                     const std::function<bool()>& ready) {
-      if (ready()) return true;
-      if (std::find(awaited.begin(), awaited.end(), path) == awaited.end()) {
-        awaited.push_back(path);
-        errors.Write(std::string(kAnalyzeProgramName) + ": " + ShownText(path) + ": " +
-                     std::string(what) + "\n");
-      }
-      return files.WaitUntil(path, ready);
-    };
-    // The day files of a folder from `first` on, one timeline; following, each next day's file
-    // is taken up when it appears, and waited for.
-    auto analyse_days = [&](const std::string& folder, std::optional<std::string> day) {
-      writer->set_name_inputs(true);
-      while (day && !stopped) {
-        analyse_text(*day, options.follow ? std::optional<std::string>(folder) : std::nullopt);
-        if (stopped) return;
-        std::optional<std::string> next = NextDayFile(*folders, folder, *day);
-        if (!next && options.follow && !files.WaitUntil(folder, [&] {
-              next = NextDayFile(*folders, folder, *day);
-              return next.has_value();
-            })) {
-          stopped = true;
-        }
-        day = next;
-      }
-    };
-    for (const std::string& name : texts) {
-      if (stopped) break;
-      if (IsSessionFilePath(name)) {
-        inputs.push_back(OpenSessionFileInput(logic, name, options.system, pictures.channels));
-        begin(*inputs.back(), false);
-        feed(*inputs.back(), inputs.back()->Next());
-        continue;
-      }
-      if (folders == nullptr || name == kStandardInputName) {
-        analyse_text(name, std::nullopt);
-        continue;
-      }
-      if (options.follow && !await(name, "not there yet; following it once it appears", [&] {
-            return folders->KindOf(name) != FollowedFiles::Kind::kMissing;
-          })) {
-        break;
-      }
-      if (folders->KindOf(name) == FollowedFiles::Kind::kFolder) {
-        if (options.format == OutputFormat::kVcd || options.format == OutputFormat::kSr) {
-          return refuse(ShownText(name) +
-                        ": a folder of day files is several inputs, and --format " +
-                        (options.format == OutputFormat::kVcd ? "vcd dumps" : "sr writes") +
-                        " one; give one FILE");
-        }
-        std::optional<std::string> first = NextDayFile(*folders, name, "");
-        if (!first && !options.follow) {
-          return refuse(ShownText(name) +
-                        ": a folder without day files (YYYY-MM-DD.trace, as veltrano-record "
-                        "--daily writes them); give a recording or a folder of day files");
-        }
-        if (!first && !await(name, "no day file yet; following the first once it appears", [&] {
-              first = NextDayFile(*folders, name, "");
-              return first.has_value();
-            })) {
-          break;
-        }
-        analyse_days(name, first);
-      } else if (const std::optional<std::string> folder = FolderOfDayFile(name);
-                 folder && options.follow) {
-        analyse_days(*folder, name);  // following a day file goes on into the next days'
-      } else {
-        analyse_text(name, std::nullopt);
-      }
-    }
-    finish();
-    writer->OnSummary(total);
-    writer->Flush();
-    if (pictures.format) {
-      progress.Say("drawing " + ShownText(options.diagram));
-      if (const auto refused = DrawDiagram(options, pictures, diagram_sink, outputs)) {
-        return refuse(*refused);
-      }
-    }
-    progress.Erase();
-    out->Commit();
-    if (const auto warning = writer->CompletionWarning()) warnings.push_back(*warning);
-    for (const std::string& warning : warnings) {
-      errors.Write(std::string(kAnalyzeProgramName) + ": " + warning + "\n");
-    }
-    // A call still open at the end of an input is no fault (a day file of a busy trunk nearly
-    // always ends in one) unless asked for.
-    const int found =
-        total.FindingCount() -
-        (options.count_open ? 0 : total.findings[static_cast<int>(FindingKind::kOpenCall)]);
-    return options.strict && found > 0 ? kExitFindings : kExitComplete;
-  } catch (const AnalysisError& error) {
-    return refuse(error.what());
-  } catch (const LineInputError& error) {
-    return refuse(error.what());
-  } catch (const OutputError& error) {
-    return refuse(error.what());
-  } catch (const diagram::RenderError& error) {
-    return refuse(ShownText(options.diagram) + ": " + error.what());
-  }
+  return AnalysisRun(options, files, outputs, errors, clock, logic, folders, progress_display)
+      .Run();
 }
 
 }  // namespace veltrano::analysis

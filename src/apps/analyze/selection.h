@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/call_analysis.h"
+#include "sinks/sink.h"
 #include "sources/inputs.h"
 
 namespace veltrano::analysis {
@@ -25,13 +26,16 @@ struct OutputSelection {
 // The reason a --from or --to text cannot be a time, or nothing (before any input is read).
 std::optional<std::string> CheckSelectionTimes(const OutputSelection& selection);
 
-class SelectingSink : public AnalysisSink {
+// A sink in front of another: what the selection takes goes on to it.
+class SelectingSink : public Sink {
  public:
-  SelectingSink(AnalysisSink& next, OutputSelection selection)
+  SelectingSink(Sink& next, OutputSelection selection)
       : next_(next), selection_(std::move(selection)) {}
-  // An input begins; the window's times are read against the first input's first change.
-  void BeginInput(const InputInfo& info) {
+  // An input begins (for the next sink too); the window's times are read against the first
+  // input's first change.
+  void BeginInput(const InputInfo& info) override {
     if (first_info_ == nullptr) first_info_ = &info;
+    next_.BeginInput(info);
   }
 
   void OnChange(const InterpretedChange& change) override;
@@ -39,6 +43,10 @@ class SelectingSink : public AnalysisSink {
   void OnLineEvent(const LineEvent& event) override;
   void OnCall(const Call& call) override;
   void OnSummary(const Summary& summary) override { next_.OnSummary(summary); }
+  void Flush() override { next_.Flush(); }
+  std::optional<std::string> CompletionWarning() const override {
+    return next_.CompletionWarning();
+  }
   bool any() const { return selection_.any(); }
 
  private:
@@ -48,7 +56,7 @@ class SelectingSink : public AnalysisSink {
     return (!from_ || time >= *from_) && (!to_ || time <= *to_);
   }
 
-  AnalysisSink& next_;
+  Sink& next_;
   OutputSelection selection_;
   const InputInfo* first_info_ = nullptr;
   bool resolved_ = false;

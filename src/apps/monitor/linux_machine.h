@@ -1,24 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Linux machine of a run, assembled from the platform settings: the status byte's source,
-// the clock, the keyboard (the terminal in raw mode, or the redirected standard input), the
-// display (the terminal, or display memory alone when standard output is redirected), standard
-// output, the direct console output and the files under drive C. Also takes the process's
-// signals and the terminal's modes for the run, and gives them back at its destruction.
+// The Linux machine of a monitor run, assembled from the platform settings: the status byte's
+// source (sources/open_port.h), recorded when VELTRANO_RECORD asks, the clock, and the console
+// (platform/machine/linux_console.h): the keyboard (the terminal in raw mode, or the redirected
+// standard input), the display (the terminal, or display memory alone when standard output is
+// redirected), standard output, the direct console output and the files under drive C. Also takes
+// the process's signals and the terminal's modes for the run, and gives them back at its
+// destruction.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "platform/files/file_system.h"
+#include "platform/machine/linux_console.h"
 #include "platform/machine/machine.h"
-#include "sources/settings.h"
 #include "platform/ports/status_port.h"
 #include "platform/process/clock.h"
 #include "platform/process/precise_clock.h"
-#include "platform/terminal/direct_console.h"
-#include "platform/terminal/display.h"
-#include "platform/terminal/keyboard.h"
-#include "platform/terminal/standard_output.h"
+#include "sources/settings.h"
 
 namespace veltrano {
 
@@ -54,12 +52,7 @@ class LinuxMachine {
   bool port_notice_waits_ = false;
   std::unique_ptr<Clock> real_clock_;
   Clock* clock_ = nullptr;
-  bool signals_installed_ = false;
-  std::unique_ptr<Keyboard> keyboard_;
-  std::unique_ptr<Display> display_;
-  std::unique_ptr<StandardOutput> output_;
-  std::unique_ptr<DirectConsole> direct_console_;
-  std::unique_ptr<FileSystem> files_;
+  std::unique_ptr<LinuxConsole> console_;
   std::unique_ptr<Machine> machine_;
 };
 

@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include <csignal>
+#include "platform/process/signals.h"
 
 namespace veltrano {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 // A recording on standard output whose reader has gone (a pipe, ssh) fails its write with EPIPE
 // and ends as any write failure does, told in one line, instead of killing the recorder.
 bool IgnoreBrokenPipes() {
-  std::signal(SIGPIPE, SIG_IGN);
+  IgnoreWriteFaultSignals();
   return true;
 }
 

@@ -36,13 +36,14 @@ std::unique_ptr<Recording> OpenRecordingOutput(const OutputOptions& output,
         SayAsRecorder(errors, AboutText(output.path, kNoDailyFolderText));
         return nullptr;
       }
-      return std::make_unique<Recording>(DayFilesIn(output.path, files), port_setting, clock);
+      return std::make_unique<Recording>(DayFilesIn(output.path, files), port_setting, clock,
+                                         output.trunk);
     }
     return std::make_unique<Recording>(
         files.Open(output.path,
                    output.append ? ExistingRecording::kAppend : ExistingRecording::kRefuse,
                    RecordingLink::kFollow),
-        port_setting, clock);
+        port_setting, clock, output.trunk);
   } catch (const RecordingOpenError& error) {
     SayAsRecorder(errors, OutputRefusalLine(output, error.os_error(), error.what()));
   } catch (const RecordingFailed& error) {

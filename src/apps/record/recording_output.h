@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "apps/record/recorder_texts.h"
 #include "platform/files/recording_file.h"
-#include "sources/recording_port.h"
 #include "platform/process/precise_clock.h"
 #include "platform/terminal/standard_output.h"
-#include "apps/record/recorder_texts.h"
+#include "sources/recording_port.h"
 
 namespace veltrano {
 
@@ -23,6 +23,9 @@ struct OutputOptions {
   std::string path;  // the file, or with daily the folder
   bool daily = false;
   bool append = false;
+  // --trunk: the trunk's stable name, written in each header (a span's channel: NAME/chNN);
+  // empty: none, the trunk is named by its path.
+  std::string trunk = {};
 };
 
 // The refusal of an output whose file could not be opened, by the errno of the open (the first

@@ -5,16 +5,17 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "apps/record/recording_output.h"
 #include "formats/day_files.h"
 #include "formats/trace.h"
+#include "platform/process/settings_error.h"
+#include "platform/process/stop_requests.h"
 #include "sources/recording_port.h"
 #include "sources/span_port.h"
 #include "sources/span_source.h"
-#include "platform/process/settings_error.h"
-#include "platform/process/stop_requests.h"
 
 namespace veltrano {
 namespace {
@@ -54,14 +55,10 @@ class SpanEventsFile {
     }
     Append(FormatSpanEventLine(at.time_of_day_us, alarm));
   }
-  void Sync() {
-    if (const int error = file_->Sync(); error != 0) throw RecordingFailed(error);
-  }
+  void Sync() { file_->Sync(); }
 
  private:
-  void Append(std::string_view bytes) {
-    if (const int error = file_->Append(bytes); error != 0) throw RecordingFailed(error);
-  }
+  void Append(std::string_view bytes) { file_->Append(bytes); }
   std::unique_ptr<RecordingFile> file_;
   std::chrono::year_month_day date_;
 };
@@ -74,122 +71,192 @@ std::string ChannelName(int channel) {
   return name.data();
 }
 
-int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine) {
-  const OutputOptions& output = options.output;
-  auto refuse = [&](const std::string& line) {
-    SayAsRecorder(machine.errors, line);
+namespace {
+
+// One run of the span recorder, in its steps: the setting and the folder checked, the input read
+// and checked before anything is made, the files made, then the events written until the end of
+// the input or a request to end. A step that fails has told the user; it gives the exit status.
+class SpanRecordingRun {
+ public:
+  SpanRecordingRun(const RecordOptions& options, RecorderMachine& machine)
+      : output_(options.output),
+        setting_value_(options.port),
+        machine_(machine),
+        clock_(machine.clock) {}
+
+  int Run() {
+    if (auto refused = CheckSetting()) return *refused;
+    if (auto refused = ReadInput()) return *refused;
+    if (auto refused = MakeFiles()) return *refused;
+    return Record();
+  }
+
+ private:
+  int Refuse(const std::string& line) {
+    SayAsRecorder(machine_.errors, line);
     return kBadUsageExitCode;
-  };
-  const std::string& setting_value = options.port;
-  SpanSetting span;
-  try {
-    span = ParseSpanSetting(setting_value, kPortSettingName);
-  } catch (const SettingsError& error) {
-    return refuse(AsPortOption(error.what()));
   }
-  if (machine.spans == nullptr) return refuse(setting_value + ": spans are not recorded here");
-  if (output.path == kStandardOutputRecording) {
-    return refuse(AboutText(output.path, kSpanToStandardOutputText));
+  int Fail(const std::string& line) {
+    SayAsRecorder(machine_.errors, line);
+    return kFailureExitCode;
   }
-  if (!machine.files.IsFolder(output.path))
-    return refuse(AboutText(output.path, kNoSpanFolderText));
+
+  // The span of the setting, and the folder it goes into.
+  std::optional<int> CheckSetting() {
+    try {
+      span_ = ParseSpanSetting(setting_value_, kPortSettingName);
+    } catch (const SettingsError& error) {
+      return Refuse(AsPortOption(error.what()));
+    }
+    if (machine_.spans == nullptr) return Refuse(setting_value_ + ": spans are not recorded here");
+    if (output_.path == kStandardOutputRecording) {
+      return Refuse(AboutText(output_.path, kSpanToStandardOutputText));
+    }
+    if (!machine_.files.IsFolder(output_.path)) {
+      return Refuse(AboutText(output_.path, kNoSpanFolderText));
+    }
+    return std::nullopt;
+  }
 
   // The input is checked before any file is made: a file or capture is read whole (a span's
   // events are few beside its octets), a live source's start.
-  const auto* satop = std::get_if<SatopSetting>(&span.source);
-  const bool live = satop != nullptr && satop->live;
-  std::unique_ptr<SpanSource> source;
-  std::vector<Observation> events;
-  bool more = true;
-  try {
-    source = OpenSpanSource(span, setting_value, *machine.spans);
-    if (live && !source->notice().empty()) SayAsRecorder(machine.errors, source->notice());
-    more = source->Read(events);
-    while (!live && more) more = source->Read(events);
-    if (!live && !source->notice().empty()) SayAsRecorder(machine.errors, source->notice());
-  } catch (const SettingsError& error) {
-    return refuse(AsPortOption(error.what()));
+  std::optional<int> ReadInput() {
+    const auto* satop = std::get_if<SatopSetting>(&span_.source);
+    const bool live = satop != nullptr && satop->live;
+    try {
+      source_ = OpenSpanSource(span_, setting_value_, *machine_.spans);
+      if (live && !source_->notice().empty()) SayAsRecorder(machine_.errors, source_->notice());
+      more_ = source_->Read(events_);
+      while (!live && more_) more_ = source_->Read(events_);
+      if (!live && !source_->notice().empty()) SayAsRecorder(machine_.errors, source_->notice());
+    } catch (const SettingsError& error) {
+      return Refuse(AsPortOption(error.what()));
+    } catch (const CaptureError& error) {
+      // Bad input is refused before anything is written.
+      return Refuse(AsPortOption(error.what()));
+    }
+    clock_.Set(events_.empty() ? 0 : events_.front().time);
+    return std::nullopt;
   }
 
-  SpanEventClock clock(machine.clock);
-  clock.Set(events.empty() ? 0 : events.front().time);
-  // A day's file that exists is appended to, as a single trunk's; so is span.events then.
-  const ExistingRecording existing =
-      output.append || output.daily ? ExistingRecording::kAppend : ExistingRecording::kRefuse;
   // The file a channel writes now, for the messages.
-  auto file_of = [&](int channel) {
-    const std::string name = PathIn(output.path, ChannelName(channel));
-    return output.daily ? DayFilePath(name, clock.ReadLocalTime().date).string()
-                        : name + std::string(kDayFileExtension);
-  };
-  std::array<std::unique_ptr<Recording>, kLastSpanChannel + 1> recordings;
-  std::unique_ptr<SpanEventsFile> span_events;
-  std::string current;
-  try {
-    for (int channel = kFirstSpanChannel; channel <= kLastSpanChannel; ++channel) {
-      if (span.channel != 0 && channel != span.channel) continue;
-      const std::string channel_setting =
-          span.channel != 0 ? setting_value : ChannelSettingText(setting_value, channel);
-      if (output.daily) {
-        const std::string folder = PathIn(output.path, ChannelName(channel));
-        if (const int error = machine.files.MakeFolder(folder); error != 0) {
-          return refuse(AboutText(folder, kCannotCreateFolderText, std::strerror(error)));
-        }
-        current = file_of(channel);
-        recordings[channel] =
-            std::make_unique<Recording>(DayFilesIn(folder, machine.files), channel_setting, clock);
-      } else {
-        current = file_of(channel);
-        recordings[channel] = std::make_unique<Recording>(
-            machine.files.Open(current, existing, RecordingLink::kRefuse), channel_setting, clock);
-      }
-    }
-    current = PathIn(output.path, kSpanEventsFile);
-    span_events = std::make_unique<SpanEventsFile>(
-        machine.files.Open(current, existing, RecordingLink::kRefuse), setting_value,
-        clock.ReadLocalTime());
-  } catch (const RecordingOpenError& error) {
-    if (error.os_error() == EEXIST) return refuse(AboutText(current, kExistingFileText));
-    return refuse(AboutText(current, kCannotCreateText, error.what()));
-  } catch (const RecordingFailed& error) {
-    return refuse(AboutText(current, kCannotWriteText, error.what()));
+  std::string FileOf(int channel) {
+    const std::string name = PathIn(output_.path, ChannelName(channel));
+    return output_.daily ? DayFilePath(name, clock_.ReadLocalTime().date).string()
+                         : name + std::string(kDayFileExtension);
   }
 
-  ScopedStopWatch stop_watch(machine.stop);
-  int channel = 0;  // the channel being recorded, for the messages
-  try {
-    while (true) {
-      for (const Observation& event : events) {
-        clock.Set(event.time);
-        if (event.kind == Observation::Kind::kLineBits) {
-          channel = event.channel;
-          if (recordings[event.channel]) recordings[event.channel]->Record(event.line());
-        } else if (event.kind == Observation::Kind::kAlarm) {
-          span_events->Write(clock.ReadLocalTime(), event.alarm());
+  // A recording a channel (of the one channel named, or of all 30) and span.events.
+  std::optional<int> MakeFiles() {
+    // A day's file that exists is appended to, as a single trunk's; so is span.events then.
+    const ExistingRecording existing =
+        output_.append || output_.daily ? ExistingRecording::kAppend : ExistingRecording::kRefuse;
+    std::string current;
+    try {
+      for (int channel = kFirstSpanChannel; channel <= kLastSpanChannel; ++channel) {
+        if (span_.channel != 0 && channel != span_.channel) continue;
+        const std::string channel_setting =
+            span_.channel != 0 ? setting_value_ : ChannelSettingText(setting_value_, channel);
+        // The trunk of a channel, as the analysis of the span names it: NAME/chNN.
+        const std::string trunk =
+            output_.trunk.empty() ? std::string() : output_.trunk + "/" + ChannelName(channel);
+        if (output_.daily) {
+          const std::string folder = PathIn(output_.path, ChannelName(channel));
+          if (const int error = machine_.files.MakeFolder(folder); error != 0) {
+            return Refuse(AboutText(folder, kCannotCreateFolderText, std::strerror(error)));
+          }
+          current = FileOf(channel);
+          recordings_[channel] = std::make_unique<Recording>(DayFilesIn(folder, machine_.files),
+                                                             channel_setting, clock_, trunk);
+        } else {
+          current = FileOf(channel);
+          recordings_[channel] = std::make_unique<Recording>(
+              machine_.files.Open(current, existing, RecordingLink::kRefuse), channel_setting,
+              clock_, trunk);
         }
       }
-      events.clear();
-      for (auto& recording : recordings) {
-        if (recording && recording->sync_pending()) recording->SyncIfDue();
-      }
-      if (!more || machine.stop.requested() != 0) break;
-      more = source->Read(events);
+      current = PathIn(output_.path, kSpanEventsFile);
+      span_events_ = std::make_unique<SpanEventsFile>(
+          machine_.files.Open(current, existing, RecordingLink::kRefuse), setting_value_,
+          clock_.ReadLocalTime());
+    } catch (const RecordingOpenError& error) {
+      if (error.os_error() == EEXIST) return Refuse(AboutText(current, kExistingFileText));
+      return Refuse(AboutText(current, kCannotCreateText, error.what()));
+    } catch (const RecordingFailed& error) {
+      return Refuse(AboutText(current, kCannotWriteText, error.what()));
     }
-    for (auto& recording : recordings) {
+    return std::nullopt;
+  }
+
+  // The events read so far, each channel's change into its recording, the others into
+  // span.events; the recordings made durable when due.
+  void WriteEvents() {
+    for (const Observation& event : events_) {
+      clock_.Set(event.time);
+      if (event.kind == Observation::Kind::kLineBits) {
+        channel_ = event.channel;
+        if (recordings_[event.channel]) recordings_[event.channel]->Record(event.line());
+      } else if (event.kind == Observation::Kind::kAlarm) {
+        span_events_->Write(clock_.ReadLocalTime(), event.alarm());
+      }
+    }
+    events_.clear();
+    for (auto& recording : recordings_) {
+      if (recording && recording->sync_pending()) recording->SyncIfDue();
+    }
+  }
+
+  void FinishFiles() {
+    for (auto& recording : recordings_) {
       if (recording) recording->Finish();
     }
-    span_events->Sync();
-  } catch (const RecordingFailed& error) {
-    SayAsRecorder(machine.errors, AboutText(output.path, kCannotWriteText, error.what()));
-    return kFailureExitCode;
-  } catch (const RecordingOpenError& error) {
-    SayAsRecorder(machine.errors, AboutText(file_of(channel), kCannotCreateDayText, error.what()));
-    return kFailureExitCode;
-  } catch (const SettingsError& error) {
-    SayAsRecorder(machine.errors, AsPortOption(error.what()));
-    return kFailureExitCode;
+    span_events_->Sync();
   }
-  return kRecordedExitCode;
+
+  int Record() {
+    ScopedStopWatch stop_watch(machine_.stop);
+    try {
+      while (true) {
+        WriteEvents();
+        if (!more_ || machine_.stop.requested() != 0) break;
+        more_ = source_->Read(events_);
+      }
+      FinishFiles();
+    } catch (const RecordingFailed& error) {
+      return Fail(AboutText(output_.path, kCannotWriteText, error.what()));
+    } catch (const RecordingOpenError& error) {
+      return Fail(AboutText(FileOf(channel_), kCannotCreateDayText, error.what()));
+    } catch (const CaptureError& error) {
+      // The capture failed during the recording (an interface that went away): the device is
+      // what the user must hear of, and every channel's file says where the watch stopped.
+      try {
+        FinishFiles();
+      } catch (const RecordingFailed&) {
+      }
+      return Fail(AboutText(setting_value_, kDeviceLostText, error.what()));
+    } catch (const SettingsError& error) {
+      return Fail(AsPortOption(error.what()));
+    }
+    return kRecordedExitCode;
+  }
+
+  const OutputOptions& output_;
+  const std::string& setting_value_;
+  RecorderMachine& machine_;
+  SpanEventClock clock_;
+  SpanSetting span_;
+  std::unique_ptr<SpanSource> source_;
+  std::vector<Observation> events_;
+  bool more_ = true;
+  std::array<std::unique_ptr<Recording>, kLastSpanChannel + 1> recordings_;
+  std::unique_ptr<SpanEventsFile> span_events_;
+  int channel_ = 0;  // the channel being recorded, for the messages
+};
+
+}  // namespace
+
+int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine) {
+  return SpanRecordingRun(options, machine).Run();
 }
 
 }  // namespace veltrano

@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "apps/record/record_run.h"
+#include "apps/record/recorder_machine.h"
 #include "decode/e1/span.h"
 #include "formats/span_events.h"
-#include "apps/record/recorder_machine.h"
 #include "sources/span_setting.h"
 
 namespace veltrano {
@@ -29,8 +29,8 @@ inline constexpr std::string_view kSpanToStandardOutputText =
 // "chNN" of a channel: with --daily its folder, else its file with kDayFileExtension.
 std::string ChannelName(int channel);
 
-// The run's exit status, as RecordRun's, for a port setting that names a span
-// (IsSpanSetting).
+// The run's exit status, as RecordRun's, for a port setting that names a span (its row in the
+// sources' registry says so).
 int RecordSpanRun(const RecordOptions& options, RecorderMachine& machine);
 
 }  // namespace veltrano

@@ -8,6 +8,7 @@
 
 #include "formats/day_files.h"
 #include "formats/span_events.h"
+#include "text/quoted_text.h"
 
 namespace veltrano::serve {
 namespace {
@@ -38,9 +39,11 @@ Follower::Follower(Board& board, FollowedFiles& files, ServeMachine& watch,
 
 std::string Follower::TrunkName(const std::optional<std::string>& given, const std::string& path,
                                 const std::string& prefix) {
-  if (given && prefix.empty()) return *given;
+  // Valid UTF-8 whatever the folder's name (text/quoted_text.h), as the page, the API, the
+  // events and the metrics' labels carry it.
+  if (given && prefix.empty()) return NameText(*given);
   const std::string own = WithoutExtension(BaseName(path));
-  return given ? *given + kNameSeparator + own : own;
+  return NameText(given ? *given + kNameSeparator + own : own);
 }
 
 std::optional<std::string> Follower::LatestDayFile(const std::string& folder) {

@@ -194,25 +194,7 @@ void HttpService::Routes() {
   httplib::Server& s = *server_;
   s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     using Handled = httplib::Server::HandlerResponse;
-    if (req.method != "GET" && req.method != "HEAD") {
-      res.set_header("Allow", "GET, HEAD");
-      Answer(res, kMethodNotAllowed, StatusText(kMethodNotAllowed));
-      return Handled::Handled;
-    }
-    // The routes take no body: one announced is refused, and the connection closed, so that its
-    // bytes are never read as a request of their own.
-    const std::string length = req.get_header_value("Content-Length");
-    if ((!length.empty() && length != "0") || req.has_header("Transfer-Encoding")) {
-      Answer(res, kPayloadTooLarge, StatusText(kPayloadTooLarge));
-      res.set_header("Connection", "close");
-      return Handled::Handled;
-    }
-    if (req.headers.size() > limits_.max_headers) {
-      Answer(res, kHeadersTooLarge, StatusText(kHeadersTooLarge));
-      res.set_header("Connection", "close");
-      return Handled::Handled;
-    }
-    return Handled::Unhandled;
+    return Refused(req, res) ? Handled::Handled : Handled::Unhandled;
   });
   s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.body.empty()) Answer(res, res.status, StatusText(res.status));
@@ -220,80 +202,117 @@ void HttpService::Routes() {
   s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
     Answer(res, kInternalError, "the request could not be answered");
   });
-
-  s.Get("/", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_header("Content-Security-Policy", std::string(kPagePolicy));
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Referrer-Policy", "no-referrer");
-    Serve(res, page_, kHtmlType);
-  });
+  s.Get("/", [this](const httplib::Request&, httplib::Response& res) { Page(res); });
   s.Get("/healthz", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("ok\n", std::string(kTextType));
   });
-  s.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
-    Serve(res, board_.Exposition());
-  });
-  s.Get("/api/trunks", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_content(board_.TrunksJson(), std::string(kJsonType));
-  });
-  s.Get(R"(/api/trunks/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
-    const auto trunk = board_.TrunkJson(req.matches[1]);
-    if (!trunk) return Answer(res, kNotFound, "no such trunk");
-    res.set_content(*trunk, std::string(kJsonType));
-  });
+  s.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) { MetricsText(res); });
+  s.Get("/api/trunks", [this](const httplib::Request&, httplib::Response& res) { Trunks(res); });
+  s.Get(R"(/api/trunks/([^/]+))",
+        [this](const httplib::Request& req, httplib::Response& res) { Trunk(req, res); });
   s.Get(R"(/api/trunks/([^/]+)/calls)",
-        [this](const httplib::Request& req, httplib::Response& res) {
-          const std::optional<int> since = SinceOf(req);
-          if (!since) return Answer(res, kBadRequest, "since: give a call number (0 or more)");
-          const auto calls = board_.CallsJson(req.matches[1], *since);
-          if (!calls) return Answer(res, kNotFound, "no such trunk");
-          res.set_content(*calls, std::string(kJsonType));
-        });
+        [this](const httplib::Request& req, httplib::Response& res) { Calls(req, res); });
   s.Get(R"(/api/trunks/([^/]+)/diagram\.svg)",
-        [this](const httplib::Request& req, httplib::Response& res) {
-          const auto svg = board_.DiagramSvg(req.matches[1]);
-          if (!svg) return Answer(res, kNotFound, "no such trunk");
-          if (svg->empty()) return Answer(res, kNotFound, "no change yet");
-          res.set_header("Cache-Control", "no-store");
-          res.set_content(*svg, std::string(kSvgType));
-        });
-  s.Get("/events", [this](const httplib::Request& req, httplib::Response& res) {
-    if (streams_.fetch_add(1) >= limits_.max_event_streams) {
-      streams_.fetch_sub(1);
-      res.set_header("Retry-After", std::string(kRetryAfterSeconds));
-      return Answer(res, kUnavailable, StatusText(kUnavailable));
-    }
-    // A client that comes again goes on after the last event it had.
-    std::uint64_t after = board_.events().Latest();
-    if (req.has_header("Last-Event-ID")) {
-      const std::string id = req.get_header_value("Last-Event-ID");
-      std::uint64_t last = 0;
-      const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), last);
-      if (error == std::errc() && end == id.data() + id.size() && last <= after) after = last;
-    }
-    res.set_header("Cache-Control", "no-store");
-    res.set_header("X-Accel-Buffering", "no");  // a reverse proxy passes each event at once
-    auto position = std::make_shared<std::uint64_t>(after);
-    res.set_chunked_content_provider(
-        std::string(kEventStreamType),
-        [this, position](std::size_t, httplib::DataSink& sink) {
-          if (stopping_) return false;
-          EventBatch batch = board_.events().After(*position, limits_.heartbeat);
-          if (batch.closed) return false;
-          if (batch.missed) {
-            // Too far behind: the stream ends, and the client comes again.
-            const std::string text = "event: missed\ndata: {}\n\n";
-            sink.write(text.data(), text.size());
-            return false;
-          }
-          std::string text;
-          if (batch.events.empty()) text = ": still here\n\n";
-          for (const Event& event : batch.events) text += EventText(event);
-          if (!batch.events.empty()) *position = batch.events.back().sequence;
-          return sink.write(text.data(), text.size());
-        },
-        [this](bool) { streams_.fetch_sub(1); });
-  });
+        [this](const httplib::Request& req, httplib::Response& res) { Diagram(req, res); });
+  s.Get("/events",
+        [this](const httplib::Request& req, httplib::Response& res) { Events(req, res); });
+}
+
+bool HttpService::Refused(const httplib::Request& req, httplib::Response& res) const {
+  if (req.method != "GET" && req.method != "HEAD") {
+    res.set_header("Allow", "GET, HEAD");
+    Answer(res, kMethodNotAllowed, StatusText(kMethodNotAllowed));
+    return true;
+  }
+  // The routes take no body: one announced is refused, and the connection closed, so that its
+  // bytes are never read as a request of their own.
+  const std::string length = req.get_header_value("Content-Length");
+  if ((!length.empty() && length != "0") || req.has_header("Transfer-Encoding")) {
+    Answer(res, kPayloadTooLarge, StatusText(kPayloadTooLarge));
+    res.set_header("Connection", "close");
+    return true;
+  }
+  if (req.headers.size() > limits_.max_headers) {
+    Answer(res, kHeadersTooLarge, StatusText(kHeadersTooLarge));
+    res.set_header("Connection", "close");
+    return true;
+  }
+  return false;
+}
+
+void HttpService::Page(httplib::Response& res) const {
+  res.set_header("Content-Security-Policy", std::string(kPagePolicy));
+  res.set_header("X-Content-Type-Options", "nosniff");
+  res.set_header("Referrer-Policy", "no-referrer");
+  Serve(res, page_, kHtmlType);
+}
+
+void HttpService::MetricsText(httplib::Response& res) const { Serve(res, board_.Exposition()); }
+
+void HttpService::Trunks(httplib::Response& res) const {
+  res.set_content(board_.TrunksJson(), std::string(kJsonType));
+}
+
+void HttpService::Trunk(const httplib::Request& req, httplib::Response& res) const {
+  const auto trunk = board_.TrunkJson(req.matches[1]);
+  if (!trunk) return Answer(res, kNotFound, "no such trunk");
+  res.set_content(*trunk, std::string(kJsonType));
+}
+
+void HttpService::Calls(const httplib::Request& req, httplib::Response& res) const {
+  const std::optional<int> since = SinceOf(req);
+  if (!since) return Answer(res, kBadRequest, "since: give a call number (0 or more)");
+  const auto calls = board_.CallsJson(req.matches[1], *since);
+  if (!calls) return Answer(res, kNotFound, "no such trunk");
+  res.set_content(*calls, std::string(kJsonType));
+}
+
+void HttpService::Diagram(const httplib::Request& req, httplib::Response& res) const {
+  const auto svg = board_.DiagramSvg(req.matches[1]);
+  if (!svg) return Answer(res, kNotFound, "no such trunk");
+  if (svg->empty()) return Answer(res, kNotFound, "no change yet");
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(*svg, std::string(kSvgType));
+}
+
+// Server-sent events from the last one the client had (or from now), a comment now and then
+// on a quiet stream; a client too far behind is told so and comes again.
+void HttpService::Events(const httplib::Request& req, httplib::Response& res) {
+  if (streams_.fetch_add(1) >= limits_.max_event_streams) {
+    streams_.fetch_sub(1);
+    res.set_header("Retry-After", std::string(kRetryAfterSeconds));
+    return Answer(res, kUnavailable, StatusText(kUnavailable));
+  }
+  // A client that comes again goes on after the last event it had.
+  std::uint64_t after = board_.events().Latest();
+  if (req.has_header("Last-Event-ID")) {
+    const std::string id = req.get_header_value("Last-Event-ID");
+    std::uint64_t last = 0;
+    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), last);
+    if (error == std::errc() && end == id.data() + id.size() && last <= after) after = last;
+  }
+  res.set_header("Cache-Control", "no-store");
+  res.set_header("X-Accel-Buffering", "no");  // a reverse proxy passes each event at once
+  auto position = std::make_shared<std::uint64_t>(after);
+  res.set_chunked_content_provider(
+      std::string(kEventStreamType),
+      [this, position](std::size_t, httplib::DataSink& sink) {
+        if (stopping_) return false;
+        EventBatch batch = board_.events().After(*position, limits_.heartbeat);
+        if (batch.closed) return false;
+        if (batch.missed) {
+          // Too far behind: the stream ends, and the client comes again.
+          const std::string text = "event: missed\ndata: {}\n\n";
+          sink.write(text.data(), text.size());
+          return false;
+        }
+        std::string text;
+        if (batch.events.empty()) text = ": still here\n\n";
+        for (const Event& event : batch.events) text += EventText(event);
+        if (!batch.events.empty()) *position = batch.events.back().sequence;
+        return sink.write(text.data(), text.size());
+      },
+      [this](bool) { streams_.fetch_sub(1); });
 }
 
 }  // namespace veltrano::serve

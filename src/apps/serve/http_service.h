@@ -19,12 +19,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/net/connection_pool.h"
 #include "apps/serve/board.h"
+#include "platform/net/connection_pool.h"
 
 namespace httplib {
 class Server;
-}
+struct Request;
+struct Response;
+}  // namespace httplib
 
 namespace veltrano::serve {
 
@@ -54,6 +56,17 @@ class HttpService {
 
  private:
   void Routes();
+  // What every request passes before its route: GET and HEAD only, no body, few header fields.
+  // True when it has been answered.
+  bool Refused(const httplib::Request& req, httplib::Response& res) const;
+  // The routes, one each.
+  void Page(httplib::Response& res) const;
+  void MetricsText(httplib::Response& res) const;
+  void Trunks(httplib::Response& res) const;
+  void Trunk(const httplib::Request& req, httplib::Response& res) const;
+  void Calls(const httplib::Request& req, httplib::Response& res) const;
+  void Diagram(const httplib::Request& req, httplib::Response& res) const;
+  void Events(const httplib::Request& req, httplib::Response& res);
   Board& board_;
   std::shared_ptr<const std::string> page_;
   HttpLimits limits_;

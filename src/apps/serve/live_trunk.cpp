@@ -2,24 +2,22 @@
 #include "apps/serve/live_trunk.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "core/line_code.h"
 #include "engine/limits.h"
-#include "sinks/time_text.h"
-#include "diagram/drawing.h"
-#include "diagram/layout.h"
 #include "formats/log_record.h"
 #include "formats/trace.h"
+#include "sinks/call_id.h"
+#include "sinks/time_text.h"
 #include "systems/code_table.h"
-#include "core/line_code.h"
 #include "systems/signalling_systems.h"
+#include "text/quoted_text.h"
 
 namespace veltrano::serve {
 namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr std::string_view kTypeField = R"({"type":")";
 constexpr char kLineFeed = '\n';
 constexpr std::size_t kLogFileHeadingLines = 4;
 
@@ -49,37 +47,6 @@ std::size_t TextBuffer::Complete() const {
       std::count(text_.begin() + static_cast<std::ptrdiff_t>(begin_), text_.end(), kLineFeed));
 }
 
-// --- The trunk's JSON lines, one event each ----------------------------------------------------
-
-// Takes the analyzer's JSON lines as its writer hands them on, and makes each object an event of
-// the trunk: its "trunk" after its "type".
-class LiveTrunk::EventStream : public OutputStream {
- public:
-  explicit EventStream(LiveTrunk& trunk) : trunk_(trunk) {}
-  void Write(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const std::size_t end = bytes.find(kLineFeed);
-      if (end == std::string_view::npos) break;
-      const std::string_view line = bytes.substr(0, end);
-      bytes.remove_prefix(end + 1);
-      if (!line.starts_with(kTypeField)) continue;
-      const std::size_t type_end = line.find('"', kTypeField.size());
-      if (type_end == std::string_view::npos) continue;
-      const std::string_view type = line.substr(kTypeField.size(), type_end - kTypeField.size());
-      std::string event(line.substr(0, type_end + 1));
-      event += R"(,"trunk":)";
-      event += json(trunk_.name_).dump();
-      event.append(line.substr(type_end + 1));
-      trunk_.Published(type, event);
-    }
-  }
-  void Commit() override {}
-  bool colour() const override { return false; }
-
- private:
-  LiveTrunk& trunk_;
-};
-
 // --- LiveTrunk ---------------------------------------------------------------------------------
 
 LiveTrunk::LiveTrunk(std::string name, std::string source, std::optional<SignallingType> system,
@@ -91,10 +58,12 @@ LiveTrunk::LiveTrunk(std::string name, std::string source, std::optional<Signall
       limits_(limits),
       events_(events),
       metrics_(metrics),
-      series_(metrics.Add(name_)),
-      unix_time_(std::move(unix_time)),
-      stream_(std::make_unique<EventStream>(*this)),
-      jsonl_(analysis::MakeJsonlWriter(*stream_)) {}
+      series_(metrics.Add(NameText(name_))),  // a label is UTF-8
+      metered_series_(*series_, std::move(unix_time),
+                      [this] { return analysis_ ? analysis_->call_in_progress() : nullptr; }),
+      stream_(name_, [this](std::string_view type, std::string text,
+                            const json* object) { Published(type, std::move(text), object); }),
+      sinks_{static_cast<analysis::Sink*>(this), &picture_, &metered_series_, &stream_} {}
 
 LiveTrunk::~LiveTrunk() { metrics_.Remove(*series_); }
 
@@ -102,7 +71,6 @@ void LiveTrunk::BeginFile(const std::string& path) {
   if (text_ && input_ && analysis_) {
     // What the file before had is interpreted before the next file's first change.
     analysis_->Settle();
-    jsonl_->Flush();
   }
   file_ = path;
   problem_.clear();
@@ -118,11 +86,13 @@ void LiveTrunk::OpenInput() {
   // A followed recording may not have its first event yet.
   input_ = analysis::OpenChangeInput(*text_, file_, system_, /*require_event=*/false);
   if (!analysis_) {
-    analysis_ = std::make_unique<analysis::CallAnalysis>(input_->info().system, limits_,
-                                                         static_cast<AnalysisSink&>(*this));
+    analysis_ = std::make_unique<analysis::CallAnalysis>(input_->info().system, limits_, sinks_);
+    // A call's id is made as veltrano-analyze makes it, from the recording being read.
+    analysis_->set_call_ids([this](std::int64_t seizure) {
+      return input_ ? analysis::CallId(input_->info(), seizure) : std::string();
+    });
   }
-  jsonl_->BeginInput(input_->info());
-  if (picture_) picture_->BeginInput(input_->info());
+  sinks_.BeginInput(input_->info());
   info_ = input_->info();
 }
 
@@ -151,19 +121,6 @@ void LiveTrunk::Take(std::string_view bytes) {
     problem_ = error.what();
     input_.reset();
   }
-  jsonl_->Flush();
-}
-
-void LiveTrunk::StartPicture() {
-  // The whole of what it gathers (the call and the line after it), as many changes as a picture
-  // of the automatic size holds.
-  picture_ = std::make_unique<analysis::DiagramSink>(
-      [](const std::chrono::year_month_day&, diagram::Micros, std::string&) {
-        return std::optional<diagram::DiagramSelection>(diagram::DiagramSelection{});
-      },
-      diagram::MostChanges(0));
-  picture_->BeginInput(input_->info());
-  picture_changes_ = 0;
 }
 
 void LiveTrunk::OnChange(const analysis::InterpretedChange& change) {
@@ -177,70 +134,37 @@ void LiveTrunk::OnChange(const analysis::InterpretedChange& change) {
   }
   ++changes_today_;
   ++changes_;
-  if (change.call && change.call != call_) {
-    ++calls_today_;
-    metered_ = 0;
-  }
+  if (change.call && change.call != call_) ++calls_today_;
   code_ = change.change.code;
   phase_ = change.phase;
   call_ = change.call;
   last_change_ = time;
-
-  // The picture: a new one for each call, and now and then between calls.
-  if (!picture_ || (change.call && change.call != picture_call_) ||
-      (!change.call && ++picture_changes_ > kDiagramChangesWithoutCall)) {
-    StartPicture();
-  }
-  picture_call_ = change.call ? change.call : picture_call_;
-  picture_->OnChange(change);
-
-  const bool dated = input_ && input_->info().dated;
-  series_->Change(change.change.code, change.phase, unix_time_(time, dated).value_or(0));
-  if (const analysis::Call* call = analysis_->call_in_progress()) {
-    if (call->metering.size() > metered_) {
-      series_->Metering(static_cast<int>(call->metering.size() - metered_));
-      metered_ = call->metering.size();
-    }
-  }
-  jsonl_->OnChange(change);
 }
-
-void LiveTrunk::OnFinding(const analysis::Finding& finding) {
-  series_->Finding(finding.kind);
-  if (picture_) picture_->OnFinding(finding);
-  jsonl_->OnFinding(finding);
-}
-
-void LiveTrunk::OnLineEvent(const analysis::LineEvent& event) { jsonl_->OnLineEvent(event); }
 
 void LiveTrunk::OnCall(const analysis::Call& call) {
   ++calls_;
-  if (call.metering.size() > metered_) {
-    series_->Metering(static_cast<int>(call.metering.size() - metered_));
-  }
-  metered_ = 0;
-  series_->CallEnded(call);
-  if (picture_) picture_->OnCall(call);
-  jsonl_->OnCall(call);
+  ended_call_id_ = call.id;  // its event follows
 }
 
-void LiveTrunk::Published(std::string_view type, std::string_view line) {
+void LiveTrunk::Published(std::string_view type, std::string text, const json* object) {
   if (type == "call") {
-    json call = json::parse(line);
-    const int number = call.value("number", 0);
-    recent_.emplace_back(number, std::move(call));
+    // The recent calls of the API carry the call's stable id too (the events are the analyzer's
+    // objects as they are).
+    recent_.emplace_back(object->value("number", 0), *object);
+    recent_.back().second["id"] = ended_call_id_;
     if (recent_.size() > kRecentCalls) recent_.pop_front();
   } else if (type == "anomaly") {
-    last_finding_ = json::parse(line);
+    last_finding_ = *object;
   }
-  events_.Publish(std::string(type), std::string(line));
+  events_.Publish(std::string(type), std::move(text));
 }
 
 json LiveTrunk::State() const {
   json state;
-  state["trunk"] = name_;
-  state["source"] = source_;
-  state["file"] = file_.empty() ? json(nullptr) : json(file_);
+  // Names and paths from outside, valid UTF-8 whatever they are.
+  state["trunk"] = NameText(name_);
+  state["source"] = NameText(source_);
+  state["file"] = file_.empty() ? json(nullptr) : json(NameText(file_));
   state["problem"] = problem_.empty() ? json(nullptr) : json(problem_);
   state["span_alarms"] = span_alarms_.empty() ? json(nullptr) : json(span_alarms_);
   const std::optional<SignallingType> system = info_ ? std::optional(info_->system) : system_;
@@ -267,6 +191,7 @@ json LiveTrunk::State() const {
   const analysis::Call* call = analysis_ ? analysis_->call_in_progress() : nullptr;
   if (call && info_) {
     state["call"] = {{"number", call->number},
+                     {"id", call->id},
                      {"start", analysis::TimeText(call->start, *info_, 'T')},
                      {"digits", call->DialledNumber()},
                      {"metering_pulses", call->metering.size()},
@@ -291,11 +216,6 @@ json LiveTrunk::CallsSince(int since) const {
   return calls;
 }
 
-std::optional<std::string> LiveTrunk::DiagramSvg() const {
-  if (!picture_) return std::nullopt;
-  const std::optional<diagram::Picture> picture = picture_->Build();
-  if (!picture) return std::nullopt;
-  return diagram::DrawPicture(*picture, diagram::ImageFormat::kSvg);
-}
+std::optional<std::string> LiveTrunk::DiagramSvg() const { return picture_.Svg(); }
 
 }  // namespace veltrano::serve

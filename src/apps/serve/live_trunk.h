@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One followed trunk: its recording's text as it grows, through the analysis (the analyzer's
-// inputs, call analysis, limits and JSON lines), into what the program serves of it: the state
-// the line stands in, the call in progress, the last finding, the day's counts, its recent
-// calls, the diagram of the call in progress or the last one, its metrics, and its events (the
-// analyzer's JSON lines objects, each with the trunk's name).
+// inputs, call analysis and limits), into what the program serves of it, each a sink the
+// analysis is handed to: the trunk's own state (the state the line stands in, the call in
+// progress, the last finding, the day's counts, its recent calls), the diagram of the call in
+// progress or the last one (call_picture.h), its metrics (metrics_sink.h), and its events
+// (sinks/event_stream.h: the analyzer's JSON lines objects, each with the trunk's name).
 //
 // A trunk is one line; the files of a recording made a day at a time are one course of it, so
 // the analysis goes on from one file to the next (calls numbered through, a call that crosses
@@ -20,24 +21,21 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/call_analysis.h"
-#include "sinks/diagram_outputs.h"
-#include "sources/inputs.h"
-#include "sinks/writers.h"
+#include "apps/serve/call_picture.h"
 #include "apps/serve/event_hub.h"
 #include "apps/serve/metrics.h"
+#include "apps/serve/metrics_sink.h"
+#include "engine/call_analysis.h"
+#include "sinks/event_stream.h"
+#include "sinks/fan_out.h"
+#include "sinks/sink.h"
+#include "sources/inputs.h"
 
 namespace veltrano::serve {
 
 inline constexpr std::size_t kRecentCalls = 100;
-// A picture of the line between calls is begun anew after so many changes without a call.
-inline constexpr int kDiagramChangesWithoutCall = 500;
 // A line still unfinished after this many bytes is no line of a recording.
 inline constexpr std::size_t kLongestPendingLine = 65'536 + 2;
-
-// A recording time (microseconds since the midnight of day 0, day 0 being 1970-01-01 in a dated
-// recording) as seconds since 1970-01-01 UTC; nothing for an undated one.
-using UnixTime = std::function<std::optional<double>(std::int64_t time, bool dated)>;
 
 // The lines of text handed to it; a line still being written waits for its end.
 class TextBuffer : public TextLineReader {
@@ -54,7 +52,7 @@ class TextBuffer : public TextLineReader {
   std::string line_;
 };
 
-class LiveTrunk : private analysis::AnalysisSink {
+class LiveTrunk : private analysis::Sink {
  public:
   LiveTrunk(std::string name, std::string source, std::optional<SignallingType> system,
             const analysis::Limits& limits, EventHub& events, Metrics& metrics, UnixTime unix_time);
@@ -79,21 +77,21 @@ class LiveTrunk : private analysis::AnalysisSink {
 
   // What /api/trunks shows of it.
   nlohmann::ordered_json State() const;
-  // Its recent calls (the analyzer's call objects) with numbers above `since`, oldest first.
+  // Its recent calls (the analyzer's call objects, and each call's stable id as "id", last) with
+  // numbers above `since`, oldest first.
   nlohmann::ordered_json CallsSince(int since) const;
   // The diagram of the call in progress or the last one, as SVG; nothing before any change.
   std::optional<std::string> DiagramSvg() const;
 
  private:
-  class EventStream;
+  // The trunk's own state, the first of its sinks.
+  void BeginInput(const analysis::InputInfo&) override {}
   void OnChange(const analysis::InterpretedChange& change) override;
-  void OnFinding(const analysis::Finding& finding) override;
-  void OnLineEvent(const analysis::LineEvent& event) override;
   void OnCall(const analysis::Call& call) override;
-  void OnSummary(const analysis::Summary&) override {}
-  void Published(std::string_view type, std::string_view line);
+  // An event of the trunk, the last of its sinks: kept when it is a call or a finding, and
+  // published.
+  void Published(std::string_view type, std::string text, const nlohmann::ordered_json* object);
   void OpenInput();
-  void StartPicture();
 
   std::string name_;
   std::string source_;
@@ -102,18 +100,16 @@ class LiveTrunk : private analysis::AnalysisSink {
   EventHub& events_;
   Metrics& metrics_;
   std::unique_ptr<TrunkMetrics> series_;
-  UnixTime unix_time_;
 
   std::string file_;
   std::unique_ptr<TextBuffer> text_;
   std::unique_ptr<analysis::ChangeInput> input_;
   std::optional<analysis::InputInfo> info_;  // the analysis' view of the trunk's recording
   std::unique_ptr<analysis::CallAnalysis> analysis_;
-  std::unique_ptr<EventStream> stream_;
-  std::unique_ptr<analysis::OutputWriter> jsonl_;
-  std::unique_ptr<analysis::DiagramSink> picture_;
-  int picture_changes_ = 0;
-  std::optional<int> picture_call_;
+  CallPictureSink picture_;
+  MetricsSink metered_series_;
+  analysis::EventStreamSink stream_;
+  analysis::FanOut sinks_;  // the trunk's state, its picture, its metrics, its events
   std::string problem_;
   std::string span_alarms_;
 
@@ -127,7 +123,7 @@ class LiveTrunk : private analysis::AnalysisSink {
   int calls_today_ = 0;
   int changes_ = 0;
   int calls_ = 0;
-  std::size_t metered_ = 0;  // the call in progress's metering pulses counted so far
+  std::string ended_call_id_;  // of the call whose event comes next
   nlohmann::ordered_json last_finding_;
   std::deque<std::pair<int, nlohmann::ordered_json>> recent_;
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
 #include "platform/process/settings_error.h"
 
 namespace veltrano {
@@ -21,9 +22,9 @@ struct CapturedPacket {
 
 // A capture that cannot be opened or read on (a truncated or damaged file, an interface that went
 // away): the text names the file or interface and the fault, in one line.
-class CaptureError : public SettingsError {
+class CaptureError : public DeviceError {
  public:
-  using SettingsError::SettingsError;
+  using DeviceError::DeviceError;
 };
 
 class PacketCapture {

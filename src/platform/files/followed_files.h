@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
+
 namespace veltrano {
 
 // A file that cannot be read: the text names it and says why.
-class FollowedFileError : public std::runtime_error {
+class FollowedFileError : public InputError {
  public:
-  using std::runtime_error::runtime_error;
+  using InputError::InputError;
 };
 
 class FollowedFiles {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
 #include "platform/process/wait.h"
 #include "text/quoted_text.h"
 
@@ -30,9 +31,9 @@ inline std::string ShownInputName(std::string_view name) {
 }
 
 // A file that cannot be opened or read: the text names it and says why.
-class LineInputError : public std::runtime_error {
+class LineInputError : public InputError {
  public:
-  using std::runtime_error::runtime_error;
+  using InputError::InputError;
 };
 
 class TextLineReader {

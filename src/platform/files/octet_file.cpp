@@ -23,7 +23,7 @@ class LinuxOctetFile : public OctetFile {
     while (true) {
       const ssize_t got = ::read(fd_, octets.data(), octets.size());
       if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR) throw CaptureError(path_ + ": cannot read: " + std::strerror(errno));
+      if (errno != EINTR) throw InputError(path_ + ": cannot read: " + std::strerror(errno));
     }
   }
   std::int64_t size() const override { return size_; }
@@ -40,11 +40,11 @@ class LinuxOctetFile : public OctetFile {
 
 std::unique_ptr<OctetFile> LinuxOctetFileOpener::Open(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw CaptureError(path + ": cannot open: " + std::strerror(errno));
+  if (fd < 0) throw InputError(path + ": cannot open: " + std::strerror(errno));
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(fd);
-    throw CaptureError(path + ": not a regular file");
+    throw InputError(path + ": not a regular file");
   }
   const std::int64_t modified_us =
       static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000 + status.st_mtim.tv_nsec / 1000;

@@ -9,14 +9,14 @@
 #include <span>
 #include <string>
 
-#include "platform/capture/packet_capture.h"
+#include "core/errors.h"
 
 namespace veltrano {
 
 class OctetFile {
  public:
   virtual ~OctetFile() = default;
-  // Reads up to octets.size() octets; 0 at the end. Throws CaptureError.
+  // Reads up to octets.size() octets; 0 at the end. Throws InputError naming the file.
   virtual std::size_t Read(std::span<std::uint8_t> octets) = 0;
   virtual std::int64_t size() const = 0;
   // The time of its last modification, microseconds since 1970 (UTC).
@@ -26,7 +26,7 @@ class OctetFile {
 class OctetFileOpener {
  public:
   virtual ~OctetFileOpener() = default;
-  // Throws CaptureError naming the file when it cannot be opened or is not a regular file.
+  // Throws InputError naming the file when it cannot be opened or is not a regular file.
   virtual std::unique_ptr<OctetFile> Open(const std::string& path) = 0;
 };
 

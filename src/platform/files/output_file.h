@@ -10,15 +10,17 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
+
 namespace veltrano {
 
 // The output name that stands for standard output, as for every program that takes -o.
 inline constexpr std::string_view kStandardOutputName = "-";
 
 // A write or the final rename failed: the text names the file and says why.
-class OutputError : public std::runtime_error {
+class OutputError : public DeviceError {
  public:
-  using std::runtime_error::runtime_error;
+  using DeviceError::DeviceError;
 };
 
 class OutputStream {

@@ -15,6 +15,8 @@
 #include "platform/process/system_calls.h"
 
 namespace veltrano {
+
+RecordingFailed::RecordingFailed(int os_error) : DeviceError(std::strerror(os_error), os_error) {}
 namespace {
 
 constexpr mode_t kRecordingMode = 0644;
@@ -43,7 +45,7 @@ class LinuxRecordingFile : public RecordingFile {
   LinuxRecordingFile(const LinuxRecordingFile&) = delete;
   LinuxRecordingFile& operator=(const LinuxRecordingFile&) = delete;
 
-  int Append(std::string_view bytes) override {
+  void Append(std::string_view bytes) override {
     const std::size_t size = bytes.size();
     while (!bytes.empty()) {
       const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
@@ -52,24 +54,22 @@ class LinuxRecordingFile : public RecordingFile {
         const int error = errno;
         // What the write took of the piece goes again: the file ends at a line end.
         RetryInterrupted([&] { return ::ftruncate(fd_, size_); });
-        return error;
+        throw RecordingFailed(error);
       }
       // A short write (the file size limit reached, a full disk on the way) goes on for the
       // rest, which then gives the error itself.
       bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     size_ += static_cast<off_t>(size);
-    return 0;
   }
 
-  int Sync() override {
+  void Sync() override {
     while (::fdatasync(fd_) != 0) {
-      if (errno != EINTR) return errno;
+      if (errno != EINTR) throw RecordingFailed(errno);
     }
-    return 0;
   }
 
-  int ReadBack(std::string& contents) override {
+  void ReadBack(std::string& contents) override {
     contents.clear();
     const off_t length = std::min<off_t>(opened_size_, static_cast<off_t>(kReadBackLimit));
     contents.resize(static_cast<std::size_t>(length));
@@ -80,36 +80,34 @@ class LinuxRecordingFile : public RecordingFile {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         contents.clear();
-        return n < 0 ? errno : EIO;
+        throw RecordingFailed(n < 0 ? errno : EIO);
       }
       taken += static_cast<std::size_t>(n);
     }
-    return 0;
   }
 
-  int CutBack(std::size_t bytes) override {
+  void CutBack(std::size_t bytes) override {
     const off_t size = size_ - std::min<off_t>(size_, static_cast<off_t>(bytes));
-    if (RetryInterrupted([&] { return ::ftruncate(fd_, size); }) != 0) return errno;
+    if (RetryInterrupted([&] { return ::ftruncate(fd_, size); }) != 0) {
+      throw RecordingFailed(errno);
+    }
     size_ = size;
-    return 0;
   }
 
-  int StillNamed() override {
+  bool StillNamed() override {
     struct stat open_file {};
-    if (::fstat(fd_, &open_file) != 0) return 0;  // cannot be told
-    if (open_file.st_nlink == 0) return ENOENT;
+    if (::fstat(fd_, &open_file) != 0) return true;  // cannot be told
+    if (open_file.st_nlink == 0) return false;
     struct stat named {};
-    if (::lstat(path_.c_str(), &named) != 0) {
-      return errno == ENOENT || errno == ENOTDIR ? ENOENT : 0;
-    }
+    if (::lstat(path_.c_str(), &named) != 0) return errno != ENOENT && errno != ENOTDIR;
     // A link the user named leads to the file: it is the file that must still be there.
-    if (S_ISLNK(named.st_mode) && ::stat(path_.c_str(), &named) != 0) return ENOENT;
-    return named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino ? 0 : ENOENT;
+    if (S_ISLNK(named.st_mode) && ::stat(path_.c_str(), &named) != 0) return false;
+    return named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino;
   }
 
   void Discard() override {
     if (!created_ || fd_ < 0) return;
-    if (StillNamed() == 0) {
+    if (StillNamed()) {
       ::unlink(path_.c_str());
       SyncFolderOf(path_);
     }
@@ -187,30 +185,25 @@ class StandardOutputRecording : public RecordingFile {
   StandardOutputRecording(const StandardOutputRecording&) = delete;
   StandardOutputRecording& operator=(const StandardOutputRecording&) = delete;
 
-  int Append(std::string_view bytes) override {
+  void Append(std::string_view bytes) override {
     while (!bytes.empty()) {
       const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
       if (written < 0) {
         if (errno == EINTR) continue;
-        return errno;
+        throw RecordingFailed(errno);
       }
       bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return 0;
   }
-  int Sync() override {
+  void Sync() override {
     while (::fdatasync(fd_) != 0) {
-      if (errno == EINVAL) return 0;  // a pipe, a socket, a terminal: nothing to make durable
-      if (errno != EINTR) return errno;
+      if (errno == EINVAL) return;  // a pipe, a socket, a terminal: nothing to make durable
+      if (errno != EINTR) throw RecordingFailed(errno);
     }
-    return 0;
   }
-  int ReadBack(std::string& contents) override {
-    contents.clear();
-    return 0;
-  }
-  int CutBack(std::size_t) override { return 0; }
-  int StillNamed() override { return 0; }
+  void ReadBack(std::string& contents) override { contents.clear(); }
+  void CutBack(std::size_t) override {}
+  bool StillNamed() override { return true; }
   void Discard() override {}
 
  private:

@@ -14,23 +14,34 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
+
 namespace veltrano {
+
+// A write, sync, read back or cut of a recording file failed: the errno, and the system's text
+// for it.
+class RecordingFailed : public DeviceError {
+ public:
+  explicit RecordingFailed(int os_error);
+  RecordingFailed(int os_error, const std::string& text) : DeviceError(text, os_error) {}
+};
 
 class RecordingFile {
  public:
   virtual ~RecordingFile() = default;
-  // Writes every byte at the end of the file, or none of them; 0, or the errno of the failure.
-  virtual int Append(std::string_view bytes) = 0;
-  // Makes everything written so far durable; 0, or the errno of the failure.
-  virtual int Sync() = 0;
+  // Writes every byte at the end of the file, or none of them. Each of these throws
+  // RecordingFailed with the errno of a failure.
+  virtual void Append(std::string_view bytes) = 0;
+  // Makes everything written so far durable.
+  virtual void Sync() = 0;
   // What the file held when it was opened (empty for a new file), at most kReadBackLimit bytes
-  // from its end; 0, or the errno of the failure.
-  virtual int ReadBack(std::string& contents) = 0;
-  // Cuts the last `bytes` bytes off the file; 0, or the errno of the failure.
-  virtual int CutBack(std::size_t bytes) = 0;
-  // Whether the path the file was opened under still names it: 0, or ENOENT when the file was
-  // deleted or its name now leads elsewhere (renamed, replaced), so that what is written is lost.
-  virtual int StillNamed() = 0;
+  // from its end.
+  virtual void ReadBack(std::string& contents) = 0;
+  // Cuts the last `bytes` bytes off the file.
+  virtual void CutBack(std::size_t bytes) = 0;
+  // Whether the path the file was opened under still names it: false when the file was deleted
+  // or its name now leads elsewhere (renamed, replaced), so that what is written is lost.
+  virtual bool StillNamed() = 0;
   // A file that this open created and that is to be given up (its header never reached it): its
   // name is removed, so that nothing half made is left where the user asked for a recording.
   virtual void Discard() = 0;
@@ -60,14 +71,9 @@ inline constexpr int kNotRegularFileError = ENXIO;
 inline constexpr int kLockedRecordingError = EWOULDBLOCK;
 
 // A recording file that could not be opened or created.
-class RecordingOpenError : public std::runtime_error {
+class RecordingOpenError : public DeviceError {
  public:
-  RecordingOpenError(int os_error, const std::string& text)
-      : std::runtime_error(text), os_error_(os_error) {}
-  int os_error() const { return os_error_; }
-
- private:
-  int os_error_;
+  RecordingOpenError(int os_error, const std::string& text) : DeviceError(text, os_error) {}
 };
 
 // The file at path, created when it does not exist (readable by all, as the umask allows) and

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
+
 namespace veltrano {
 
 class StatusPort {
@@ -22,9 +24,9 @@ class StatusPort {
 };
 
 // The device behind a StatusPort went away during a run.
-class DeviceLost : public std::runtime_error {
+class DeviceLost : public DeviceError {
  public:
-  using std::runtime_error::runtime_error;
+  using DeviceError::DeviceError;
 };
 
 }  // namespace veltrano

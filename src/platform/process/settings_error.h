@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
+
 namespace veltrano {
 
 inline constexpr std::string_view kDriveCSettingName = "VELTRANO_DRIVE_C";
@@ -15,10 +17,7 @@ inline constexpr std::string_view kPortSettingName = "VELTRANO_PORT";
 inline constexpr std::string_view kRecordSettingName = "VELTRANO_RECORD";
 
 // Not a run of the system: the start is refused with this text on standard error.
-class SettingsError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using SettingsError = SettingError;
 
 // A setting as the refusals show it: "NAME=VALUE", the value as ShownText shows it.
 std::string SettingText(std::string_view name, std::string_view value);

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
+
 namespace veltrano {
 
 // The sample rate a device is asked for when none is given: the lowest it offers at or above
@@ -39,9 +41,9 @@ std::string ChannelNameList(const std::vector<std::string>& names);
 
 // What libsigrok refused, in one line without the setting or file it is about (the caller
 // names that).
-class LogicError : public std::runtime_error {
+class LogicError : public DeviceError {
  public:
-  using std::runtime_error::runtime_error;
+  using DeviceError::DeviceError;
 };
 
 // Receives one stream of samples.

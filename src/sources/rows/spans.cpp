@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A channel of an E1 span (sources/span_setting.h): two raw E1 files, a capture of two SAToP
 // pseudowires, or the same live from an interface.
+#include "platform/capture/packet_capture.h"
+#include "platform/process/settings_error.h"
 #include "sources/source_registry.h"
 #include "sources/span_port.h"
 #include "sources/span_setting.h"
@@ -10,9 +12,15 @@ namespace {
 
 PortSetting Parse(std::string_view value) { return ParseSpanSetting(value, kPortSettingName); }
 
+// A file or capture that cannot be opened or checked refuses the setting; once open, a capture
+// that fails is the system's failure (CaptureError).
 OpenedPort Open(const PortSetting& setting, std::string_view setting_value, std::string_view) {
-  SpanChannelPort channel = OpenSpanChannelPort(*setting.get_if<SpanSetting>(), setting_value);
-  return {std::move(channel.port), channel.clock, std::move(channel.notice)};
+  try {
+    SpanChannelPort channel = OpenSpanChannelPort(*setting.get_if<SpanSetting>(), setting_value);
+    return {std::move(channel.port), channel.clock, std::move(channel.notice)};
+  } catch (const CaptureError& error) {
+    throw SettingsError(error.what());
+  }
 }
 
 }  // namespace

@@ -13,7 +13,8 @@
 
 #include "engine/analysis_fixture.h"
 #include "engine/system_variant.h"
-#include "sinks/diagram_outputs.h"
+#include "sinks/csv_field.h"
+#include "sinks/vcd_output.h"
 #include "doubles/fake_precise_clock.h"
 #include "doubles/memory_followed_files.h"
 #include "doubles/memory_line_input.h"
@@ -658,6 +659,19 @@ TEST_F(AnalyzeRunTest, LimitsAreListedUnderTheVariantChosen) {
   EXPECT_NE(ran.out.find("seizure-ack = 2500 ms (default 1000 ms)"), std::string::npos);
   EXPECT_NE(ran.out.find("release-guard = 500 ms (default 2000 ms)"), std::string::npos);
   EXPECT_NE(ran.out.find("glitch = 15 ms\n"), std::string::npos);
+}
+
+// A minimum the user sets above the maximum a variant sets is refused as one of the user's own.
+TEST_F(AnalyzeRunTest, LimitsOutOfRangeWithTheVariantsAreRefused) {
+  AnalyzeOptions options;
+  options.inputs = {"a.trace"};
+  options.system = LoadVariant("slow.json", R"({"name": "cl-short-breaks", "varies": "cl",
+      "limits": ["break-max=50"]})");
+  options.limits = {"break-min=60"};
+  const Ran ran = Run(options);
+  EXPECT_EQ(ran.status, kExitBadInput);
+  EXPECT_NE(ran.errors.find("break-min 60 ms is above break-max 50 ms"), std::string::npos)
+      << ran.errors;
 }
 
 TEST(Limits, ValuesTakeUnitsAndBadSettingsAreRefused) {

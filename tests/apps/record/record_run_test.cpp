@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "apps/record/status_line.h"
 #include "doubles/fake_periodic_wakeup.h"
 #include "doubles/fake_precise_clock.h"
 #include "doubles/fake_stop_requests.h"
 #include "doubles/memory_output.h"
 #include "doubles/memory_recording_files.h"
 #include "doubles/scripted_port_opener.h"
-#include "apps/record/status_line.h"
+#include "formats/trace.h"
 
 namespace veltrano {
 namespace {
@@ -119,6 +120,27 @@ TEST(RecordRunTest, RecordsUntilStoppedAndLeavesEverythingOnDisk) {
             (std::vector<std::string>{"recording 0:00:00  events 1  bits 1-0 1-0  run.trace",
                                       "recording 0:00:00  events 2  bits 0-0 1-0  run.trace"}));
   EXPECT_EQ(recorder.status.ends, 1);
+}
+
+// --trunk: the header names the trunk, so that a copy of the file elsewhere is still its
+// recording, read back by the trace format as the trunk's name.
+TEST(RecordRunTest, TheTrunksNameStandsInTheHeader) {
+  RecorderOnDoubles recorder;
+  RecordOptions options = ToFile();
+  options.output.trunk = "exchange east/7";
+  EXPECT_EQ(recorder.Run(options, {{0x20}, {0xA0}}), kRecordedExitCode);
+  const std::string& bytes = recorder.files.files["run.trace"].bytes;
+  EXPECT_TRUE(
+      bytes.starts_with("# veltrano recording\n# port demo\n# trunk exchange east/7\n"
+                        "# date 2026-12-23\n"))
+      << bytes;
+  TraceReader reader("run.trace");
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = bytes.find('\n', at);
+    reader.Feed(std::string_view(bytes).substr(at, end - at));
+    at = end + 1;
+  }
+  EXPECT_EQ(reader.trunk(), "exchange east/7");
 }
 
 TEST(RecordRunTest, WithoutAPortTheDefaultPortAndWithoutATerminalNoStatusLine) {

@@ -4,9 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "apps/serve/serve_run.h"
 #include "doubles/memory_followed_files.h"
 #include "doubles/memory_output.h"
-#include "apps/serve/serve_run.h"
 #include "serve_fixture.h"
 
 namespace veltrano::serve {
@@ -65,6 +65,10 @@ TEST(Follower, DailyFolderGoesOnInTheNextDaysFile) {
   const json state = f.State("ch01");
   EXPECT_EQ(state["file"], "/r/ch01/2026-12-25.trace");
   EXPECT_EQ(state["calls"], 3) << "the call begun at 23:59 ended in the next day's file";
+  // Its stable id: the trunk's folder and its seizure on the day it began.
+  const json calls = json::parse(f.board.CallsJson("ch01", 0).value());
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[1]["id"], "ch01/2026-12-24T23:59:00.000000");
   EXPECT_FALSE(f.machine.watched.contains("/r/ch01/2026-12-24.trace"));
   EXPECT_TRUE(f.machine.watched.contains("/r/ch01/2026-12-25.trace"));
 }

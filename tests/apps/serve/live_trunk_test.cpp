@@ -4,8 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "formats/log_record.h"
 #include "apps/serve/board.h"
+#include "formats/log_record.h"
 #include "serve_fixture.h"
 
 namespace veltrano::serve {
@@ -98,6 +98,9 @@ TEST(LiveTrunk, StateFollowsTheLineChangeByChange) {
   EXPECT_EQ(calls[0]["metering_pulses"], 3);
   EXPECT_EQ(calls[0]["answered"], true);
   EXPECT_EQ(f.trunk.CallsSince(1).size(), 0u);
+  // The stable id of the call, from its trunk (the recording's path names it here) and its
+  // seizure: as veltrano-analyze gives the same call.
+  EXPECT_EQ(calls[0]["id"], "2026-12-24/2026-12-24T14:58:49.000000");
 }
 
 // The files of a recording made a day at a time are one course of the line: the calls of the
@@ -229,6 +232,43 @@ TEST(LiveTrunk, MetricsCountTheTrunk) {
               HasSubstr(R"(veltrano_phase{phase="seizure",trunk="ch01"} 1)"));
   f.board.Remove("ch01");
   EXPECT_THAT(f.board.MetricsText(), ::testing::Not(HasSubstr("ch01")));
+}
+
+// A trunk's name is outside text (a folder's name): each event carries it as its second field,
+// and every event, the state and the recent calls are valid JSON whatever the name holds. A name
+// that is UTF-8 stands as it is; one that is not is carried as NameText quotes it.
+TEST(LiveTrunk, EventsCarryTheTrunkAndStayJsonWhateverItsName) {
+  struct Case {
+    std::string name;
+    std::string carried;
+  };
+  const Case kCases[] = {
+      {"ch01", "ch01"},
+      {"say \"hi\" \\ to\ttrunk", "say \"hi\" \\ to\ttrunk"},
+      {"caf\xE9 \"x\"", "\"caf\\xE9 \\\"x\\\"\""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Board board{analysis::Limits(), testing::UtcSeconds};
+    LiveTrunk& trunk = board.Add(c.name, "/var/lib/veltrano/x", 1);
+    trunk.BeginFile("2026-12-24.trace");
+    trunk.Take(kR2Call);
+    const std::vector<Event> events = board.events().After(0, std::chrono::milliseconds(0)).events;
+    ASSERT_EQ(events.size(), 14u);  // 13 changes and the call
+    for (const Event& event : events) {
+      SCOPED_TRACE(event.data);
+      const json object = json::parse(event.data);  // throws when it is not JSON
+      ASSERT_GE(object.size(), 2u);
+      EXPECT_EQ(object.begin().key(), "type");
+      EXPECT_EQ(object.begin().value(), event.type);
+      EXPECT_EQ(std::next(object.begin()).key(), "trunk");
+      EXPECT_EQ(std::next(object.begin()).value(), c.carried);
+    }
+    const json calls = json::parse(board.CallsJson(c.name, 0).value());
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0]["trunk"], c.carried);
+    EXPECT_EQ(json::parse(board.TrunkJson(c.name).value())["trunk"], c.carried);
+  }
 }
 
 }  // namespace

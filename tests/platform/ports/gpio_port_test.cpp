@@ -42,58 +42,6 @@ std::unique_ptr<StatusPort> OpenLineSource(const std::string& value) {
   return OpenPort(ParsePortSetting(value), value).port;
 }
 
-struct GoodSetting {
-  std::string_view value;
-  std::string_view chip;
-  std::array<unsigned, kSignallingLineCount> offsets;
-};
-
-class GpioSettingTest : public testing::TestWithParam<GoodSetting> {};
-
-TEST_P(GpioSettingTest, ChipAndOffsetsInOrder) {
-  GpioSetting setting = ParseGpioSetting(GetParam().value);
-  EXPECT_EQ(setting.chip, GetParam().chip);
-  EXPECT_EQ(setting.offsets, GetParam().offsets);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    NamePathOrLabel, GpioSettingTest,
-    testing::Values(GoodSetting{"gpio:gpiochip0:17,27,22,23", "gpiochip0", {17, 27, 22, 23}},
-                    GoodSetting{"gpio:/dev/gpiochip4:3,2,1,0", "/dev/gpiochip4", {3, 2, 1, 0}},
-                    GoodSetting{
-                        "gpio:pinctrl-rp1:0,100,7,4000", "pinctrl-rp1", {0, 100, 7, 4000}}));
-
-struct BadSetting {
-  std::string_view value;
-  std::string_view fault;
-};
-
-class GpioBadSettingTest : public testing::TestWithParam<BadSetting> {};
-
-TEST_P(GpioBadSettingTest, IsRefusedNamingSettingAndFault) {
-  std::string refusal = Refusal([] { ParseGpioSetting(GetParam().value); });
-  EXPECT_THAT(refusal, AllOf(HasSubstr("VELTRANO_PORT=" + std::string(GetParam().value) + ":"),
-                             HasSubstr(GetParam().fault), HasSubstr("gpio:CHIP:FA,FB,BA,BB")));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Strictly, GpioBadSettingTest,
-    testing::Values(BadSetting{"gpio:", "no line offsets"},
-                    BadSetting{"gpio:gpiochip0", "no line offsets"},
-                    BadSetting{"gpio::1,2,3,4", "no chip"},
-                    BadSetting{"gpio:gpiochip0:", "\"\" is not a whole number"},
-                    BadSetting{"gpio:gpiochip0:1,2,3", "fewer than four"},
-                    BadSetting{"gpio:gpiochip0:1,2,3,4,5", "more than four"},
-                    BadSetting{"gpio:gpiochip0:1,2,3,4,", "more than four"},
-                    BadSetting{"gpio:gpiochip0:1,2,,4", "\"\" is not a whole number"},
-                    BadSetting{"gpio:gpiochip0:1,2,3,-4", "\"-4\" is not"},
-                    BadSetting{"gpio:gpiochip0:1,2,3,+4", "\"+4\" is not"},
-                    BadSetting{"gpio:gpiochip0:1,2,3, 4", "\" 4\" is not"},
-                    BadSetting{"gpio:gpiochip0:1,2,3,4x", "\"4x\" is not"},
-                    BadSetting{"gpio:gpiochip0:1,2,3,0x4", "\"0x4\" is not"},
-                    BadSetting{"gpio:gpiochip0:1,2,3,99999999999", "\"99999999999\" is not"},
-                    BadSetting{"gpio:gpiochip0:5,2,3,5", "line offset 5 is named twice"}));
-
 constexpr char kChip[] = "gpiochip7";
 
 // Every wait ends at once.

@@ -150,18 +150,6 @@ TEST(SerialOpenTest, DeviceHeldExclusivelyIsRefusedAsBusy) {
   close(master);
 }
 
-// Only the exact prefixes name a line source.
-TEST(LineSourceTest, OtherValuesAreNoLineSource) {
-  for (const char* value : {"parport", "parport:/dev/parport0", "demo", "replay:x.trace"}) {
-    const PortSetting setting = ParsePortSetting(value);
-    EXPECT_FALSE(setting.holds<SerialSetting>()) << value;
-    EXPECT_FALSE(setting.holds<GpioSetting>()) << value;
-  }
-  for (const char* value : {"serialx", "Serial:/dev/ttyUSB0", "gpiochip0"}) {
-    EXPECT_THAT(Refusal(value), HasSubstr("unknown port")) << value;
-  }
-}
-
 // A driver with interrupt counters and a notice of changes: each reading is the bits and the counts
 // together; the notice is a pipe the test fills.
 class CountingModemLines : public ModemLines {

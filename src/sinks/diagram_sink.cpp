@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The picture and the dump filled from the interpretation.
-#include "sinks/diagram_outputs.h"
+// The picture filled from the interpretation.
+#include "sinks/diagram_sink.h"
 
 #include "systems/machines.h"
 #include "text/quoted_text.h"
@@ -8,20 +8,11 @@
 namespace veltrano::analysis {
 namespace {
 
-namespace chrono = std::chrono;
-
 std::string FindingText(const Finding& finding) {
   return std::string(FindingKindName(finding.kind)) + ": " + finding.text;
 }
 
 }  // namespace
-
-PictureClock::PictureClock(const InputInfo& info, std::int64_t first_time) {
-  if (!info.dated) return;
-  const std::int64_t day = first_time / kMicrosecondsPerDay;
-  midnight_ = day * kMicrosecondsPerDay;
-  date_ = chrono::year_month_day{chrono::sys_days{chrono::days{day}}};
-}
 
 void DiagramSink::BeginInput(const InputInfo& info) {
   info_ = &info;
@@ -93,40 +84,6 @@ std::optional<diagram::Picture> DiagramSink::Build() const {
 std::optional<diagram::Overfull> DiagramSink::TooFull() const {
   const Gathered* holder = Holder();
   return holder ? holder->collector.TooFull() : std::nullopt;
-}
-
-void VcdOutputWriter::OnChange(const InterpretedChange& interpreted) {
-  const Change& change = interpreted.change;
-  if (!writer_) {
-    clock_.emplace(info(), change.time);
-    writer_.emplace(
-        Text(), timescale_,
-        diagram::VcdStart{clock_->date(), diagram::VcdCommentText(info().name) + ", " +
-                                              std::string(TrimmedTitle(info().system))});
-  }
-  writer_->Change((*clock_)(change.time), change.code);
-  last_ = change.time;
-  Put({});
-}
-
-void VcdOutputWriter::OnSummary(const Summary&) {
-  if (writer_) writer_->Finish((*clock_)(last_));
-}
-
-std::optional<std::string> VcdOutputWriter::CompletionWarning() const {
-  return MergedChangesWarning(MergedChanges(), timescale_);
-}
-
-std::optional<std::string> MergedChangesWarning(std::int64_t merged,
-                                                diagram::VcdTimescale timescale) {
-  if (merged == 0) return std::nullopt;
-  std::string text = "warning: " + std::to_string(merged) + (merged == 1 ? " change" : " changes") +
-                     " closer than " + std::string(timescale.name) +
-                     " to the next one left out of the dump";
-  if (timescale.micros > diagram::kVcdTimescales.front().micros) {
-    text += "; use a finer --timescale";
-  }
-  return text;
 }
 
 }  // namespace veltrano::analysis
