@@ -155,7 +155,8 @@ static_assert(sizeof(Observation) == 16, "a loaded trace takes 16 bytes an event
 static_assert(std::is_trivially_copyable_v<Observation>);
 
 // The status byte as a port presents it (core/line_code.h): forward a on bit 7 inverted, forward
-// b on bit 6, backward a on bit 5, backward b on bit 4; bits 3 to 0 are no signalling.
+// b on bit 6, backward a on bit 5, backward b on bit 4, the status bits of the port's pins BUSY
+// (pin 11), ACK (10), PE (12) and SELECT (13); bits 3 to 0 are no signalling.
 inline constexpr std::uint8_t kForwardAStatusBit = 0x80;
 inline constexpr std::uint8_t kForwardBStatusBit = 0x40;
 inline constexpr std::uint8_t kBackwardAStatusBit = 0x20;

@@ -5,12 +5,14 @@
 // here and nowhere else.
 #pragma once
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "core/observation.h"
 #include "platform/ports/status_port.h"
 
 namespace veltrano {
@@ -23,11 +25,11 @@ struct LineLevels {
   bool backward_b = false;
 };
 
-// Status bits of the port's four signalling pins: BUSY (pin 11), ACK (10), PE (12), SELECT (13).
-inline constexpr int kForwardABit = 7;
-inline constexpr int kForwardBBit = 6;
-inline constexpr int kBackwardABit = 5;
-inline constexpr int kBackwardBBit = 4;
+// Status bits of the port's four signalling pins, as core/observation.h names them.
+inline constexpr int kForwardABit = std::countr_zero(kForwardAStatusBit);
+inline constexpr int kForwardBBit = std::countr_zero(kForwardBStatusBit);
+inline constexpr int kBackwardABit = std::countr_zero(kBackwardAStatusBit);
+inline constexpr int kBackwardBBit = std::countr_zero(kBackwardBStatusBit);
 
 // The byte as the port presents it: forward a on bit 7, inverted as the BUSY input is; forward b
 // on bit 6, backward a on bit 5, backward b on bit 4, each as its level; the low four bits 0.
