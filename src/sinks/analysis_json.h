@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/call_analysis.h"
-#include "sources/inputs.h"
+#include "formats/input_info.h"
 
 namespace veltrano::analysis {
 

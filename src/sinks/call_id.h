@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sources/inputs.h"
+#include "formats/input_info.h"
 
 namespace veltrano::analysis {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "diagram/picture_collector.h"
-#include "sources/inputs.h"
+#include "formats/input_info.h"
 
 namespace veltrano::analysis {
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/files/line_input.h"
 #include "sinks/time_text.h"
 #include "systems/signalling_systems.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "engine/call_analysis.h"
-#include "sources/inputs.h"
+#include "formats/input_info.h"
 
 namespace veltrano::analysis {
 

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "sources/inputs.h"
+#include "formats/input_info.h"
+#include "formats/trace.h"
 #include "time/time_text.h"
 
 namespace veltrano::analysis {

@@ -11,37 +11,14 @@
 #include <vector>
 
 #include "engine/call_analysis.h"
+#include "formats/input_info.h"
 #include "formats/trace.h"
-#include "systems/code_table.h"
 #include "platform/files/line_input.h"
-#include "sources/port_setting.h"
 #include "platform/sigrok/logic_session.h"
+#include "sources/port_setting.h"
+#include "systems/code_table.h"
 
 namespace veltrano::analysis {
-
-struct InputInfo {
-  std::string name;
-  // The trunk the input is of, its stable name: a recording header's trunk line, else as its
-  // path names it (TrunkOfPath in formats/day_files.h); a span's channels are its trunk's.
-  std::string trunk;
-  SignallingType system = 1;  // the title's, unless overridden
-  bool log_file = false;
-  bool dated = false;     // times count from 1970-01-01, so they carry a date
-  int time_decimals = 6;  // the precision of the times: 5 in a log file, 6 in a recording
-  // The UTC offsets the input states (a recording's date lines), each from the time of the
-  // first change or mark after it; empty when it states none. Times keep the first offset, so
-  // that they never go back; the outputs show each time with the offset in force then.
-  struct UtcOffsetFrom {
-    std::int64_t time;
-    std::int32_t offset_s;
-  };
-  std::vector<UtcOffsetFrom> utc_offsets;
-  // The offset in force at a time, and the time as the local clock showed it then.
-  std::optional<std::int32_t> UtcOffsetAt(std::int64_t time) const;
-  std::int64_t LocalTime(std::int64_t time) const;
-  int channel = 0;           // the channel of an E1 span (1 to 30); 0: not a span's
-  bool span_alarms = false;  // the input of an E1 span's own alarms
-};
 
 class ChangeInput {
  public:

@@ -20,6 +20,7 @@
 #include "doubles/memory_line_input.h"
 #include "formats/log_record.h"
 #include "formats/trace.h"
+#include "sources/inputs.h"
 #include "systems/code_table.h"
 #include "apps/monitor/records/records.h"
 
