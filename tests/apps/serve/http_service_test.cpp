@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "serve_fixture.h"
@@ -58,11 +59,14 @@ class RawClient {
     }
     return answer.substr(0, answer.find("\r\n"));
   }
-  // The whole answer, until the service closes.
+  // The whole answer, until the service closes; what came within 20 s, so that a stream answered
+  // where a refusal was expected fails the test instead of holding it.
   std::string Whole() {
     std::string answer;
     char buffer[4096];
-    for (ssize_t got; (got = ::recv(fd_, buffer, sizeof buffer, 0)) > 0;) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (ssize_t got; std::chrono::steady_clock::now() < deadline &&
+                      (got = ::recv(fd_, buffer, sizeof buffer, 0)) > 0;) {
       answer.append(buffer, static_cast<std::size_t>(got));
     }
     return answer;
@@ -286,6 +290,9 @@ TEST_F(HttpServiceTest, StalledAndSurplusEventStreams) {
   // A client that asks for the stream and never reads it, while many events come.
   RawClient stalled(service_->port());
   stalled.Send("GET /events HTTP/1.1\r\nHost: x\r\n\r\n");
+  // Its stream counts once the service has answered it (its head read, nothing after it): only
+  // then is a third one surplus.
+  EXPECT_THAT(stalled.StatusLine(), StartsWith("HTTP/1.1 200"));
   RawClient second(service_->port());
   second.Send("GET /events HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_THAT(second.StatusLine(), StartsWith("HTTP/1.1 200"));
