@@ -119,6 +119,12 @@ void ConnectionPool::Work() {
     {
       const std::lock_guard lock(mutex_);
       --connections_;
+      // The refuser stops before the room shows: a connection that comes once it is counted
+      // free is the library's to take, not refused while the accepting thread is still waking.
+      if (full_) {
+        full_ = false;
+        Wake();
+      }
     }
     room_.notify_all();
   }
