@@ -3,31 +3,40 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
+#include <vector>
 
 #include "platform/files/line_input.h"
+#include "platform/files/regular_file.h"
 
 namespace veltrano {
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
   const std::string shown = ShownText(path);
-  if (error) throw LineInputError("cannot open " + shown + ": " + error.message());
-  if (!std::filesystem::is_regular_file(status)) {
-    throw LineInputError(shown + ": not a regular file");
+  const auto refuse = [&shown](const FileFault& fault, std::string_view doing) {
+    switch (fault.kind) {
+      case FileFault::Kind::kNotRegular:
+        return LineInputError(shown + ": not a regular file");
+      case FileFault::Kind::kTooLarge:
+        return LineInputError(shown + ": larger than " + std::to_string(kWholeFileLimit) +
+                              " bytes");
+      case FileFault::Kind::kSystem:
+        break;
+    }
+    return LineInputError(std::string(doing) + shown + ": " + std::strerror(fault.error));
+  };
+  RegularFile file;
+  if (const auto fault = file.Open(path, static_cast<std::int64_t>(kWholeFileLimit))) {
+    const bool absent = fault->kind == FileFault::Kind::kSystem &&
+                        (fault->error == ENOENT || fault->error == ENOTDIR);
+    if (absent) return std::nullopt;
+    throw refuse(*fault, "cannot open ");
   }
-  if (std::filesystem::file_size(path, error) > kWholeFileLimit) {
-    throw LineInputError(shown + ": larger than " + std::to_string(kWholeFileLimit) + " bytes");
+  std::string text;
+  std::vector<char> buffer(64 * 1024);
+  if (const auto fault =
+          file.ReadBlocks(buffer, [&text](std::string_view block) { text.append(block); })) {
+    throw refuse(*fault, "cannot read ");
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw LineInputError("cannot open " + shown + ": " + std::strerror(errno));
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) throw LineInputError("cannot read " + shown + ": " + std::strerror(errno));
   return text;
 }
 

@@ -75,9 +75,8 @@ void ConnectionPool::Enqueue(std::function<void()> serve) {
   // All taken: the refuser answers the connections that come until one ends.
   full_ = true;
   Wake();
+  // A served connection's end (Work) or the release has stopped the refuser already.
   room_.wait(lock, [this] { return released_ || connections_ < limit_; });
-  full_ = false;
-  Wake();
   refuser_.wait(lock, [this] { return !refusing_ || ending_; });
 }
 
